@@ -1,0 +1,125 @@
+#pragma once
+// glossik's term search core: no Qt, no platform code, no text conversion.
+//
+// How a search flows: the caller (the window's search command, or the
+// command-line companion) holds a search text in code page 932 bytes in a
+// SearchState. LoadTermFile reads the named term file afresh into a TermTable:
+// the file's bytes land in one buffer that is reused from search to search,
+// the text-mode rules (CR removed, first Ctrl-Z ends the file) and the
+// underscore pass are applied in place, and each entry is a pair of views
+// into that buffer. SearchTerms then scans the entries in file order in
+// prefix or regular mode and hands every hit, with its row number, to a
+// receiver (the window writes it into its grid, the companion prints it).
+// SearchTermFile does both in one streaming pass over a small buffer, for
+// one-shot callers that need no table afterwards.
+//
+// All text is code page 932: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
+// after it form one character, every other byte is a character of its own.
+// Matching, cutting and lower-casing respect those characters; the field
+// separators are single bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace glossik {
+
+namespace detail {
+struct GrowBuffer;
+}
+
+enum class LoadStatus {
+    Loaded,     // the file was read; EntryCount() may still be 0
+    CannotOpen, // missing, a folder, no permission or an empty name
+};
+
+// A non-owning reference to "void(int32_t row, string_view left, string_view
+// right)", cheaper than std::function on the per-hit path.
+class HitReceiver {
+public:
+    template <class F,
+              class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, HitReceiver>>>
+    HitReceiver(F&& f) // NOLINT(google-explicit-constructor): used like a lambda parameter
+        : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* o, int32_t row, std::string_view l, std::string_view r) {
+              (*static_cast<std::remove_reference_t<F>*>(o))(row, l, r);
+          })
+    {
+    }
+    void operator()(int32_t row, std::string_view left, std::string_view right) const
+    {
+        call_(object_, row, left, right);
+    }
+
+private:
+    void* object_;
+    void (*call_)(void*, int32_t, std::string_view, std::string_view);
+};
+
+struct SearchState {
+    std::string SearchText; // cut in place by the regular search's fallback
+    int32_t PrefixMode = 0; // 0 regular search, anything else prefix search
+    int32_t HitCount = 0;   // rows delivered by the last search
+};
+
+class TermTable {
+public:
+    TermTable();
+    ~TermTable();
+    TermTable(const TermTable&) = delete;
+    TermTable& operator=(const TermTable&) = delete;
+
+    LoadStatus LoadTermFile(const std::string& termFileName);
+    // Loads from memory with the same rules; for tests and tools.
+    void LoadTermBytes(std::string_view bytes);
+
+    int32_t EntryCount() const { return entryCount_; }
+    std::string_view LeftFields(int32_t i) const;
+    std::string_view RightFields(int32_t i) const;
+
+    struct Entry {
+        uint64_t left;
+        uint64_t right;
+        uint32_t leftLength;
+        uint32_t rightLength;
+    };
+
+private:
+    friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
+    void Parse(std::size_t size);
+
+    std::unique_ptr<detail::GrowBuffer> buffer_;
+    std::vector<Entry> entries_;
+    int32_t entryCount_ = 0;
+};
+
+void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver);
+
+// Load and search in one streaming pass (a pass per fallback step), without
+// keeping the table: the same hits, rows and final SearchText as
+// LoadTermFile followed by SearchTerms.
+LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state,
+                          HitReceiver receiver);
+
+namespace cp932 {
+constexpr bool IsLeadByte(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+// Whether position pos of text starts a character (pos == size counts).
+bool IsCharBoundary(std::string_view text, std::size_t pos);
+// Length of the longest run of whole characters at the start of text that is
+// not longer than limit bytes.
+std::size_t WholeCharPrefix(std::string_view text, std::size_t limit);
+// Character-aware lower-casing: A-Z and the full-width Latin, Greek and
+// Cyrillic capitals; lengths never change.
+void LowerInPlace(char* text, std::size_t size);
+std::string Lowered(std::string_view text);
+} // namespace cp932
+
+} // namespace glossik

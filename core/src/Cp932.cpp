@@ -1,0 +1,72 @@
+#include "glossik/TermSearch.h"
+
+namespace glossik::cp932 {
+
+bool IsCharBoundary(std::string_view text, std::size_t pos)
+{
+    // The byte before a run of lead-range bytes always ends a character (it
+    // is a single-byte character or a trail byte), so the run pairs up from
+    // its start: pos is a boundary when an even number of them precede it.
+    std::size_t run = 0;
+    while (run < pos && IsLeadByte(static_cast<unsigned char>(text[pos - run - 1])))
+        ++run;
+    return run % 2 == 0;
+}
+
+std::size_t WholeCharPrefix(std::string_view text, std::size_t limit)
+{
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t width =
+            IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        if (i + width > limit)
+            break;
+        i += width;
+    }
+    return i;
+}
+
+namespace {
+
+// Double-byte capitals and the distance to their small forms.
+unsigned LowerDoubleByte(unsigned code)
+{
+    if (code >= 0x8260 && code <= 0x8279) // full-width Latin A-Z
+        return code + 0x21;
+    if (code >= 0x839F && code <= 0x83B6) // Greek
+        return code + 0x20;
+    if (code >= 0x8440 && code <= 0x8460) { // Cyrillic; the small forms skip 0x847F
+        const unsigned k = code - 0x8440;
+        return 0x8470 + k + (k >= 15 ? 1 : 0);
+    }
+    return code;
+}
+
+} // namespace
+
+void LowerInPlace(char* text, std::size_t size)
+{
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char b = p[i];
+        if (IsLeadByte(b) && i + 1 < size) {
+            const unsigned lowered = LowerDoubleByte(b << 8 | p[i + 1]);
+            p[i] = static_cast<unsigned char>(lowered >> 8);
+            p[i + 1] = static_cast<unsigned char>(lowered & 0xFF);
+            i += 2;
+        } else {
+            if (b >= 'A' && b <= 'Z')
+                p[i] = static_cast<unsigned char>(b + ('a' - 'A'));
+            ++i;
+        }
+    }
+}
+
+std::string Lowered(std::string_view text)
+{
+    std::string out(text);
+    LowerInPlace(out.data(), out.size());
+    return out;
+}
+
+} // namespace glossik::cp932

@@ -1,0 +1,178 @@
+#include "TermParser.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace glossik::detail {
+namespace {
+
+enum ByteClass : std::uint8_t { kField = 0, kSeparator = 1, kCarriageReturn = 2, kZero = 3 };
+
+constexpr std::array<std::uint8_t, 256> kClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x20})
+        table[c] = kSeparator;
+    table[0x0D] = kCarriageReturn;
+    table[0x00] = kZero;
+    return table;
+}();
+
+inline std::uint8_t ClassOf(char c)
+{
+    return kClass[static_cast<unsigned char>(c)];
+}
+
+// Skips plain field bytes from i; stops at the first byte that is 0x20 or
+// below (a separator, CR, zero or another control byte) or at size.
+inline std::size_t SkipPlainBytes(const char* d, std::size_t i, std::size_t size)
+{
+#if defined(__SSE2__)
+    const __m128i limit = _mm_set1_epi8(0x20);
+    while (i + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
+        if (low != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(low)));
+        i += 16;
+    }
+#endif
+    while (i<size&& static_cast<unsigned char>(d[i])> 0x20)
+        ++i;
+    return i;
+}
+
+inline std::size_t SkipSeparators(const char* d, std::size_t i, std::size_t size)
+{
+    // A CR between separators is removed like any other; it joins nothing.
+    while (i < size) {
+        const std::uint8_t c = ClassOf(d[i]);
+        if (c != kSeparator && c != kCarriageReturn)
+            break;
+        ++i;
+    }
+    return i;
+}
+
+// Scans the field that starts at i. On success i is left on the byte that
+// ended it (a separator, or size) and textLength holds its length up to any
+// zero byte. Returns false when the field may continue past size; the bytes
+// up to size then still read the same when parsed again.
+bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_t& textLength)
+{
+    const std::size_t start = i;
+    std::size_t write = i; // trails i once a CR inside the field has been squeezed out
+    std::size_t zeroAt = SIZE_MAX;
+    for (;;) {
+        if (write == i) {
+            i = SkipPlainBytes(d, i, size);
+            while (i < size && ClassOf(d[i]) == kField)
+                ++i;
+            write = i;
+        } else {
+            while (i < size && ClassOf(d[i]) == kField)
+                d[write++] = d[i++];
+        }
+        if (i == size)
+            break;
+        const std::uint8_t c = ClassOf(d[i]);
+        if (c == kZero) {
+            if (zeroAt == SIZE_MAX)
+                zeroAt = write - start;
+            d[write++] = d[i++];
+            continue;
+        }
+        if (c == kSeparator)
+            break;
+        std::size_t j = i;
+        while (j < size && d[j] == '\r')
+            ++j;
+        if (j == size || ClassOf(d[j]) == kSeparator) {
+            i = j;
+            break;
+        }
+        i = j; // a field byte follows: the CRs vanish and the field goes on
+    }
+    // Refill the squeezed-out gap with CRs, which a later parse removes again:
+    // the entry may yet be handed back unconsumed, and its bytes must keep
+    // their meaning.
+    std::memset(d + write, '\r', i - write);
+    if (i == size && !atEnd)
+        return false;
+    textLength = (zeroAt == SIZE_MAX ? write - start : zeroAt);
+    return true;
+}
+
+void UnderscoresToBlanks(char* field, std::size_t length)
+{
+    const std::string_view text(field, length);
+    for (std::size_t pos = text.find('_'); pos != std::string_view::npos;
+         pos = text.find('_', pos + 1)) {
+        // 0x5F is also the trail byte of many double-byte characters (ダ).
+        if (cp932::IsCharBoundary(text, pos))
+            field[pos] = ' ';
+    }
+}
+
+} // namespace
+
+std::size_t TextEnd(const char* data, std::size_t size)
+{
+    const void* z = size ? std::memchr(data, 0x1A, size) : nullptr;
+    return z ? static_cast<std::size_t>(static_cast<const char*>(z) - data) : size;
+}
+
+std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base,
+                         std::vector<Entry>& out)
+{
+    std::size_t i = 0;
+    for (;;) {
+        i = SkipSeparators(d, i, size);
+        if (i == size)
+            return size;
+        const std::size_t entryStart = i;
+        std::size_t leftLength = 0;
+        if (!ScanField(d, i, size, atEnd, leftLength))
+            return entryStart;
+        i = SkipSeparators(d, i, size);
+        if (i == size) {
+            if (!atEnd)
+                return entryStart;
+            out.push_back(
+                {base + entryStart, base + size, static_cast<std::uint32_t>(leftLength), 0});
+            return size;
+        }
+        const std::size_t rightStart = i;
+        std::size_t rightLength = 0;
+        if (!ScanField(d, i, size, atEnd, rightLength))
+            return entryStart;
+        UnderscoresToBlanks(d + rightStart, rightLength);
+        out.push_back({base + entryStart, base + rightStart, static_cast<std::uint32_t>(leftLength),
+                       static_cast<std::uint32_t>(rightLength)});
+    }
+}
+
+bool ContainsAt(std::string_view field, std::string_view needle)
+{
+    const std::size_t n = needle.size();
+    if (n == 0 || n > field.size())
+        return false;
+    const char* const begin = field.data();
+    const char* const last = begin + (field.size() - n);
+    for (const char* p = begin; p <= last; ++p) {
+        p = static_cast<const char*>(
+            std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
+        if (!p)
+            return false;
+        if (std::memcmp(p + 1, needle.data() + 1, n - 1) == 0 &&
+            cp932::IsCharBoundary(field, static_cast<std::size_t>(p - begin)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace glossik::detail

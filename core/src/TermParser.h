@@ -1,0 +1,55 @@
+#pragma once
+// The term file's field grammar, shared by the table load and the streaming
+// search. Works in place: CR bytes that split a field are squeezed out and the
+// underscores of second fields become blanks in the buffer itself, so an
+// entry is four numbers, never a copy of its text.
+
+#include "glossik/TermSearch.h"
+
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace glossik::detail {
+
+using Entry = TermTable::Entry;
+
+// Grows only: touching fresh memory is the most expensive step of a load, so
+// one buffer serves every search of the run.
+struct GrowBuffer {
+    std::unique_ptr<char[]> data;
+    std::size_t capacity = 0;
+
+    void Reserve(std::size_t wanted, std::size_t keep)
+    {
+        if (wanted <= capacity)
+            return;
+        std::size_t grown = capacity ? capacity : 4096;
+        while (grown < wanted)
+            grown *= 2;
+        std::unique_ptr<char[]> fresh(new char[grown]); // left uninitialised on purpose
+        if (keep)
+            std::memcpy(fresh.get(), data.get(), keep);
+        data = std::move(fresh);
+        capacity = grown;
+    }
+};
+
+// Parses whole entries from data[0, size). With atEnd false, parsing stops
+// before an entry that might continue past size, and the result is where that
+// entry starts: the caller keeps the bytes from there on and calls again once
+// more have arrived (entries always restart pairing, so no other state
+// carries). With atEnd true everything is consumed, and a lone first field at
+// the end becomes an entry with an empty second field. The offsets of the
+// entries appended to out count from data + base.
+std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t base,
+                         std::vector<Entry>& out);
+
+// Regular-search containment at a character boundary.
+bool ContainsAt(std::string_view field, std::string_view needle);
+
+// The text-mode end of file: the first Ctrl-Z, or size.
+std::size_t TextEnd(const char* data, std::size_t size);
+
+} // namespace glossik::detail

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs the Debian 12 packages that glossik's build, tests and demo need.
+# Idempotent and quiet: it asks apt only when something is missing.
+set -eu
+
+packages="
+g++ cmake ninja-build pkg-config git
+qt6-base-dev qt6-base-dev-tools libgl-dev
+libgtest-dev libgmock-dev libbenchmark-dev
+clang-format clang libclang-rt-14-dev
+fonts-ipafont-gothic fonts-dejavu-core
+xvfb xauth xdotool x11-utils imagemagick
+"
+
+missing=""
+for p in $packages; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    case $status in
+        *" installed") ;;
+        *) missing="$missing $p" ;;
+    esac
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+    as_root="sudo"
+else
+    echo "setup: need root or sudo to install:$missing" >&2
+    exit 1
+fi
+echo "setup: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+$as_root apt-get update -qq
+# shellcheck disable=SC2086
+$as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,0 +1,172 @@
+#include "TermBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace glossik::test {
+namespace {
+
+struct LoadCase {
+    const char* name;
+    std::string bytes;
+    Pairs expected;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LoadTest : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadTest, ReadsTheEntries)
+{
+    TermTable table;
+    table.LoadTermBytes(GetParam().bytes);
+    EXPECT_EQ(EntriesOf(table), GetParam().expected);
+}
+
+const std::string twelve = "a_b_c_d_e_f_g_h_i_j_k_l_m";
+
+INSTANTIATE_TEST_SUITE_P(
+    Format, LoadTest,
+    ::testing::Values(
+        LoadCase{"CrLf", "ab cd\r\nef gh\r\n", {{"ab", "cd"}, {"ef", "gh"}}},
+        LoadCase{"Lf", "ab cd\nef gh\n", {{"ab", "cd"}, {"ef", "gh"}}}, LoadCase{"Empty", "", {}},
+        LoadCase{"OnlySeparators", " \t\r\n\v\f\n\n", {}},
+        LoadCase{"LastLineWithoutEnd", "ab cd\nef gh", {{"ab", "cd"}, {"ef", "gh"}}},
+        LoadCase{"PairsAcrossLines", "p q r\ns\n", {{"p", "q"}, {"r", "s"}}},
+        LoadCase{"TabsAndRunsOfBlanks", "a\t\t b  \t\nc\td", {{"a", "b"}, {"c", "d"}}},
+        LoadCase{"CtrlZEndsTheFile", "ab cd\nef gh\x1Aij kl\n", {{"ab", "cd"}, {"ef", "gh"}}},
+        LoadCase{"CtrlZInsideAField", "ab cd\nef g\x1Ah ij\n", {{"ab", "cd"}, {"ef", "g"}}},
+        LoadCase{"CrInsideAFieldJoins", "ab\rde x\r\n", {{"abde", "x"}}},
+        LoadCase{"RunOfCrsInsideAField", "a\r\r\rb c\r", {{"ab", "c"}}},
+        LoadCase{"CrBetweenSeparators", "a \r b\n", {{"a", "b"}}},
+        LoadCase{"CrBeforeTheFirstField", "\rab\rc d", {{"abc", "d"}}},
+        LoadCase{"UnderscoresInSecondField", "t term_of_art\n", {{"t", "term of art"}}},
+        // Every underscore of a second field is a blank, not only the first ten.
+        LoadCase{"TwelveUnderscores", "x " + twelve, {{"x", "a b c d e f g h i j k l m"}}},
+        LoadCase{"UnderscoresInFirstFieldStay", "a_b c_d", {{"a_b", "c d"}}},
+        LoadCase{"FullWidthBlankIsAFieldByte",
+                 "a" GLOSSIK_FW_BLANK "b c",
+                 {{"a" GLOSSIK_FW_BLANK "b", "c"}}},
+        LoadCase{
+            "LeadingBlanksAndBlankLines", "\n\n   \t a b\n\n\n  c d\n", {{"a", "b"}, {"c", "d"}}},
+        // The trail byte 0x5F of DA is no underscore.
+        LoadCase{
+            "DaInSecondField", "x " GLOSSIK_DA "_" GLOSSIK_DA, {{"x", GLOSSIK_DA " " GLOSSIK_DA}}},
+        LoadCase{"DaAfterLeadRun", "x \x81\x81" GLOSSIK_DA "_", {{"x", "\x81\x81" GLOSSIK_DA " "}}},
+        LoadCase{"SingleByteKatakanaBeforeUnderscore", "x \xB1_\xB2", {{"x", "\xB1 \xB2"}}},
+        LoadCase{"LoneFirstFieldAtEnd", "a b\nc\n", {{"a", "b"}, {"c", ""}}},
+        // A zero byte ends the field's text; the pairing after it is unchanged.
+        LoadCase{"ZeroByteInFirstField", Bytes("ab\0cd ef\ngh ij"), {{"ab", "ef"}, {"gh", "ij"}}},
+        LoadCase{"ZeroByteInSecondField", Bytes("ab c\0_d\ngh ij"), {{"ab", "c"}, {"gh", "ij"}}},
+        LoadCase{"ZeroByteStartsAField", Bytes("\0x y"), {{"", "y"}}},
+        LoadCase{"OtherControlBytesAreFieldBytes",
+                 "a\x01"
+                 "b c\x1F",
+                 {{"a\x01"
+                   "b",
+                   "c\x1F"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Load, ShorterLoadAfterLongerOne)
+{
+    TermTable table;
+    table.LoadTermBytes("1 a\n2 b\n3 c\n4 d\n5 e\n6 f\n7 g\n8 h\n");
+    ASSERT_EQ(table.EntryCount(), 8);
+    table.LoadTermBytes("p q\nr s\nt u\nv w\nx y\n");
+    EXPECT_EQ(table.EntryCount(), 5);
+    EXPECT_EQ(table.LeftFields(4), "x");
+    // A lone first field never takes the second field of an earlier load.
+    table.LoadTermBytes("z");
+    EXPECT_EQ(EntriesOf(table), (Pairs{{"z", ""}}));
+}
+
+TEST(Load, NoLimitOnEntriesOrFieldLength)
+{
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "w" + std::to_string(i) + " g_" + std::to_string(i) + "\r\n";
+    const std::string huge(1 << 20, 'x');
+    bytes += huge + " " + huge + "\r\n";
+    TermTable table;
+    table.LoadTermBytes(bytes);
+    ASSERT_EQ(table.EntryCount(), 20001);
+    EXPECT_EQ(table.LeftFields(19999), "w19999");
+    EXPECT_EQ(table.RightFields(19999), "g 19999");
+    EXPECT_EQ(table.LeftFields(20000), huge);
+    EXPECT_EQ(table.RightFields(20000), huge);
+}
+
+class LoadFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ =
+            std::filesystem::temp_directory_path() /
+            ("glossik-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(LoadFileTest, ReadsAFileAfreshEveryTime)
+{
+    TermTable table;
+    const auto path = Write("word.txt", "a b\r\n");
+    ASSERT_EQ(table.LoadTermFile(path), LoadStatus::Loaded);
+    EXPECT_EQ(EntriesOf(table), (Pairs{{"a", "b"}}));
+    Write("word.txt", "c d_e\r\nf g\r\n");
+    ASSERT_EQ(table.LoadTermFile(path), LoadStatus::Loaded);
+    EXPECT_EQ(EntriesOf(table), (Pairs{{"c", "d e"}, {"f", "g"}}));
+}
+
+TEST_F(LoadFileTest, EmptyFileLoadsWithNoEntries)
+{
+    TermTable table;
+    EXPECT_EQ(table.LoadTermFile(Write("empty.txt", "")), LoadStatus::Loaded);
+    EXPECT_EQ(table.EntryCount(), 0);
+}
+
+TEST_F(LoadFileTest, UnopenableFilesFailWithNoEntries)
+{
+    TermTable table;
+    const auto good = Write("word.txt", "a b\n");
+    for (const std::string& name :
+         {(dir_ / "missing.txt").string(), dir_.string(), std::string()}) {
+        ASSERT_EQ(table.LoadTermFile(good), LoadStatus::Loaded);
+        EXPECT_EQ(table.LoadTermFile(name), LoadStatus::CannotOpen) << name;
+        EXPECT_EQ(table.EntryCount(), 0) << name;
+    }
+}
+
+TEST(Load, SampleGlossaryLoads)
+{
+    TermTable table;
+    ASSERT_EQ(table.LoadTermFile(GLOSSIK_EXAMPLES_DIR "/word.txt"), LoadStatus::Loaded);
+    EXPECT_GE(table.EntryCount(), 150);
+    EXPECT_LE(table.EntryCount(), 300);
+    for (int32_t i = 0; i < table.EntryCount(); ++i) {
+        EXPECT_FALSE(table.LeftFields(i).empty());
+        EXPECT_FALSE(table.RightFields(i).empty()) << table.LeftFields(i);
+        const std::string_view right = table.RightFields(i);
+        for (std::size_t p = right.find('_'); p != std::string_view::npos;
+             p = right.find('_', p + 1))
+            EXPECT_FALSE(cp932::IsCharBoundary(right, p)) << table.LeftFields(i);
+    }
+}
+
+} // namespace
+} // namespace glossik::test

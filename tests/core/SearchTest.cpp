@@ -1,0 +1,179 @@
+#include "TermBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace glossik::test {
+namespace {
+
+struct Hit {
+    int32_t row;
+    std::string left;
+    std::string right;
+    bool operator==(const Hit&) const = default;
+};
+
+std::vector<std::string> Lefts(const std::vector<Hit>& hits)
+{
+    std::vector<std::string> out;
+    for (const Hit& h : hits)
+        out.push_back(h.left);
+    return out;
+}
+
+std::vector<Hit> SearchAll(const TermTable& table, SearchState& state)
+{
+    std::vector<Hit> hits;
+    SearchTerms(table, state, [&](int32_t row, std::string_view l, std::string_view r) {
+        hits.push_back({row, std::string(l), std::string(r)});
+    });
+    return hits;
+}
+
+struct SearchCase {
+    const char* name;
+    std::string file;
+    int32_t prefixMode;
+    std::string text;
+    std::vector<std::string> expectedLefts;
+    std::string finalText; // SearchText after the search
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SearchTest : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SearchTest, FindsTheHitsInFileOrder)
+{
+    const SearchCase& c = GetParam();
+    TermTable table;
+    table.LoadTermBytes(c.file);
+    SearchState state{c.text, c.prefixMode, -1};
+    const auto hits = SearchAll(table, state);
+    EXPECT_EQ(Lefts(hits), c.expectedLefts);
+    EXPECT_EQ(state.HitCount, static_cast<int32_t>(hits.size()));
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        EXPECT_EQ(hits[i].row, static_cast<int32_t>(i));
+    EXPECT_EQ(state.SearchText, c.finalText);
+}
+
+const std::string kCase = "x ABC\nABC x2\nabc x3\nab ab\nx4 abc\n";
+const std::string kFallback = "e1 zzabcdzz\ne2 abcxx\ne3 nothing\nabcd_e4 y\n";
+const std::string kDoubleByte = "n1 " GLOSSIK_NIHON GLOSSIK_GO "\nn2 " GLOSSIK_NIHON "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefix, SearchTest,
+    ::testing::Values(
+        // The second field ignores letter case, the first field does not.
+        SearchCase{"SecondFieldIgnoresCase", kCase, 1, "ab", {"x", "abc", "ab", "x4"}, "ab"},
+        SearchCase{
+            "UpperCaseTextFindsLowerSecondField", kCase, 1, "AB", {"x", "ABC", "ab", "x4"}, "AB"},
+        SearchCase{"ShorterFieldNeverMatches", kCase, 1, "abc", {"x", "abc", "x4"}, "abc"},
+        SearchCase{"AnyNonZeroModeIsPrefix", kCase, 7, "abc", {"x", "abc", "x4"}, "abc"},
+        SearchCase{"NoFallback", kCase, 1, "abcdefgh", {}, "abcdefgh"},
+        // Lower-casing never touches a trail byte: A (0x83 0x41) is not DI (0x83 0x61).
+        SearchCase{"TrailByteIsNotLowerCased",
+                   "k1 " GLOSSIK_DI "\nk2 " GLOSSIK_A "\n",
+                   1,
+                   GLOSSIK_A,
+                   {"k2"},
+                   GLOSSIK_A},
+        SearchCase{"FullWidthCapitals",
+                   "m1 " GLOSSIK_FW_U GLOSSIK_FW_S GLOSSIK_FW_B "\n" GLOSSIK_FW_U GLOSSIK_FW_S
+                   " m2\n",
+                   1,
+                   GLOSSIK_FW_u GLOSSIK_FW_s,
+                   {"m1"},
+                   GLOSSIK_FW_u GLOSSIK_FW_s},
+        SearchCase{"GreekAndCyrillicCapitals",
+                   "g1 \x83\x9F\n"
+                   "c1 \x84\x4F\nc2 \x84\x60\n",
+                   1,
+                   "\x83\xBF",
+                   {"g1"},
+                   "\x83\xBF"},
+        SearchCase{"CyrillicSmallFormsSkip847F",
+                   "c1 \x84\x4F\nc2 \x84\x60\n",
+                   1,
+                   "\x84\x80",
+                   {"c1"},
+                   "\x84\x80"},
+        SearchCase{"CyrillicYa", "c1 \x84\x4F\nc2 \x84\x60\n", 1, "\x84\x91", {"c2"}, "\x84\x91"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Regular, SearchTest,
+    ::testing::Values(
+        SearchCase{"CaseSensitiveInBothFields", "a ABC\nb xABCx\nABC c\n", 0, "abc", {}, "abc"},
+        SearchCase{
+            "ContainedInEitherField", "xabcx d\ne yabcy\nf g\n", 0, "abc", {"xabcx", "e"}, "abc"},
+        SearchCase{"FallbackToFourBytes", kFallback, 0, "abcdefgh", {"e1", "abcd_e4"}, "abcd"},
+        SearchCase{"SixBytesRetriedWithFour", kFallback, 0, "abcdef", {"e1", "abcd_e4"}, "abcd"},
+        SearchCase{"FourBytesNotRetried", kFallback, 0, "abcq", {}, "abcq"},
+        SearchCase{"NoRetryOnceFound", kFallback, 0, "abcx", {"e2"}, "abcx"},
+        // Cuts keep whole characters: 1 + 3 double-byte characters (7 bytes) go to 5, then 3.
+        SearchCase{"CutKeepsWholeCharacters",
+                   "w1 q" GLOSSIK_NIHON "x\n",
+                   0,
+                   "q" GLOSSIK_NIHON GLOSSIK_GO,
+                   {"w1"},
+                   "q" GLOSSIK_NIHON},
+        SearchCase{"CutToThreeBytes",
+                   "w1 q\x93\xfa"
+                   "x\n",
+                   0,
+                   "q" GLOSSIK_NIHON GLOSSIK_GO,
+                   {"w1"},
+                   "q\x93\xfa"},
+        SearchCase{"FourDoubleByteCharacters",
+                   kDoubleByte,
+                   0,
+                   GLOSSIK_NIHON GLOSSIK_NIHON,
+                   {"n1", "n2"},
+                   GLOSSIK_NIHON},
+        // Containment starts at a character boundary only.
+        SearchCase{"NoMatchInsideACharacter",
+                   "d1 " GLOSSIK_DI "\nd2 a" GLOSSIK_DI "\n",
+                   0,
+                   "a",
+                   {"d2"},
+                   "a"},
+        SearchCase{"BoundaryAfterDoubleByteRun",
+                   "d1 \x88\x9f\x88\x9f"
+                   "a\n",
+                   0,
+                   "a",
+                   {"d1"},
+                   "a"},
+        SearchCase{"YenTrailIsNoBackslash", "h1 " GLOSSIK_HYO "\nh2 \\\n", 0, "\\", {"h2"}, "\\"},
+        SearchCase{"BlankMatchesSecondFieldsOnly", "a_b c_d\n", 0, " ", {"a_b"}, " "},
+        SearchCase{"UnderscoreMatchesFirstFields", "a_b c_d\n", 0, "_", {"a_b"}, "_"},
+        SearchCase{"TextLongerThanField", "ab cd\n", 0, "abc", {}, "abc"},
+        SearchCase{"NoEntriesStillShortens", "", 0, "abcdefgh", {}, "abcd"},
+        SearchCase{"EmptyTextFindsNothing", "a b\n", 0, "", {}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Search, HitsCarryBothFieldsAndRestartAtRowZero)
+{
+    TermTable table;
+    table.LoadTermBytes("k1 to_go\nk2 x\nk3 into\n");
+    SearchState state{"to", 0, 0};
+    EXPECT_EQ(SearchAll(table, state), (std::vector<Hit>{{0, "k1", "to go"}, {1, "k3", "into"}}));
+    state.SearchText = "x";
+    EXPECT_EQ(SearchAll(table, state), (std::vector<Hit>{{0, "k2", "x"}}));
+    EXPECT_EQ(state.HitCount, 1);
+}
+
+TEST(Cp932, WholeCharPrefix)
+{
+    EXPECT_EQ(cp932::WholeCharPrefix("abcdefg", 6), 6u);
+    EXPECT_EQ(cp932::WholeCharPrefix("a" GLOSSIK_NIHON GLOSSIK_GO, 6), 5u);
+    EXPECT_EQ(cp932::WholeCharPrefix("a" GLOSSIK_NIHON, 4), 3u);
+    EXPECT_EQ(cp932::WholeCharPrefix("abc\x93", 4),
+              4u); // a lone lead byte at the end is a character
+}
+
+} // namespace
+} // namespace glossik::test
