@@ -156,23 +156,4 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
     }
 }
 
-bool ContainsAt(std::string_view field, std::string_view needle)
-{
-    const std::size_t n = needle.size();
-    if (n == 0 || n > field.size())
-        return false;
-    const char* const begin = field.data();
-    const char* const last = begin + (field.size() - n);
-    for (const char* p = begin; p <= last; ++p) {
-        p = static_cast<const char*>(
-            std::memchr(p, needle[0], static_cast<std::size_t>(last - p) + 1));
-        if (!p)
-            return false;
-        if (std::memcmp(p + 1, needle.data() + 1, n - 1) == 0 &&
-            cp932::IsCharBoundary(field, static_cast<std::size_t>(p - begin)))
-            return true;
-    }
-    return false;
-}
-
 } // namespace glossik::detail

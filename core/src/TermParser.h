@@ -46,9 +46,6 @@ struct GrowBuffer {
 std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t base,
                          std::vector<Entry>& out);
 
-// Regular-search containment at a character boundary.
-bool ContainsAt(std::string_view field, std::string_view needle);
-
 // The text-mode end of file: the first Ctrl-Z, or size.
 std::size_t TextEnd(const char* data, std::size_t size);
 

@@ -35,26 +35,91 @@ File OpenTermFile(const std::string& name)
     return f;
 }
 
-// One pass's test of an entry, prepared once per pass.
-class Matcher {
+// How often a byte stands in a typical glossary, roughly: the rarest byte of
+// the search text is the one to look for with memchr.
+int Commonness(unsigned char b)
+{
+    if ((b >= 'a' && b <= 'z') || b == ' ' || b == '_')
+        return 3;
+    if (b == 0x81 || b == 0x82 || b == 0x83 || (b >= 0x88 && b <= 0x9F))
+        return 2;
+    return 1;
+}
+
+// One pass of a search, prepared once: the text, and for prefix search its
+// lower-cased form.
+class Pass {
 public:
-    Matcher(const std::string& text, bool prefix)
+    Pass(const std::string& text, bool prefix)
         : text_(text), lowered_(prefix ? cp932::Lowered(text) : std::string()), prefix_(prefix)
     {
+        for (std::size_t i = 0; i < text_.size(); ++i)
+            if (Commonness(static_cast<unsigned char>(text_[i])) <
+                Commonness(static_cast<unsigned char>(text_[anchor_])))
+                anchor_ = i;
     }
 
-    bool operator()(std::string_view left, std::string_view right) const
+    // Calls deliver(entry) for each hit among entries, which lie in order in
+    // the buffer at base.
+    template <class Deliver>
+    void Scan(const char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
     {
-        if (text_.empty())
-            return false;
-        if (prefix_)
-            return LoweredPrefixEquals(right) ||
-                   (left.size() >= text_.size() &&
-                    std::memcmp(left.data(), text_.data(), text_.size()) == 0);
-        return detail::ContainsAt(right, text_) || detail::ContainsAt(left, text_);
+        if (text_.empty() || entries.empty())
+            return;
+        if (prefix_) {
+            for (const Entry& e : entries)
+                if (LoweredPrefixEquals({base + e.right, e.rightLength}) ||
+                    (e.leftLength >= text_.size() &&
+                     std::memcmp(base + e.left, text_.data(), text_.size()) == 0))
+                    deliver(e);
+            return;
+        }
+        ScanContaining(base, entries, deliver);
     }
 
 private:
+    // Regular search looks for the text in the whole run of entries at once
+    // and only then asks which field an occurrence lies in: far fewer calls
+    // than a search per field when hits are rare.
+    template <class Deliver>
+    void ScanContaining(const char* base, const std::vector<Entry>& entries, Deliver& deliver) const
+    {
+        const std::size_t n = text_.size();
+        const char anchorByte = text_[anchor_];
+        const char* const end = base + entries.back().right + entries.back().rightLength;
+        std::size_t index = 0;
+        const char* from = base + entries.front().left + anchor_;
+        while (from < end) {
+            const auto* hit = static_cast<const char*>(
+                std::memchr(from, anchorByte, static_cast<std::size_t>(end - from)));
+            if (!hit || hit - anchor_ + n > end)
+                return;
+            from = hit + 1;
+            const char* start = hit - anchor_;
+            if (std::memcmp(start, text_.data(), n) != 0)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(start - base);
+            while (entries[index].right + entries[index].rightLength <= at)
+                ++index;
+            const Entry& e = entries[index];
+            if (Within(base, e.left, e.leftLength, at) ||
+                Within(base, e.right, e.rightLength, at)) {
+                deliver(e);
+                if (++index == entries.size())
+                    return;
+                from = base + entries[index].left + anchor_;
+            }
+        }
+    }
+
+    // The text at offset at lies wholly inside the field and starts one of
+    // its characters.
+    bool Within(const char* base, std::uint64_t field, std::uint32_t length, std::size_t at) const
+    {
+        return at >= field && at + text_.size() <= field + length &&
+               cp932::IsCharBoundary({base + field, length}, at - field);
+    }
+
     // The field's first n bytes, lower-cased, equal the lower-cased text; a cut
     // through a double-byte character leaves its lead byte as it is.
     bool LoweredPrefixEquals(std::string_view field) const
@@ -78,6 +143,7 @@ private:
     const std::string& text_;
     std::string lowered_;
     bool prefix_;
+    std::size_t anchor_ = 0;
 };
 
 // Runs one search: a single pass in prefix mode; in regular mode further
@@ -87,14 +153,14 @@ template <class RunPass> void RunSearch(SearchState& state, RunPass&& runPass)
 {
     state.HitCount = 0;
     const bool prefix = state.PrefixMode != 0;
-    runPass(Matcher(state.SearchText, prefix));
+    runPass(Pass(state.SearchText, prefix));
     if (prefix)
         return;
     for (std::size_t limit : {std::size_t{6}, std::size_t{4}}) {
         if (state.HitCount != 0 || state.SearchText.size() <= limit)
             continue;
         state.SearchText.resize(cp932::WholeCharPrefix(state.SearchText, limit));
-        runPass(Matcher(state.SearchText, false));
+        runPass(Pass(state.SearchText, false));
     }
 }
 
@@ -159,53 +225,110 @@ void TermTable::LoadTermBytes(std::string_view bytes)
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver)
 {
     const char* base = table.buffer_->data.get();
-    RunSearch(state, [&](const Matcher& matches) {
-        for (const Entry& e : table.entries_) {
-            const std::string_view left(base + e.left, e.leftLength);
-            const std::string_view right(base + e.right, e.rightLength);
-            if (matches(left, right))
-                receiver(state.HitCount++, left, right);
-        }
+    RunSearch(state, [&](const Pass& pass) {
+        pass.Scan(base, table.entries_, [&](const Entry& e) {
+            receiver(state.HitCount++, {base + e.left, e.leftLength},
+                     {base + e.right, e.rightLength});
+        });
     });
 }
+
+namespace {
+
+// Streams the term file from offset on through a small buffer, handing each
+// run of whole entries to chunkDone(base, entries, offsetOfBase).
+class TermStream {
+public:
+    explicit TermStream(std::FILE* f) : file_(f)
+    {
+        // Small enough to stay in the cache and cheap to touch once; grows only
+        // for an entry longer than itself.
+        chunk_.Reserve(256 * 1024, 0);
+    }
+
+    template <class ChunkDone> void Run(long offset, ChunkDone&& chunkDone)
+    {
+        if (std::fseek(file_, offset, SEEK_SET) != 0)
+            return;
+        std::size_t kept = 0;
+        bool atEnd = false;
+        while (!atEnd) {
+            if (kept == chunk_.capacity)
+                chunk_.Reserve(kept + 1, kept);
+            char* data = chunk_.data.get();
+            const std::size_t got = std::fread(data + kept, 1, chunk_.capacity - kept, file_);
+            const std::size_t size = kept + detail::TextEnd(data + kept, got);
+            atEnd = got == 0 || size < kept + got; // end of file, read error or Ctrl-Z
+            entries_.clear();
+            const std::size_t used = detail::ParseEntries(data, size, atEnd, 0, entries_);
+            if (!entries_.empty())
+                chunkDone(static_cast<const char*>(data), entries_, offset);
+            offset += static_cast<long>(used);
+            kept = size - used;
+            std::memmove(data, data + used, kept);
+        }
+    }
+
+private:
+    std::FILE* file_;
+    detail::GrowBuffer chunk_;
+    std::vector<Entry> entries_;
+};
+
+} // namespace
 
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver)
 {
     File f = OpenTermFile(termFileName);
-    if (!f) {
-        state.HitCount = 0;
+    state.HitCount = 0;
+    if (!f)
         return LoadStatus::CannotOpen;
+    TermStream stream(f.get());
+    auto deliverAll = [&](const Pass& pass) {
+        return [&](const char* base, const std::vector<Entry>& entries, long) {
+            pass.Scan(base, entries, [&](const Entry& e) {
+                receiver(state.HitCount++, {base + e.left, e.leftLength},
+                         {base + e.right, e.rightLength});
+            });
+        };
+    };
+    if (state.PrefixMode != 0) {
+        stream.Run(0, deliverAll(Pass(state.SearchText, true)));
+        return LoadStatus::Loaded;
     }
-    // Small enough to stay warm in the cache and cheap to touch once; grows
-    // only for an entry longer than itself.
-    detail::GrowBuffer chunk;
-    chunk.Reserve(256 * 1024, 0);
-    std::vector<Entry> entries;
-    RunSearch(state, [&](const Matcher& matches) {
-        std::rewind(f.get());
-        std::size_t kept = 0;
-        bool atEnd = false;
-        while (!atEnd) {
-            if (kept == chunk.capacity)
-                chunk.Reserve(kept + 1, kept);
-            const std::size_t got =
-                std::fread(chunk.data.get() + kept, 1, chunk.capacity - kept, f.get());
-            std::size_t size = kept + detail::TextEnd(chunk.data.get() + kept, got);
-            atEnd = got == 0 || size < kept + got;
-            entries.clear();
-            const std::size_t used =
-                detail::ParseEntries(chunk.data.get(), size, atEnd, 0, entries);
-            const char* base = chunk.data.get();
-            for (const Entry& e : entries) {
-                const std::string_view left(base + e.left, e.leftLength);
-                const std::string_view right(base + e.right, e.rightLength);
-                if (matches(left, right))
-                    receiver(state.HitCount++, left, right);
-            }
-            kept = size - used;
-            std::memmove(chunk.data.get(), chunk.data.get() + used, kept);
+
+    // The fallback's shorter texts are looked for during the first read too,
+    // noting where each first finds something, so that a retry reads only
+    // from there on, or not at all.
+    std::string texts[3] = {state.SearchText};
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        const std::size_t limit = k == 1 ? 6 : 4;
+        texts[k] = texts[k - 1].size() > limit
+                       ? texts[k - 1].substr(0, cp932::WholeCharPrefix(texts[k - 1], limit))
+                       : texts[k - 1];
+    }
+    const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
+    long firstFound[3] = {-1, -1, -1};
+    stream.Run(0, [&](const char* base, const std::vector<Entry>& entries, long offset) {
+        deliverAll(passes[0])(base, entries, offset);
+        for (int k : {1, 2}) {
+            if (state.HitCount != 0 || firstFound[k] >= 0 || texts[k] == texts[k - 1])
+                continue;
+            bool found = false;
+            passes[k].Scan(base, entries, [&](const Entry&) { found = true; });
+            if (found)
+                firstFound[k] = offset;
         }
     });
+    for (int k : {1, 2}) {
+        if (state.HitCount != 0)
+            break;
+        if (texts[k] == texts[k - 1])
+            continue;
+        state.SearchText = texts[k];
+        if (firstFound[k] >= 0)
+            stream.Run(firstFound[k], deliverAll(passes[k]));
+    }
     return LoadStatus::Loaded;
 }
 
