@@ -1,0 +1,33 @@
+#include "SettingsPasses.h"
+
+#include "RegIniFile.h"
+
+namespace glossik {
+
+namespace {
+
+const QString KeyPath = QStringLiteral("mivo\\glossik");
+const QString Section = QStringLiteral("SECTION1");
+
+} // namespace
+
+void ReadPass(StoredSettings& settings)
+{
+    const RegIniFile store(KeyPath);
+    settings.TermFileName =
+        store.ReadString(Section, QStringLiteral("FILE"), QStringLiteral("word.txt"));
+    settings.Top = store.ReadInteger(Section, QStringLiteral("TOP"), 0);
+    settings.Left = store.ReadInteger(Section, QStringLiteral("LEF"), 0);
+    settings.PrefixMode = store.ReadInteger(Section, QStringLiteral("NOR"), 0);
+}
+
+void WritePass(const QString& termFileName, int top, int left, int prefixMode)
+{
+    RegIniFile store(KeyPath);
+    store.WriteString(Section, QStringLiteral("FILE"), termFileName);
+    store.WriteInteger(Section, QStringLiteral("TOP"), top);
+    store.WriteInteger(Section, QStringLiteral("LEF"), left);
+    store.WriteInteger(Section, QStringLiteral("NOR"), prefixMode);
+}
+
+} // namespace glossik

@@ -1,0 +1,27 @@
+#pragma once
+// The two uses of the settings store: one read pass while the main window is
+// being created, one write pass when it closes. Each pass opens its own
+// RegIniFile and lets any ERegistryException reach the caller.
+
+#include <QString>
+
+namespace glossik {
+
+// The four values remembered between runs.
+struct StoredSettings {
+    QString TermFileName;
+    int Top = 0;
+    int Left = 0;
+    int PrefixMode = 0;
+};
+
+// Reads FILE, TOP, LEF and NOR in that order, storing each into `settings` as
+// soon as it is read: when a read throws, the values before it are kept and
+// the later ones keep what the caller put there.
+void ReadPass(StoredSettings& settings);
+
+// Writes FILE, TOP, LEF and NOR in that order, all four every time; a failing
+// write stops the pass, the values before it stay written.
+void WritePass(const QString& termFileName, int top, int left, int prefixMode);
+
+} // namespace glossik
