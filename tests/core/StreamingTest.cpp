@@ -102,7 +102,10 @@ TEST_F(StreamingFileTest, MatchesLoadThenSearch)
                                                       {"q", 1},
                                                       {GLOSSIK_NIHON, 0},
                                                       {"last", 0},
-                                                      {"RRto", 0}, {"Qtoxzz", 0}, {"atotz", 0}, {"Qa" GLOSSIK_DA "to" GLOSSIK_NIHON, 0}}) {
+                                                      {"RRto", 0},
+                                                      {"Qtoxzz", 0},
+                                                      {"atotz", 0},
+                                                      {"Qa" GLOSSIK_DA "to" GLOSSIK_NIHON, 0}}) {
         TermTable table;
         ASSERT_EQ(table.LoadTermFile(path_.string()), LoadStatus::Loaded);
         SearchState viaTable{text, mode, 0};
