@@ -1,0 +1,188 @@
+#include "WindowFixture.h"
+
+#include <QMenu>
+#include <QTimer>
+
+namespace glossik::ui::test {
+namespace {
+
+const QString kPrompt = QStringLiteral("検索文字列を入力して下さい。");
+
+class BehaviourTest : public WindowFixture {
+protected:
+    TFZel& OpenWithHits()
+    {
+        WriteTerms("k1 to_go\r\nk2 into\r\nk3 other\r\n");
+        TFZel& form = Open();
+        Search(QStringLiteral("to"));
+        EXPECT_EQ(form.height(), 280);
+        return form;
+    }
+    QWindow* Window() const { return form_->windowHandle(); }
+    void Press(QPoint client, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(Window(), button, {}, InWindow(client));
+    }
+    void Release(QPoint client, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseRelease(Window(), button, {}, InWindow(client));
+    }
+    void Move(QPoint client) { QTest::mouseMove(Window(), InWindow(client)); }
+};
+
+struct KeyCase {
+    const char* name;
+    bool focusInGrid;
+};
+
+class KeyTest : public BehaviourTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTest, EnterSearchesAndEscResetsWhereverTheFocusIs)
+{
+    WriteTerms("k1 to_go\r\nk2 x\r\n");
+    TFZel& form = Open();
+    form.Edit1->setText(QStringLiteral("to"));
+    QWidget* focus = GetParam().focusInGrid ? static_cast<QWidget*>(form.Sgrid) : form.Edit1;
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Return);
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
+    EXPECT_EQ(form.height(), 280);
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_EQ(form.height(), 110);
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_EQ(form.focusWidget(), form.Edit1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, KeyTest,
+                         ::testing::Values(KeyCase{"SearchBox", false}, KeyCase{"Grid", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BehaviourTest, ResetBlanksTheHitRowsAndKeepsTheCounts)
+{
+    TFZel& form = OpenWithHits();
+    ASSERT_EQ(unit_->HitCount, 2);
+    form.Sgrid->setFocus();
+    form.R1Click();
+    EXPECT_TRUE(form.Edit1->text().isEmpty());
+    EXPECT_EQ(form.Lb_ex->text(), kPrompt);
+    EXPECT_EQ(form.height(), 110);
+    EXPECT_TRUE(unit_->SearchText.empty());
+    EXPECT_TRUE(form.Sgrid->Cell(0, 0).empty());
+    EXPECT_TRUE(form.Sgrid->Cell(1, 1).empty());
+    EXPECT_EQ(unit_->HitCount, 2);
+    EXPECT_EQ(form.Sgrid->RowCount(), 2);
+    EXPECT_EQ(form.focusWidget(), form.Edit1);
+}
+
+TEST_F(BehaviourTest, ModeSwitchTogglesCaptionAndHintWithoutSearching)
+{
+    TFZel& form = OpenWithHits();
+    const QString status = form.Lb_ex->text();
+    QTest::mouseClick(form.Sb2, Qt::LeftButton);
+    EXPECT_EQ(unit_->PrefixMode, 1);
+    EXPECT_EQ(form.Sb2->Caption(), QStringLiteral("前"));
+    EXPECT_EQ(form.Sb2->Hint(), QStringLiteral("正規検索に変更"));
+    EXPECT_EQ(form.Lb_ex->text(), status);
+    QTest::mouseClick(form.Sb2, Qt::LeftButton);
+    EXPECT_EQ(unit_->PrefixMode, 0);
+    EXPECT_EQ(form.Sb2->Caption(), QStringLiteral("正"));
+    EXPECT_EQ(form.Sb2->Hint(), QStringLiteral("前方検索に変更"));
+}
+
+TEST_F(BehaviourTest, OpenDialogChoosesAFileInAnotherFolder)
+{
+    WriteTerms("here x\r\n");
+    QTemporaryDir other;
+    WriteFile(other.filePath("glossary.txt"), "there x\r\n");
+    TFZel& form = Open();
+    QStringList presets;
+    OpenDialog::SetTestAnswer([&](const OpenDialog& dialog) -> std::optional<QString> {
+        presets << dialog.FileName();
+        return presets.size() == 1 ? std::optional<QString>(other.filePath("glossary.txt"))
+                                   : std::nullopt;
+    });
+    form.Sb1Click();
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("glossary.txt"));
+    Search(QStringLiteral("x"));
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("there"));
+    form.Open1->trigger(); // cancelled: nothing changes
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("glossary.txt"));
+    EXPECT_EQ(presets, (QStringList{QString(), other.filePath("glossary.txt")}));
+}
+
+TEST_F(BehaviourTest, ClosePressReleasedOffThePictureDoesNotClose)
+{
+    TFZel& form = Open();
+    const QPoint onClose(430, 10);
+    Press(onClose);
+    EXPECT_FALSE(form.Img_ex1->isVisible());
+    EXPECT_TRUE(form.Img_ex2->isVisible());
+    Release({200, 60});
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.Img_ex1->isVisible());
+    EXPECT_FALSE(QFile::exists(IniPath()));
+    Press(onClose);
+    Release(onClose);
+    EXPECT_FALSE(form.isVisible()); // a release over the picture closes
+    EXPECT_EQ(IniValue("FILE"), QStringLiteral("word.txt"));
+}
+
+TEST_F(BehaviourTest, SearchPictureStaysPressedUntilThePointerCrossesTheBanner)
+{
+    WriteTerms("k1 to_go\r\n");
+    TFZel& form = Open();
+    const QPoint onSearch(380, 35);
+    Press(onSearch);
+    Release(onSearch); // empty box: no search
+    EXPECT_FALSE(form.Image3->isVisible());
+    EXPECT_EQ(form.Lb_ex->text(), kPrompt);
+    form.Edit1->setText(QStringLiteral("to"));
+    Press(onSearch); // lands on the pressed picture, which does nothing
+    Release(onSearch);
+    EXPECT_EQ(form.height(), 110);
+    Move({200, 60});
+    EXPECT_TRUE(form.Image3->isVisible());
+    EXPECT_FALSE(form.Image4->isVisible());
+    Press(onSearch);
+    Release({900, 700}); // released far outside: the search runs all the same
+    EXPECT_EQ(form.height(), 280);
+    EXPECT_FALSE(form.Image3->isVisible());
+}
+
+TEST_F(BehaviourTest, RightClickOnAPictureOpensTheMenuAndRunsNoCommand)
+{
+    TFZel& form = Open();
+    bool menuShown = false;
+    QTimer::singleShot(200, &form, [&] {
+        menuShown = form.PopupMenu1->isVisible();
+        form.PopupMenu1->close();
+    });
+    Press({410, 10}, Qt::RightButton);
+    Release({410, 10}, Qt::RightButton);
+    QTest::qWait(400);
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_FALSE(form.Img_mn1->isVisible()); // the pressed look stays
+}
+
+TEST_F(BehaviourTest, DragOnTheBannerMovesTheWindowAndTheGridDoesNot)
+{
+    TFZel& form = OpenWithHits();
+    const QPoint start = form.pos();
+    Press({40, 60});
+    Move({80, 90});
+    Release({40, 60});
+    EXPECT_EQ(form.pos(), start + QPoint(40, 30));
+    for (QPoint elsewhere : {QPoint(100, 150), QPoint(100, 260)}) { // grid, status bar
+        const QPoint before = form.pos();
+        Press(elsewhere);
+        Move(elsewhere + QPoint(30, 20));
+        Release(elsewhere + QPoint(30, 20));
+        EXPECT_EQ(form.pos(), before);
+    }
+}
+
+} // namespace
+} // namespace glossik::ui::test

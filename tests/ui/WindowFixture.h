@@ -1,0 +1,102 @@
+#pragma once
+// A fresh window with fresh state for every test, its settings and term file
+// in folders of the test's own.
+
+#include "Cp932Text.h"
+#include "ErrorDisplay.h"
+#include "OpenDialog.h"
+#include "PictureBox.h"
+#include "SpeedButton.h"
+#include "StringGrid.h"
+#include "TFZel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace glossik::ui::test {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(work_.isValid());
+        ASSERT_TRUE(config_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(work_.path());
+        SetErrorSink([this](const QString& message) { errors_ << message; });
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        unit_.reset();
+        QDir::setCurrent(previousDir_);
+        SetErrorSink({});
+        OpenDialog::SetTestAnswer({});
+    }
+
+    TFZel& Open()
+    {
+        form_.reset();
+        unit_ = std::make_unique<UZel>();
+        form_ = std::make_unique<TFZel>(*unit_);
+        form_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->activateWindow();
+        return *form_;
+    }
+
+    void WriteFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    void WriteTerms(const QByteArray& bytes) { WriteFile(work_.filePath("word.txt"), bytes); }
+
+    QString IniPath() const { return config_.path() + "/mivo/glossik.ini"; }
+    void WriteIni(const QByteArray& body)
+    {
+        QDir().mkpath(config_.path() + "/mivo");
+        WriteFile(IniPath(), "[SECTION1]\n" + body);
+    }
+    QString IniValue(const QString& name) const
+    {
+        QSettings ini(IniPath(), QSettings::IniFormat);
+        return ini.value("SECTION1/" + name).toString();
+    }
+
+    void Search(const QString& text)
+    {
+        form_->Edit1->setText(text);
+        QTest::keyClick(form_->Edit1, Qt::Key_Return);
+    }
+
+    // A point of the client area, in the window's own coordinates.
+    static QPoint InWindow(QPoint client) { return client + QPoint(TFZel::kFrame, TFZel::kFrame); }
+
+    QTemporaryDir work_;
+    QTemporaryDir config_;
+    QString previousDir_;
+    QStringList errors_;
+    std::unique_ptr<UZel> unit_;
+    std::unique_ptr<TFZel> form_;
+};
+
+// Test glossaries are written in UTF-8 here and stored as code page 932.
+inline QByteArray Cp932(const char* utf8)
+{
+    return QByteArray::fromStdString(SearchBytes(QString::fromUtf8(utf8)));
+}
+
+} // namespace glossik::ui::test

@@ -1,0 +1,19 @@
+#pragma once
+// The window shows Unicode; the term file and the core speak code page 932.
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace glossik::ui {
+
+// The search box's text as code page 932. A character the code page cannot
+// hold becomes a line feed, a byte no field ever contains, so it matches
+// nothing instead of turning into a look-alike that matches other text.
+std::string SearchBytes(const QString& text);
+
+// Invalid sequences show as U+FFFD.
+QString FromCp932(std::string_view bytes);
+
+} // namespace glossik::ui

@@ -1,0 +1,73 @@
+#pragma once
+// The result grid: cells of code page 932 text by column and row, a row
+// count that can be set at any time, whole-row selection. Cells are kept as
+// bytes in one arena and turned into Unicode only when a row is drawn, so a
+// search with a hundred thousand hits costs no more than copying their bytes.
+
+#include <QAbstractTableModel>
+#include <QStringDecoder>
+#include <QTableView>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glossik::ui {
+
+class GridCells : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridCells(QObject* parent);
+
+    // Cells keep their text whether or not their row lies within RowCount.
+    void SetCell(int column, int row, std::string_view bytes);
+    std::string_view Cell(int column, int row) const;
+    void SetRowCount(int rows);
+    int RowCount() const { return rowCount_; }
+    // Tells the view that rows [first, last] have new texts.
+    void CellsChanged(int first, int last);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    void Compact();
+
+    std::string arena_;
+    std::vector<Span> cells_; // two a row
+    std::size_t liveBytes_ = 0;
+    int rowCount_ = 0;
+    mutable QStringDecoder decoder_;
+};
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+public:
+    StringGrid(const QString& name, QWidget* parent);
+
+    // Setting a count below 1 keeps one row, as the grid always shows one.
+    void SetRowCount(int rows);
+    int RowCount() const { return cells_->RowCount(); }
+    void SetCell(int column, int row, std::string_view bytes)
+    {
+        cells_->SetCell(column, row, bytes);
+    }
+    std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
+    QString CellText(int column, int row) const;
+    void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
+
+    static constexpr int kColumnWidth = 218;
+    static constexpr int kRowHeight = 24;
+
+private:
+    GridCells* cells_;
+};
+
+} // namespace glossik::ui

@@ -1,0 +1,129 @@
+#pragma once
+// The 用語検索 window.
+//
+// How a search flows through it: the user types into Edit1 and presses
+// Enter (seen first by FormKeyDown, wherever the focus is), releases the
+// mouse after a press on the search picture Image3, or picks Find1 from
+// PopupMenu1. Each runs SpeedButton2Click, which turns the box's text into
+// code page 932 as the state's SearchText, loads the term file named by
+// TermFileName (LoadTermFile), and runs SearchTerms with a receiver that
+// writes every hit into the next row of Sgrid. Then Sgrid's row count becomes
+// the hit count, Lb_ex reports it, and the window grows to 280 pixels, or
+// shrinks to 110 when nothing was found.
+//
+// The window has no caption bar: it paints its own 3-pixel frame, is dragged
+// by the banner, and keeps its state (UZel) apart from its controls. The
+// settings are read in FormCreate and written in FormClose.
+
+#include "UZel.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+
+namespace glossik::ui {
+
+class OpenDialog;
+class PictureBox;
+class SpeedButton;
+class StringGrid;
+
+// Where the window opens: the stored position when either value is not 0,
+// used as it is; otherwise centred on the screen's full size, with division
+// truncating toward zero. Returns (Left, Top).
+QPoint Placement(int storedTop, int storedLeft, QSize screen);
+
+class TFZel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFZel(UZel& unit);
+    ~TFZel() override;
+
+    static constexpr int kWidth = 449;
+    static constexpr int kFrame = 3;
+    static constexpr int kCompactHeight = 110;
+    static constexpr int kExpandedHeight = 280;
+
+    // Outer position and height, frame included.
+    int Top() const { return pos().y(); }
+    int Left() const { return pos().x(); }
+    int Height() const { return height(); }
+    void SetTop(int top) { move(pos().x(), top); }
+    void SetLeft(int left) { move(left, pos().y()); }
+    void SetHeight(int height);
+    // The area inside the frame, which holds every control.
+    QWidget* ClientArea() const;
+    UZel& Unit() const { return unit_; }
+
+    // The controls, under the names the rest of the program knows them by.
+    PictureBox* Image1;
+    SpeedButton* Sb1;
+    PictureBox* Img_mn2;
+    PictureBox* Img_mn1;
+    PictureBox* Img_ex2;
+    PictureBox* Img_ex1;
+    PictureBox* Image4;
+    PictureBox* Image3;
+    SpeedButton* Sb2;
+    QLineEdit* Edit1;
+    StringGrid* Sgrid;
+    QWidget* Pl_ex;
+    PictureBox* Image2;
+    QLabel* Lb_ex;
+    OpenDialog* OpenDialog1;
+    QMenu* PopupMenu1;
+    QAction* Find1;
+    QAction* R1;
+    QAction* N1;
+    QAction* Open1;
+    QAction* N2;
+    QAction* M1;
+    QAction* Close1;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void FormKeyDown(int key);
+    void FormMouseMove();
+    void SpeedButton1Click(); // close
+    void SpeedButton2Click(); // search
+    void SpeedButton3Click(); // minimise
+    void R1Click();           // reset
+    void Sb1Click();          // open file
+    void Sb2Click();          // search mode
+    void Img_mn1Click();
+    void Img_ex1Click();
+    void Img_mn1MouseDown(Qt::MouseButton button);
+    void Img_mn1MouseUp();
+    void Img_ex1MouseDown(Qt::MouseButton button);
+    void Img_ex1MouseUp();
+    void Image3MouseDown(Qt::MouseButton button);
+    void Image3MouseUp();
+
+    // Opens PopupMenu1 at a screen position and runs the chosen item.
+    void PopupAt(QPoint globalPos);
+
+    static constexpr int kKeyEnter = 13;
+    static constexpr int kKeyEscape = 27;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Surface;
+    void BuildForm();
+    void BuildMenu();
+    void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
+    void ShowSearchMode();
+
+    UZel& unit_;
+    Surface* client_;
+    bool popupPending_ = false;
+};
+
+} // namespace glossik::ui
