@@ -1,10 +1,172 @@
 #!/bin/sh
-# Installs what is missing, builds glossik and searches the sample glossary.
+# Installs what is missing, builds glossik and opens its window in examples/,
+# so the first search finds the sample word.txt. Without a display it shows a
+# demo on a private Xvfb instead: one search, a screenshot of the window, then
+# the program and Xvfb are closed again.
+# GLOSSIK_BUILD_DIR chooses the build folder (default: build).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j"${GLOSSIK_JOBS:-2}" --target glossik-search
-cd examples
-echo "Searching examples/word.txt for \"ファイル\":"
-../build/cli/glossik-search ファイル
+build=${GLOSSIK_BUILD_DIR:-build}
+cmake -S . -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j"${GLOSSIK_JOBS:-2}" --target glossik-search glossik
+build=$(cd "$build" && pwd)
+program=$build/ui/glossik
+
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    cd examples
+    exec "$program"
+fi
+
+echo "run: no display (neither DISPLAY nor WAYLAND_DISPLAY is set): showing a demo on Xvfb instead"
+
+# xdotool types and reads the window's title as UTF-8.
+export LC_ALL=C.UTF-8
+unset QT_IM_MODULE XMODIFIERS
+tmp=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Runs "$@" every 0.1 s until it succeeds or $1 seconds have passed.
+poll() {
+    ticks=$(($1 * 10))
+    shift
+    while [ "$ticks" -gt 0 ]; do
+        if "$@"; then return 0; fi
+        ticks=$((ticks - 1))
+        sleep 0.1
+    done
+    "$@"
+}
+
+display_answers() {
+    kill -0 "$xvfb_pid" 2>/dev/null && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
+}
+
+n=91
+while [ "$n" -le 110 ]; do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        if poll 5 display_answers; then
+            break
+        fi
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=""
+    fi
+    n=$((n + 1))
+done
+if [ -z "$xvfb_pid" ]; then
+    echo "run: Xvfb did not start:" >&2
+    cat "$tmp/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
+# xdotool types a character the keymap lacks by binding it to a spare key for
+# the one press and unbinding it straight after; a client that reads the new
+# keymap late then gets no character. Binding the text's characters for good,
+# before the program starts, takes that race away.
+bind_characters() {
+    codes=$(printf %s "$1" | iconv -f UTF-8 -t UTF-32BE | od -An -v -tx1 | tr -d ' \n' |
+        sed 's/......../& /g')
+    xkbcomp -xkb "$DISPLAY" "$tmp/keymap.xkb" 2>/dev/null || return 1
+    awk -v codes="$codes" '
+        function hex(s, i, n) {
+            for (i = 1; i <= length(s); i++)
+                n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+            return n
+        }
+        BEGIN {
+            for (i = split(codes, c, " "); i > 0; i--)
+                if (hex(c[i]) >= 128 && !seen[c[i]]++) want[++n] = hex(c[i])
+        }
+        /^xkb_keycodes/ { section = "keycodes" }
+        /^xkb_symbols/ { section = "symbols" }
+        section == "keycodes" && $2 == "=" && $1 ~ /^<.*>;?$/ { code[$1] = $3 + 0 }
+        section == "symbols" && $1 == "key" { used[$2] = 1 }
+        section == "symbols" && /^};/ {
+            for (k = 120; k <= 255 && n > 0; k++)
+                for (name in code)
+                    if (code[name] == k && !(name in used) && n > 0)
+                        printf "    key %s { [ U%X ] };\n", name, want[n--]
+            section = ""
+        }
+        { print }' "$tmp/keymap.xkb" >"$tmp/keymap-bound.xkb" || return 1
+    xkbcomp -w0 "$tmp/keymap-bound.xkb" "$DISPLAY" 2>/dev/null
+}
+demo_word="ファイル"
+bind_characters "$demo_word" || true
+# The demo's settings are thrown away with it, never mixed with the user's.
+mkdir -p "$tmp/config" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+
+(cd examples && exec "$program") >"$tmp/app.log" 2>&1 &
+app_pid=$!
+
+wid=""
+find_window() {
+    for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "用語検索" ]; then
+            wid=$id
+            return 0
+        fi
+    done
+    return 1
+}
+if ! poll 10 find_window; then
+    echo "run: the window did not appear; the program said:" >&2
+    cat "$tmp/app.log" >&2
+    exit 1
+fi
+
+height_is() {
+    [ "$(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^HEIGHT=//p')" = "$1" ]
+}
+timeout 5 xdotool windowfocus --sync "$wid" || true
+xdotool type --delay 50 "$demo_word"
+xdotool key Return
+# The window grows to show the hits; the picture waits for that.
+if ! poll 5 height_is 280; then
+    echo "run: the search showed no hits" >&2
+fi
+sleep 0.3
+shot=$build/glossik-demo.png
+import -window "$wid" "$shot"
+echo "run: searched for \"$demo_word\"; screenshot of the window: $shot"
+
+# Closed as a person would: the close item of the right-click menu.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+menu_open() {
+    for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+        [ "$id" != "$wid" ] && return 0
+    done
+    return 1
+}
+xdotool mousemove $((X + 43)) $((Y + 63)) click 3
+poll 5 menu_open || true
+xdotool key q
+app_gone() {
+    ! kill -0 "$app_pid" 2>/dev/null
+}
+if poll 10 app_gone; then
+    wait "$app_pid" || true
+    app_pid=""
+else
+    echo "run: the program did not close from its menu; stopping it" >&2
+fi

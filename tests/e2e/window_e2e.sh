@@ -1,0 +1,344 @@
+#!/usr/bin/env bash
+# Drives the real window on a private Xvfb the way a person would: type a
+# search, drag the window by its banner, try to drag it by the grid and the
+# status bar, reset, close from the context menu, then start again and check
+# that it comes back where it was left.
+#
+# Usage: window_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
+# Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
+# 77 skipped because Xvfb cannot run here.
+set -u
+
+program=${1:-}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+glossary=${2:-$here/../../examples/word.txt}
+if [[ -z "$program" || ! -x "$program" ]]; then
+  echo "usage: $0 PATH/TO/glossik [PATH/TO/word.txt]" >&2
+  exit 2
+fi
+if [[ ! -r "$glossary" ]]; then
+  echo "e2e: cannot read the sample glossary $glossary" >&2
+  exit 2
+fi
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "e2e: SKIP: Xvfb is not installed (scripts/setup.sh installs it)"
+  exit 77
+fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "e2e: xdotool is not installed (scripts/setup.sh installs it)" >&2
+  exit 1
+fi
+
+# xdotool types and reads the window's title as UTF-8.
+export LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS
+
+readonly kFrame=3 kWidth=449 kCompact=280 kSmall=110
+readonly kCentreLeft=286 kCentreTop=329
+readonly kDragX=40 kDragY=30
+readonly kWord="ファイル"
+# Client points: on the banner where no control is, inside the grid, and on
+# the status bar's text (its centre line is 13 px above the client's bottom).
+readonly kBannerX=40 kBannerY=60 kGridX=200 kGridY=150 kStatusX=150
+
+tmp="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+passed=0
+failed=0
+pass() {
+  passed=$((passed + 1))
+  echo "ok   - $*"
+}
+fail() {
+  failed=$((failed + 1))
+  echo "FAIL - $*"
+}
+
+# Runs "$@" every 0.1 s until it succeeds or $1 seconds have passed.
+poll() {
+  local ticks=$(($1 * 10))
+  shift
+  while ((ticks-- > 0)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  "$@"
+}
+
+start_xvfb() {
+  local n
+  for n in $(seq 91 110); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    local ticks=50
+    while ((ticks-- > 0)) && kill -0 "$xvfb_pid" 2>/dev/null; do
+      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      sleep 0.1
+    done
+    if kill -0 "$xvfb_pid" 2>/dev/null; then
+      # Running yet never answering: this machine cannot host it.
+      kill "$xvfb_pid" 2>/dev/null
+      wait "$xvfb_pid" 2>/dev/null
+      xvfb_pid=""
+      return 1
+    fi
+    # It lost the race for this display number to someone else; try the next.
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  done
+  return 1
+}
+
+# xdotool types a character the keymap lacks by binding it to a spare key for
+# the one press and unbinding it straight after; a client that reads the new
+# keymap late then gets no character. Binding the text's characters for good,
+# before the program starts, takes that race away.
+bind_characters() {
+  local codes
+  codes=$(printf %s "$1" | iconv -f UTF-8 -t UTF-32BE | od -An -v -tx1 | tr -d ' \n' |
+    sed 's/......../& /g')
+  xkbcomp -xkb "$DISPLAY" "$tmp/keymap.xkb" 2>/dev/null || return 1
+  awk -v codes="$codes" '
+    function hex(s, i, n) {
+      for (i = 1; i <= length(s); i++)
+        n = n * 16 + index("0123456789abcdef", substr(s, i, 1)) - 1
+      return n
+    }
+    BEGIN {
+      for (i = split(codes, c, " "); i > 0; i--)
+        if (hex(c[i]) >= 128 && !seen[c[i]]++) want[++n] = hex(c[i])
+    }
+    /^xkb_keycodes/ { section = "keycodes" }
+    /^xkb_symbols/ { section = "symbols" }
+    section == "keycodes" && $2 == "=" && $1 ~ /^<.*>;?$/ { code[$1] = $3 + 0 }
+    section == "symbols" && $1 == "key" { used[$2] = 1 }
+    section == "symbols" && /^};/ {
+      for (k = 120; k <= 255 && n > 0; k++)
+        for (name in code)
+          if (code[name] == k && !(name in used) && n > 0)
+            printf "    key %s { [ U%X ] };\n", name, want[n--]
+      section = ""
+    }
+    { print }' "$tmp/keymap.xkb" >"$tmp/keymap-bound.xkb" || return 1
+  xkbcomp -w0 "$tmp/keymap-bound.xkb" "$DISPLAY" 2>/dev/null
+}
+
+start_app() {
+  (cd "$tmp/work" && exec "$program") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+}
+
+app_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    if [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+find_window() {
+  wid=""
+  local found
+  found=$(poll 10 app_window) || return 1
+  wid=$found
+}
+
+# Prints "X Y WIDTH HEIGHT" of the main window.
+geometry() {
+  xdotool getwindowgeometry --shell "$wid" 2>/dev/null |
+    awk -F= '{v[$1] = $2} END {print v["X"], v["Y"], v["WIDTH"], v["HEIGHT"]}'
+}
+
+geometry_is() {
+  [[ "$(geometry)" == "$1" ]]
+}
+
+# Waits until the window's geometry is $2, then reports check $1.
+expect_geometry() {
+  if poll "${3:-5}" geometry_is "$2"; then
+    pass "$1 ($2)"
+  else
+    fail "$1: expected \"$2\", is \"$(geometry)\""
+  fi
+}
+
+# A left press at client point ($1, $2), dragged by kDragX, kDragY in four
+# steps, then released.
+drag_from() {
+  local x y left top i
+  read -r left top _ _ <<<"$(geometry)"
+  x=$((left + kFrame + $1))
+  y=$((top + kFrame + $2))
+  xdotool mousemove "$x" "$y"
+  sleep 0.1
+  xdotool mousedown 1
+  for i in 1 2 3 4; do
+    sleep 0.05
+    xdotool mousemove $((x + kDragX * i / 4)) $((y + kDragY * i / 4))
+  done
+  sleep 0.05
+  xdotool mouseup 1
+}
+
+# A drag that must leave the window where it is: watched for a bounded while,
+# since there is no event that says "nothing happened".
+expect_drag_keeps_place() {
+  local before
+  before=$(geometry)
+  drag_from "$2" "$3"
+  local ticks=15
+  while ((ticks-- > 0)); do
+    if ! geometry_is "$before"; then
+      fail "$1: the window moved from \"$before\" to \"$(geometry)\""
+      return
+    fi
+    sleep 0.1
+  done
+  pass "$1 (stays at \"$before\")"
+}
+
+menu_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
+    [[ "$id" != "$wid" ]] && return 0
+  done
+  return 1
+}
+
+app_gone() {
+  ! kill -0 "$app_pid" 2>/dev/null
+}
+
+# Right click on the banner, then the menu's close item by its access key.
+close_from_menu() {
+  local left top
+  read -r left top _ _ <<<"$(geometry)"
+  xdotool mousemove $((left + kFrame + kBannerX)) $((top + kFrame + kBannerY))
+  sleep 0.1
+  xdotool click 3
+  if poll 5 menu_open; then
+    pass "$1: a right click on the banner opens the context menu"
+  else
+    fail "$1: no context menu after a right click on the banner"
+    return 1
+  fi
+  xdotool key q
+  if poll 10 app_gone; then
+    local status=0
+    wait "$app_pid" || status=$?
+    app_pid=""
+    if ((status == 0)); then
+      pass "$1: q in the menu closes the program (exit status 0)"
+    else
+      fail "$1: the program exited with status $status after q in the menu"
+    fi
+  else
+    fail "$1: the program is still running 10 s after q in the menu"
+    return 1
+  fi
+}
+
+stored_value() {
+  awk -F= -v key="$1" '
+    /^\[/ { in_section = ($0 == "[SECTION1]") }
+    in_section && $1 == key { print $2 }' "$XDG_CONFIG_HOME/mivo/glossik.ini" 2>/dev/null
+}
+
+run_checks() {
+  local left top
+  start_app
+  if find_window; then
+    pass "the window \"用語検索\" appears"
+  else
+    fail "no visible window titled \"用語検索\" within 10 s"
+    return
+  fi
+  expect_geometry "first start: centred and compact" "$kCentreLeft $kCentreTop $kWidth $kSmall" 10
+
+  timeout 5 xdotool windowfocus --sync "$wid"
+  xdotool type --delay 50 "$kWord"
+  xdotool key Return
+  expect_geometry "Enter after typing $kWord shows the hits" \
+    "$kCentreLeft $kCentreTop $kWidth $kCompact"
+
+  read -r left top _ _ <<<"$(geometry)"
+  drag_from "$kBannerX" "$kBannerY"
+  expect_geometry "a drag on the banner moves the window by +$kDragX,+$kDragY" \
+    "$((left + kDragX)) $((top + kDragY)) $kWidth $kCompact"
+
+  expect_drag_keeps_place "a drag on the grid does not move the window" "$kGridX" "$kGridY"
+  local client_height=$((kCompact - 2 * kFrame))
+  expect_drag_keeps_place "a drag on the status bar does not move the window" \
+    "$kStatusX" "$((client_height - 13))"
+
+  read -r left top _ _ <<<"$(geometry)"
+  xdotool key Escape
+  expect_geometry "Esc returns to the compact height" "$left $top $kWidth $kSmall"
+
+  read -r left top _ _ <<<"$(geometry)"
+  close_from_menu "first run" || return
+
+  local stored_top stored_left
+  stored_top=$(stored_value TOP)
+  stored_left=$(stored_value LEF)
+  if [[ "$stored_top" == "$top" && "$stored_left" == "$left" ]]; then
+    pass "the settings hold the last position (TOP=$top, LEF=$left)"
+  else
+    fail "the settings hold TOP=\"$stored_top\", LEF=\"$stored_left\"; the window was at TOP=$top, LEF=$left"
+  fi
+
+  start_app
+  if ! find_window; then
+    fail "no visible window on the second start within 10 s"
+    return
+  fi
+  expect_geometry "second start: where it was left" "$left $top $kWidth $kSmall" 10
+  close_from_menu "second run"
+}
+
+mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+cp "$glossary" "$tmp/work/word.txt"
+export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+
+if ! start_xvfb; then
+  echo "e2e: SKIP: Xvfb cannot run here:"
+  tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
+  exit 77
+fi
+echo "e2e: Xvfb on $DISPLAY"
+if ! bind_characters "$kWord"; then
+  echo "e2e: note: could not add \"$kWord\" to the keymap; xdotool binds it key by key"
+fi
+
+run_checks
+if ((failed > 0)) && [[ -s "$tmp/app.log" ]]; then
+  echo "program output:"
+  sed 's/^/    /' "$tmp/app.log"
+fi
+echo "e2e: $passed passed, $failed failed"
+((failed == 0))
