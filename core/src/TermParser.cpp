@@ -107,6 +107,8 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
     return true;
 }
 
+} // namespace
+
 void UnderscoresToBlanks(char* field, std::size_t length)
 {
     const std::string_view text(field, length);
@@ -118,16 +120,17 @@ void UnderscoresToBlanks(char* field, std::size_t length)
     }
 }
 
-} // namespace
-
 std::size_t TextEnd(const char* data, std::size_t size)
 {
     const void* z = size ? std::memchr(data, 0x1A, size) : nullptr;
     return z ? static_cast<std::size_t>(static_cast<const char*>(z) - data) : size;
 }
 
-std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base,
-                         std::vector<Entry>& out)
+namespace {
+
+// The general parser: every rule, one byte at a time where it must.
+std::size_t ParseEntriesScalar(char* d, std::size_t size, bool atEnd, std::size_t base,
+                               std::vector<Entry>& out, bool blanks)
 {
     std::size_t i = 0;
     for (;;) {
@@ -150,10 +153,91 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
         std::size_t rightLength = 0;
         if (!ScanField(d, i, size, atEnd, rightLength))
             return entryStart;
-        UnderscoresToBlanks(d + rightStart, rightLength);
+        if (blanks)
+            UnderscoresToBlanks(d + rightStart, rightLength);
         out.push_back({base + entryStart, base + rightStart, static_cast<std::uint32_t>(leftLength),
                        static_cast<std::uint32_t>(rightLength)});
     }
+}
+
+#if defined(__SSE2__)
+// Bit i set where byte i of the 64 at p is 0x20 or below.
+inline std::uint64_t LowBytes(const char* p)
+{
+    const __m128i limit = _mm_set1_epi8(0x20);
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v))))
+                << (16 * k);
+    }
+    return mask;
+}
+#endif
+
+} // namespace
+
+std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base,
+                         std::vector<Entry>& out, bool blanks)
+{
+#if defined(__SSE2__)
+    // The common case, found 64 bytes at a time: fields are the runs between
+    // separator bytes, CR comes only before LF, and there are no zero or
+    // other control bytes. At the first byte that breaks this, the general
+    // parser takes over from the start of the current entry.
+    constexpr std::size_t kNone = SIZE_MAX;
+    std::size_t pending = kNone; // a first field waiting for its second
+    std::size_t pendingLength = 0;
+    std::size_t fieldStart = 0;
+    auto field = [&](std::size_t start, std::size_t end) {
+        if (pending == kNone) {
+            pending = start;
+            pendingLength = end - start;
+            return;
+        }
+        if (blanks)
+            UnderscoresToBlanks(d + start, end - start);
+        out.push_back({base + pending, base + start, static_cast<std::uint32_t>(pendingLength),
+                       static_cast<std::uint32_t>(end - start)});
+        pending = kNone;
+    };
+    for (std::size_t block = 0; block < size; block += 64) {
+        std::uint64_t special;
+        if (block + 64 <= size) {
+            special = LowBytes(d + block);
+        } else {
+            char tail[64];
+            std::memset(tail, 'x', sizeof tail);
+            std::memcpy(tail, d + block, size - block);
+            special = LowBytes(tail);
+        }
+        while (special != 0) {
+            const std::size_t p = block + static_cast<std::size_t>(__builtin_ctzll(special));
+            special &= special - 1;
+            const unsigned char b = static_cast<unsigned char>(d[p]);
+            const bool plain = ClassOf(static_cast<char>(b)) == kSeparator ||
+                               (b == '\r' && p + 1 < size && d[p + 1] == '\n');
+            if (!plain) {
+                const std::size_t restart = pending != kNone ? pending : fieldStart;
+                return restart + ParseEntriesScalar(d + restart, size - restart, atEnd,
+                                                    base + restart, out, blanks);
+            }
+            if (p > fieldStart)
+                field(fieldStart, p);
+            fieldStart = p + 1;
+        }
+    }
+    if (!atEnd)
+        return pending != kNone ? pending : fieldStart;
+    if (size > fieldStart)
+        field(fieldStart, size);
+    if (pending != kNone)
+        out.push_back({base + pending, base + size, static_cast<std::uint32_t>(pendingLength), 0});
+    return size;
+#else
+    return ParseEntriesScalar(d, size, atEnd, base, out, blanks);
+#endif
 }
 
 } // namespace glossik::detail

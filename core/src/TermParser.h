@@ -43,8 +43,14 @@ struct GrowBuffer {
 // carries). With atEnd true everything is consumed, and a lone first field at
 // the end becomes an entry with an empty second field. The offsets of the
 // entries appended to out count from data + base.
+// With blanks false the underscore pass is left to the caller, which runs
+// UnderscoresToBlanks on the second fields it needs.
 std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t base,
-                         std::vector<Entry>& out);
+                         std::vector<Entry>& out, bool blanks = true);
+
+// The underscore pass over one second field: every "_" that is a character
+// of its own becomes a blank.
+void UnderscoresToBlanks(char* field, std::size_t length);
 
 // The text-mode end of file: the first Ctrl-Z, or size.
 std::size_t TextEnd(const char* data, std::size_t size);

@@ -239,7 +239,10 @@ namespace {
 // run of whole entries to chunkDone(base, entries, offsetOfBase).
 class TermStream {
 public:
-    explicit TermStream(std::FILE* f) : file_(f)
+    // With blanks false the underscore pass is skipped while parsing (the
+    // caller runs it on the hits): a text without "_" or blank finds the
+    // same occurrences either way.
+    TermStream(std::FILE* f, bool blanks) : file_(f), blanks_(blanks)
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than itself.
@@ -260,7 +263,7 @@ public:
             const std::size_t size = kept + detail::TextEnd(data + kept, got);
             atEnd = got == 0 || size < kept + got; // end of file, read error or Ctrl-Z
             entries_.clear();
-            const std::size_t used = detail::ParseEntries(data, size, atEnd, 0, entries_);
+            const std::size_t used = detail::ParseEntries(data, size, atEnd, 0, entries_, blanks_);
             if (!entries_.empty())
                 chunkDone(static_cast<const char*>(data), entries_, offset);
             offset += static_cast<long>(used);
@@ -271,6 +274,7 @@ public:
 
 private:
     std::FILE* file_;
+    bool blanks_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
 };
@@ -283,12 +287,15 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
     state.HitCount = 0;
     if (!f)
         return LoadStatus::CannotOpen;
-    TermStream stream(f.get());
+    const bool blanks = state.SearchText.find_first_of(" _") != std::string::npos;
+    TermStream stream(f.get(), blanks);
     auto deliverAll = [&](const Pass& pass) {
         return [&](const char* base, const std::vector<Entry>& entries, long) {
             pass.Scan(base, entries, [&](const Entry& e) {
-                receiver(state.HitCount++, {base + e.left, e.leftLength},
-                         {base + e.right, e.rightLength});
+                char* right = const_cast<char*>(base) + e.right;
+                if (!blanks)
+                    detail::UnderscoresToBlanks(right, e.rightLength);
+                receiver(state.HitCount++, {base + e.left, e.leftLength}, {right, e.rightLength});
             });
         };
     };
