@@ -178,15 +178,31 @@ std::string_view TermTable::LeftFields(int32_t i) const
 std::string_view TermTable::RightFields(int32_t i) const
 {
     const Entry& e = entries_[static_cast<std::size_t>(i)];
-    return {buffer_->data.get() + e.right, e.rightLength};
+    char* field = buffer_->data.get() + e.right;
+    // The underscore pass is idempotent, so a field may take it again.
+    if (!blanked_)
+        detail::UnderscoresToBlanks(field, e.rightLength);
+    return {field, e.rightLength};
+}
+
+void TermTable::EnsureBlanks() const
+{
+    if (blanked_)
+        return;
+    for (const Entry& e : entries_)
+        detail::UnderscoresToBlanks(buffer_->data.get() + e.right, e.rightLength);
+    blanked_ = true;
 }
 
 void TermTable::Parse(std::size_t size)
 {
+    // The underscore pass waits until a second field is asked for, or a
+    // search text with "_" or a blank needs them all.
     entries_.clear();
     detail::ParseEntries(buffer_->data.get(), detail::TextEnd(buffer_->data.get(), size), true, 0,
-                         entries_);
+                         entries_, false);
     entryCount_ = static_cast<int32_t>(entries_.size());
+    blanked_ = false;
 }
 
 LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
@@ -224,9 +240,15 @@ void TermTable::LoadTermBytes(std::string_view bytes)
 
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver)
 {
-    const char* base = table.buffer_->data.get();
+    // A text without "_" or blank finds the same occurrences before the
+    // underscore pass as after it.
+    if (state.SearchText.find_first_of(" _") != std::string::npos)
+        table.EnsureBlanks();
+    char* base = table.buffer_->data.get();
     RunSearch(state, [&](const Pass& pass) {
         pass.Scan(base, table.entries_, [&](const Entry& e) {
+            if (!table.blanked_)
+                detail::UnderscoresToBlanks(base + e.right, e.rightLength);
             receiver(state.HitCount++, {base + e.left, e.leftLength},
                      {base + e.right, e.rightLength});
         });

@@ -92,10 +92,12 @@ public:
 private:
     friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
     void Parse(std::size_t size);
+    void EnsureBlanks() const;
 
     std::unique_ptr<detail::GrowBuffer> buffer_;
     std::vector<Entry> entries_;
     int32_t entryCount_ = 0;
+    mutable bool blanked_ = false; // whether every second field has had the underscore pass
 };
 
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver);
