@@ -1,5 +1,6 @@
 #include "WindowFixture.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTimer>
 
@@ -182,6 +183,75 @@ TEST_F(BehaviourTest, DragOnTheBannerMovesTheWindowAndTheGridDoesNot)
         Release(elsewhere + QPoint(30, 20));
         EXPECT_EQ(form.pos(), before);
     }
+}
+
+} // namespace
+} // namespace glossik::ui::test
+
+namespace glossik::ui::test {
+namespace {
+
+class CommandTest : public WindowFixture {};
+
+TEST_F(CommandTest, MinimiseAndRestoreKeepPlaceAndContents)
+{
+    WriteTerms("k1 to_go\r\n");
+    TFZel& form = Open();
+    Search(QStringLiteral("to"));
+    const QPoint place = form.pos();
+    form.M1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.isMinimized());
+    form.showNormal();
+    EXPECT_FALSE(form.isMinimized());
+    EXPECT_EQ(form.pos(), place);
+    EXPECT_EQ(form.height(), 280);
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
+}
+
+TEST_F(CommandTest, ContextMenuKeyOpensTheMenu)
+{
+    TFZel& form = Open();
+    bool menuShown = false;
+    QTimer::singleShot(200, &form, [&] {
+        menuShown = form.PopupMenu1->isVisible();
+        form.PopupMenu1->close();
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          form.Edit1->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(form.Edit1, &key);
+    EXPECT_TRUE(menuShown);
+    EXPECT_EQ(form.PopupMenu1->actions().size(), 7);
+    QStringList captions;
+    for (QAction* a : form.PopupMenu1->actions())
+        captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(captions, (QStringList{"検索(&S)", "再検索(&R)", "-", "開く(&O)", "-", "最小化(&M)",
+                                     "閉じる(&Q)"}));
+}
+
+TEST_F(CommandTest, DoublePressOnTheBannerMovesNothingMore)
+{
+    TFZel& form = Open();
+    const QPoint start = form.pos();
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, InWindow({40, 60}));
+    EXPECT_EQ(form.pos(), start);
+}
+
+TEST_F(CommandTest, MenuCommandsRunAfterTheMenuCloses)
+{
+    WriteTerms("k1 to_go\r\n");
+    TFZel& form = Open();
+    form.Edit1->setText(QStringLiteral("to"));
+    form.Find1->trigger();
+    EXPECT_EQ(form.height(), 110); // queued: nothing yet
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.height(), 280);
+    form.R1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.height(), 110);
+    form.Close1->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
 }
 
 } // namespace
