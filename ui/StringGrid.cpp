@@ -40,33 +40,30 @@ public:
 
 GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent), decoder_("windows-31j") {}
 
-void GridCells::SetCell(int column, int row, std::string_view bytes)
+void GridCells::GrowCells(std::size_t slot)
 {
-    if (row < 0 || column < 0 || column > 1)
-        return;
-    const std::size_t slot = static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
-    if (slot >= cells_.size())
-        cells_.resize(std::max(slot + 1, cells_.size() * 2));
-    Span& span = cells_[slot];
-    liveBytes_ -= span.length;
-    span.offset = arena_.size();
-    span.length = static_cast<std::uint32_t>(bytes.size());
-    arena_.append(bytes);
-    liveBytes_ += bytes.size();
-    if (arena_.size() > (1u << 20) && arena_.size() > 4 * liveBytes_)
-        Compact();
+    cells_.resize(std::max(slot + 1, cells_.size() * 2));
+}
+
+void GridCells::GrowArena(std::size_t more)
+{
+    arena_.resize(std::max(arenaSize_ + more, arena_.size() * 2 + 4096));
 }
 
 void GridCells::Compact()
 {
-    std::string packed;
-    packed.reserve(liveBytes_);
+    // Into the spare arena, which is kept: fresh memory costs far more to
+    // touch than these bytes cost to copy.
+    spare_.resize(std::max(spare_.size(), arena_.size()));
+    std::size_t used = 0;
     for (Span& span : cells_) {
-        const std::uint64_t offset = packed.size();
-        packed.append(arena_, span.offset, span.length);
-        span.offset = offset;
+        if (span.length)
+            std::memcpy(spare_.data() + used, arena_.data() + span.offset, span.length);
+        span.offset = used;
+        used += span.length;
     }
-    arena_.swap(packed);
+    arena_.swap(spare_);
+    arenaSize_ = used;
 }
 
 std::string_view GridCells::Cell(int column, int row) const
@@ -74,7 +71,7 @@ std::string_view GridCells::Cell(int column, int row) const
     const std::size_t slot = static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
     if (row < 0 || column < 0 || column > 1 || slot >= cells_.size())
         return {};
-    return std::string_view(arena_).substr(cells_[slot].offset, cells_[slot].length);
+    return {arena_.data() + cells_[slot].offset, cells_[slot].length};
 }
 
 void GridCells::SetRowCount(int rows)
@@ -93,6 +90,8 @@ void GridCells::SetRowCount(int rows)
 
 void GridCells::CellsChanged(int first, int last)
 {
+    if (arenaSize_ > (1u << 20) && arenaSize_ > 2 * liveBytes_)
+        Compact();
     first = std::max(first, 0);
     last = std::min(last, rowCount_ - 1);
     if (first <= last)

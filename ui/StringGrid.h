@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,11 +22,31 @@ public:
     explicit GridCells(QObject* parent);
 
     // Cells keep their text whether or not their row lies within RowCount.
-    void SetCell(int column, int row, std::string_view bytes);
+    // Inline: a search with many hits writes two cells per hit.
+    void SetCell(int column, int row, std::string_view bytes)
+    {
+        if (row < 0 || column < 0 || column > 1)
+            return;
+        const std::size_t slot =
+            static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
+        if (slot >= cells_.size())
+            GrowCells(slot);
+        if (arenaSize_ + bytes.size() > arena_.size())
+            GrowArena(bytes.size());
+        Span& span = cells_[slot];
+        liveBytes_ -= span.length;
+        span.offset = arenaSize_;
+        span.length = static_cast<std::uint32_t>(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(arena_.data() + arenaSize_, bytes.data(), bytes.size());
+        arenaSize_ += bytes.size();
+        liveBytes_ += bytes.size();
+    }
     std::string_view Cell(int column, int row) const;
     void SetRowCount(int rows);
     int RowCount() const { return rowCount_; }
-    // Tells the view that rows [first, last] have new texts.
+    // Tells the view that rows [first, last] have new texts, and drops the
+    // space of texts that have been overwritten once it outweighs the rest.
     void CellsChanged(int first, int last);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -39,8 +60,12 @@ private:
         std::uint32_t length = 0;
     };
     void Compact();
+    void GrowCells(std::size_t slot);
+    void GrowArena(std::size_t more);
 
-    std::string arena_;
+    std::vector<char> arena_; // its size is the capacity; arenaSize_ is in use
+    std::size_t arenaSize_ = 0;
+    std::vector<char> spare_;
     std::vector<Span> cells_; // two a row
     std::size_t liveBytes_ = 0;
     int rowCount_ = 0;

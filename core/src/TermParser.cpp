@@ -111,13 +111,48 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
 
 void UnderscoresToBlanks(char* field, std::size_t length)
 {
-    const std::string_view text(field, length);
-    for (std::size_t pos = text.find('_'); pos != std::string_view::npos;
-         pos = text.find('_', pos + 1)) {
-        // 0x5F is also the trail byte of many double-byte characters (ダ).
-        if (cp932::IsCharBoundary(text, pos))
-            field[pos] = ' ';
+    // A walk over the characters: 0x5F is also the trail byte of many
+    // double-byte characters (ダ), which their lead byte carries past.
+    std::size_t i = 0;
+    auto walk = [&](std::size_t end) {
+        while (i < end) {
+            const unsigned char b = static_cast<unsigned char>(field[i]);
+            if (cp932::IsLeadByte(b)) {
+                i += 2;
+            } else {
+                if (b == '_')
+                    field[i] = ' ';
+                ++i;
+            }
+        }
+    };
+#if defined(__SSE2__)
+    // Sixteen bytes without a lead byte are sixteen characters: every "_"
+    // among them turns into a blank at once.
+    const __m128i underscore = _mm_set1_epi8('_');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    while (i + 16 <= length) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
+        // Lead bytes are 0x81-0x9F and 0xE0-0xFC; compared as signed after a bias.
+        const __m128i u = _mm_xor_si128(v, bias);
+        const __m128i lead =
+            _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x00)),
+                                       _mm_cmplt_epi8(u, _mm_set1_epi8(0x20))),
+                         _mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x5F)),
+                                       _mm_cmplt_epi8(u, _mm_set1_epi8(0x7D))));
+        if (_mm_movemask_epi8(lead) != 0) {
+            walk(i + 16);
+            continue;
+        }
+        const __m128i hits = _mm_cmpeq_epi8(v, underscore);
+        if (_mm_movemask_epi8(hits) != 0)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i),
+                             _mm_or_si128(_mm_and_si128(hits, blank), _mm_andnot_si128(hits, v)));
+        i += 16;
     }
+#endif
+    walk(length);
 }
 
 std::size_t TextEnd(const char* data, std::size_t size)

@@ -170,3 +170,28 @@ TEST(Load, SampleGlossaryLoads)
 
 } // namespace
 } // namespace glossik::test
+
+namespace glossik::test {
+namespace {
+
+// The underscore pass takes whole blocks of bytes at a time where it can: a
+// DA or a lone lead byte at every offset must still be read as a character.
+TEST(Load, UnderscorePassAtEveryOffset)
+{
+    for (std::size_t k = 0; k < 40; ++k) {
+        for (const std::string& mark : {std::string(GLOSSIK_DA), std::string("\x88\x9F"),
+                                        std::string("\xE0\x5F"), std::string("\xB1")}) {
+            const std::string right =
+                std::string(k, 'a') + "_" + mark + "_" + GLOSSIK_DA + std::string(20, '_') + "\x81";
+            std::string expected =
+                std::string(k, 'a') + " " + mark + " " + GLOSSIK_DA + std::string(20, ' ') + "\x81";
+            TermTable table;
+            table.LoadTermBytes("w " + right + "\n");
+            ASSERT_EQ(table.EntryCount(), 1);
+            EXPECT_EQ(table.RightFields(0), expected) << "offset " << k;
+        }
+    }
+}
+
+} // namespace
+} // namespace glossik::test
