@@ -136,11 +136,10 @@ void UnderscoresToBlanks(char* field, std::size_t length)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
         // Lead bytes are 0x81-0x9F and 0xE0-0xFC; compared as signed after a bias.
         const __m128i u = _mm_xor_si128(v, bias);
-        const __m128i lead =
-            _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x00)),
-                                       _mm_cmplt_epi8(u, _mm_set1_epi8(0x20))),
-                         _mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x5F)),
-                                       _mm_cmplt_epi8(u, _mm_set1_epi8(0x7D))));
+        const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x00)),
+                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x20))),
+                                          _mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x5F)),
+                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x7D))));
         if (_mm_movemask_epi8(lead) != 0) {
             walk(i + 16);
             continue;
