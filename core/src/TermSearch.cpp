@@ -1,5 +1,6 @@
 #include "glossik/TermSearch.h"
 
+#include "ChunkIndex.h"
 #include "TermParser.h"
 
 #include <cerrno>
@@ -46,6 +47,21 @@ int Commonness(unsigned char b)
     return 1;
 }
 
+// A run of whole entries in a buffer: cut into entries, or only indexed.
+struct Chunk {
+    char* base;
+    const std::vector<Entry>* entries; // null when only indexed
+    const detail::ChunkIndex* index;
+};
+
+// Whether a search may run on the index instead of entries: a regular search
+// for a text without "_" or blank, whose occurrences are the same before and
+// after the underscore pass.
+bool Indexable(const SearchState& state)
+{
+    return state.PrefixMode == 0 && state.SearchText.find_first_of(" _") == std::string::npos;
+}
+
 // One pass of a search, prepared once: the text, and for prefix search its
 // lower-cased form.
 class Pass {
@@ -75,6 +91,26 @@ public:
             return;
         }
         ScanContaining(base, entries, deliver);
+    }
+
+    // Calls deliver(left, leftLength, right, rightLength) for each hit.
+    template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
+    {
+        char* base = chunk.base;
+        if (chunk.entries) {
+            Scan(base, *chunk.entries, [&](const Entry& e) {
+                deliver(base + e.left, e.leftLength, base + e.right, e.rightLength);
+            });
+            return;
+        }
+        if (text_.empty())
+            return;
+        detail::ScanIndexed(
+            base, *chunk.index, text_, anchor_,
+            [&](std::uint64_t, detail::ChunkIndex::Span left, detail::ChunkIndex::Span right) {
+                deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
+                        base + right.begin, static_cast<std::uint32_t>(right.end - right.begin));
+            });
     }
 
 private:
@@ -166,17 +202,23 @@ template <class RunPass> void RunSearch(SearchState& state, RunPass&& runPass)
 
 } // namespace
 
-TermTable::TermTable() : buffer_(std::make_unique<detail::GrowBuffer>()) {}
+TermTable::TermTable()
+    : buffer_(std::make_unique<detail::GrowBuffer>()),
+      index_(std::make_unique<detail::ChunkIndex>())
+{
+}
 TermTable::~TermTable() = default;
 
 std::string_view TermTable::LeftFields(int32_t i) const
 {
+    EnsureEntries();
     const Entry& e = entries_[static_cast<std::size_t>(i)];
     return {buffer_->data.get() + e.left, e.leftLength};
 }
 
 std::string_view TermTable::RightFields(int32_t i) const
 {
+    EnsureEntries();
     const Entry& e = entries_[static_cast<std::size_t>(i)];
     char* field = buffer_->data.get() + e.right;
     // The underscore pass is idempotent, so a field may take it again.
@@ -185,10 +227,20 @@ std::string_view TermTable::RightFields(int32_t i) const
     return {field, e.rightLength};
 }
 
+void TermTable::EnsureEntries() const
+{
+    if (parsed_)
+        return;
+    entries_.clear();
+    detail::ParseEntries(buffer_->data.get(), textSize_, true, 0, entries_, false);
+    parsed_ = true;
+}
+
 void TermTable::EnsureBlanks() const
 {
     if (blanked_)
         return;
+    EnsureEntries();
     for (const Entry& e : entries_)
         detail::UnderscoresToBlanks(buffer_->data.get() + e.right, e.rightLength);
     blanked_ = true;
@@ -196,21 +248,27 @@ void TermTable::EnsureBlanks() const
 
 void TermTable::Parse(std::size_t size)
 {
-    // The underscore pass waits until a second field is asked for, or a
-    // search text with "_" or a blank needs them all.
-    entries_.clear();
-    detail::ParseEntries(buffer_->data.get(), detail::TextEnd(buffer_->data.get(), size), true, 0,
-                         entries_, false);
-    entryCount_ = static_cast<int32_t>(entries_.size());
+    // Plain text is only indexed: a regular search runs on the index, and
+    // the entries are cut out when something asks for them. The underscore
+    // pass waits until a second field is asked for, or a search text with
+    // "_" or a blank needs them all.
+    textSize_ = detail::TextEnd(buffer_->data.get(), size);
+    parsed_ = false;
     blanked_ = false;
+    indexed_ = index_->Build(buffer_->data.get(), textSize_, true);
+    if (indexed_) {
+        entryCount_ = static_cast<int32_t>(index_->EntryCount());
+    } else {
+        EnsureEntries();
+        entryCount_ = static_cast<int32_t>(entries_.size());
+    }
 }
 
 LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
 {
     File f = OpenTermFile(termFileName);
     if (!f) {
-        entries_.clear();
-        entryCount_ = 0;
+        Parse(0);
         return LoadStatus::CannotOpen;
     }
     std::error_code ec;
@@ -240,17 +298,22 @@ void TermTable::LoadTermBytes(std::string_view bytes)
 
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver)
 {
-    // A text without "_" or blank finds the same occurrences before the
-    // underscore pass as after it.
-    if (state.SearchText.find_first_of(" _") != std::string::npos)
+    const bool indexable = Indexable(state);
+    if (!indexable && state.SearchText.find_first_of(" _") != std::string::npos)
         table.EnsureBlanks();
-    char* base = table.buffer_->data.get();
+    Chunk chunk{table.buffer_->data.get(), nullptr, nullptr};
+    if (indexable && table.indexed_) {
+        chunk.index = table.index_.get();
+    } else {
+        table.EnsureEntries();
+        chunk.entries = &table.entries_;
+    }
     RunSearch(state, [&](const Pass& pass) {
-        pass.Scan(base, table.entries_, [&](const Entry& e) {
+        pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
+                                  std::uint32_t rightLength) {
             if (!table.blanked_)
-                detail::UnderscoresToBlanks(base + e.right, e.rightLength);
-            receiver(state.HitCount++, {base + e.left, e.leftLength},
-                     {base + e.right, e.rightLength});
+                detail::UnderscoresToBlanks(right, rightLength);
+            receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
         });
     });
 }
@@ -258,13 +321,12 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 namespace {
 
 // Streams the term file from offset on through a small buffer, handing each
-// run of whole entries to chunkDone(base, entries, offsetOfBase).
+// run of whole entries to chunkDone(chunk, offsetOfBase).
 class TermStream {
 public:
-    // With blanks false the underscore pass is skipped while parsing (the
-    // caller runs it on the hits): a text without "_" or blank finds the
-    // same occurrences either way.
-    TermStream(std::FILE* f, bool blanks) : file_(f), blanks_(blanks)
+    // With indexable true, plain chunks are only indexed and the underscore
+    // pass is left to the caller, which runs it on the hits.
+    TermStream(std::FILE* f, bool indexable) : file_(f), indexable_(indexable)
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than itself.
@@ -284,10 +346,17 @@ public:
             const std::size_t got = std::fread(data + kept, 1, chunk_.capacity - kept, file_);
             const std::size_t size = kept + detail::TextEnd(data + kept, got);
             atEnd = got == 0 || size < kept + got; // end of file, read error or Ctrl-Z
-            entries_.clear();
-            const std::size_t used = detail::ParseEntries(data, size, atEnd, 0, entries_, blanks_);
-            if (!entries_.empty())
-                chunkDone(static_cast<const char*>(data), entries_, offset);
+            std::size_t used;
+            if (indexable_ && index_.Build(data, size, atEnd)) {
+                used = index_.Used();
+                if (index_.EntryCount() != 0)
+                    chunkDone(Chunk{data, nullptr, &index_}, offset);
+            } else {
+                entries_.clear();
+                used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_);
+                if (!entries_.empty())
+                    chunkDone(Chunk{data, &entries_, nullptr}, offset);
+            }
             offset += static_cast<long>(used);
             kept = size - used;
             std::memmove(data, data + used, kept);
@@ -296,9 +365,10 @@ public:
 
 private:
     std::FILE* file_;
-    bool blanks_;
+    bool indexable_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
+    detail::ChunkIndex index_;
 };
 
 } // namespace
@@ -309,15 +379,18 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
     state.HitCount = 0;
     if (!f)
         return LoadStatus::CannotOpen;
-    const bool blanks = state.SearchText.find_first_of(" _") != std::string::npos;
-    TermStream stream(f.get(), blanks);
+    // A text with "_" or a blank needs the underscore pass on every second
+    // field; any other text finds the same occurrences without it, and only
+    // the hits get it.
+    const bool lazyBlanks = state.SearchText.find_first_of(" _") == std::string::npos;
+    TermStream stream(f.get(), Indexable(state));
     auto deliverAll = [&](const Pass& pass) {
-        return [&](const char* base, const std::vector<Entry>& entries, long) {
-            pass.Scan(base, entries, [&](const Entry& e) {
-                char* right = const_cast<char*>(base) + e.right;
-                if (!blanks)
-                    detail::UnderscoresToBlanks(right, e.rightLength);
-                receiver(state.HitCount++, {base + e.left, e.leftLength}, {right, e.rightLength});
+        return [&](const Chunk& chunk, long) {
+            pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
+                                      std::uint32_t rightLength) {
+                if (lazyBlanks)
+                    detail::UnderscoresToBlanks(right, rightLength);
+                receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
             });
         };
     };
@@ -338,13 +411,14 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
     }
     const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
     long firstFound[3] = {-1, -1, -1};
-    stream.Run(0, [&](const char* base, const std::vector<Entry>& entries, long offset) {
-        deliverAll(passes[0])(base, entries, offset);
+    stream.Run(0, [&](const Chunk& chunk, long offset) {
+        deliverAll(passes[0])(chunk, offset);
         for (int k : {1, 2}) {
             if (state.HitCount != 0 || firstFound[k] >= 0 || texts[k] == texts[k - 1])
                 continue;
             bool found = false;
-            passes[k].Scan(base, entries, [&](const Entry&) { found = true; });
+            passes[k].ScanChunk(chunk,
+                                [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
             if (found)
                 firstFound[k] = offset;
         }

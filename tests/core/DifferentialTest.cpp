@@ -475,6 +475,28 @@ TEST_F(DifferentialTest, SmallFilesMatchTheModel)
             ++failures;
 }
 
+// Plain text (no zero or other control byte, CR only before LF) takes the
+// search's fast road, which looks for the text before cutting fields.
+TEST_F(DifferentialTest, PlainFilesMatchTheModel)
+{
+    Generator gen(4242);
+    TermTable table;
+    int failures = 0;
+    for (int i = 0; i < 3000 && failures < 3; ++i) {
+        const std::string raw = gen.File();
+        std::string file;
+        for (std::size_t k = 0; k < raw.size(); ++k) {
+            const unsigned char b = static_cast<unsigned char>(raw[k]);
+            const bool control = b < 0x20 && !(b >= 0x09 && b <= 0x0D);
+            const bool loneCr = b == '\r' && (k + 1 == raw.size() || raw[k + 1] != '\n');
+            if (!control && !loneCr)
+                file += raw[k];
+        }
+        if (!Check(gen, table, file, 0, i % 4 == 0))
+            ++failures;
+    }
+}
+
 // The interesting bytes sit across the first 256 KiB read of the streaming
 // search, and the fallback's texts are found only after it.
 TEST_F(DifferentialTest, FilesAcrossStreamingReadsMatchTheModel)

@@ -31,7 +31,8 @@ namespace glossik {
 
 namespace detail {
 struct GrowBuffer;
-}
+class ChunkIndex;
+} // namespace detail
 
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
@@ -92,11 +93,17 @@ public:
 private:
     friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
     void Parse(std::size_t size);
+    void EnsureEntries() const;
     void EnsureBlanks() const;
 
     std::unique_ptr<detail::GrowBuffer> buffer_;
-    std::vector<Entry> entries_;
+    std::unique_ptr<detail::ChunkIndex> index_;
+    std::size_t textSize_ = 0;
+    bool indexed_ = false; // index_ covers the text: a regular search needs no entries
     int32_t entryCount_ = 0;
+    // Entries are cut out only when something asks for them.
+    mutable std::vector<Entry> entries_;
+    mutable bool parsed_ = false;
     mutable bool blanked_ = false; // whether every second field has had the underscore pass
 };
 
