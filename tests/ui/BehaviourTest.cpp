@@ -36,6 +36,11 @@ struct KeyCase {
     bool focusInGrid;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class KeyTest : public BehaviourTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(KeyTest, EnterSearchesAndEscResetsWhereverTheFocusIs)

@@ -16,6 +16,11 @@ struct PlacementCase {
     QPoint expected; // Left, Top
 };
 
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PlacementTest : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(PlacementTest, PlacesTheWindow)
@@ -124,6 +129,11 @@ struct OutcomeCase {
     int height;
     int hits;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SearchOutcomeTest : public WindowFixture,
                           public ::testing::WithParamInterface<OutcomeCase> {};
