@@ -10,48 +10,25 @@
 namespace glossik::detail {
 namespace {
 
-struct BlockMasks {
-    std::uint64_t low = 0;   // 0x20 and below: separators, CR and other control bytes
-    std::uint64_t plain = 0; // the separators 0x09-0x0D and 0x20
-    std::uint64_t cr = 0;
-    std::uint64_t lf = 0;
-};
-
-BlockMasks Classify(const char* p)
+// Bit i set where byte i of the 64 at p is 0x20 or below: separators, CR
+// and the other control bytes.
+std::uint64_t LowBytes(const char* p)
 {
-    BlockMasks m;
+    std::uint64_t mask = 0;
 #if defined(__SSE2__)
     const __m128i limit = _mm_set1_epi8(0x20);
     for (int k = 0; k < 4; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, limit), v);
-        // 0x09-0x0D: v - 9 wraps bytes below 9 round to large values.
-        const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(9));
-        const __m128i tabToCr = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
-        const __m128i plain = _mm_or_si128(tabToCr, _mm_cmpeq_epi8(v, limit));
-        const auto bits = [](__m128i x) {
-            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(x)));
-        };
-        m.low |= bits(low) << (16 * k);
-        m.plain |= bits(plain) << (16 * k);
-        m.cr |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))) << (16 * k);
-        m.lf |= bits(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))) << (16 * k);
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v))))
+                << (16 * k);
     }
 #else
-    for (int i = 0; i < 64; ++i) {
-        const unsigned char b = static_cast<unsigned char>(p[i]);
-        const std::uint64_t bit = std::uint64_t{1} << i;
-        if (b <= 0x20)
-            m.low |= bit;
-        if ((b >= 0x09 && b <= 0x0D) || b == 0x20)
-            m.plain |= bit;
-        if (b == '\r')
-            m.cr |= bit;
-        if (b == '\n')
-            m.lf |= bit;
-    }
+    for (int i = 0; i < 64; ++i)
+        if (static_cast<unsigned char>(p[i]) <= 0x20)
+            mask |= std::uint64_t{1} << i;
 #endif
-    return m;
+    return mask;
 }
 
 std::uint64_t BitsUpTo(unsigned b) // bits 0..b
@@ -73,45 +50,50 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
     const std::size_t blocks = (size + 63) / 64;
     masks_.resize(blocks);
     before_.resize(blocks + 1);
-    std::uint64_t starts = 0;
-    std::uint64_t carry = 1; // the chunk starts at an entry
-    std::size_t lastSpecial = SIZE_MAX;
+    // Fields are the runs between the low bytes; each low byte is checked to
+    // be a plain separator, which few enough of them are to take one by one.
+    std::uint64_t ended = 0;         // fields that ended before the byte looked at
+    std::size_t previous = SIZE_MAX; // the last low byte seen; the chunk starts at an entry
     for (std::size_t k = 0; k < blocks; ++k) {
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
-        BlockMasks m;
+        std::uint64_t low;
         if (valid == 64) {
-            m = Classify(d + at);
+            low = LowBytes(d + at);
         } else {
             char tail[64];
             std::memset(tail, 'x', sizeof tail);
             std::memcpy(tail, d + at, valid);
-            m = Classify(tail);
+            low = LowBytes(tail);
         }
-        // A CR must stand before LF: the last one of a block looks ahead.
-        std::uint64_t lfNext = m.lf >> 1;
-        if (valid == 64 && at + 64 < size && d[at + 64] == '\n')
-            lfNext |= std::uint64_t{1} << 63;
-        if ((m.low & ~m.plain) != 0 || (m.cr & ~lfNext) != 0)
-            return false;
-        masks_[k] = m.low;
-        before_[k] = starts;
-        const std::uint64_t validBits = valid == 64 ? ~std::uint64_t{0} : BitsBelow(valid);
-        starts += static_cast<std::uint64_t>(
-            __builtin_popcountll(~m.low & ((m.low << 1) | carry) & validBits));
-        carry = m.low >> 63;
-        if (m.low != 0)
-            lastSpecial = at + 63 - static_cast<std::size_t>(__builtin_clzll(m.low));
+        masks_[k] = low;
+        // A field under way at the block's start began before it.
+        before_[k] = ended + (previous + 1 < at ? 1 : 0);
+        for (std::uint64_t bits = low; bits != 0; bits &= bits - 1) {
+            const std::size_t p = at + static_cast<std::size_t>(__builtin_ctzll(bits));
+            const unsigned char b = static_cast<unsigned char>(d[p]);
+            if (b == '\r') {
+                if (p + 1 == size || d[p + 1] != '\n')
+                    return false; // a CR that joins or ends the text: the full parser's
+            } else if (b != ' ' && (b < 0x09 || b > 0x0C)) {
+                return false; // zero and other control bytes
+            }
+            if (p != previous + 1)
+                ++ended;
+            previous = p;
+        }
     }
+    const std::uint64_t starts = ended + (previous + 1 < size ? 1 : 0);
     before_[blocks] = starts;
     if (atEnd) {
         used_ = size;
         fields_ = starts;
         return true;
     }
-    if (lastSpecial == SIZE_MAX)
-        return false;
-    const std::uint64_t complete = starts - (lastSpecial + 1 < size ? 1 : 0);
+    if (previous == SIZE_MAX)
+        return false; // one field so far, which may go on
+    const std::size_t lastSpecial = previous;
+    const std::uint64_t complete = ended;
     if (complete % 2 == 0) {
         used_ = lastSpecial + 1;
         fields_ = complete;
