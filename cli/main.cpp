@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -96,15 +97,18 @@ int main(int argc, char** argv)
     if (*text == '\0')
         return Fail("the search text is empty");
 
-    glossik::cli::Cp932Codec codec;
-    if (!raw && !codec.IsValid())
+    // Opening the converters loads code page tables: --raw needs none.
+    std::optional<glossik::cli::Cp932Codec> codec;
+    if (!raw)
+        codec.emplace();
+    if (codec && !codec->IsValid())
         return Fail("this system cannot convert between UTF-8 and code page 932");
 
     glossik::SearchState state;
     state.PrefixMode = prefix ? 1 : 0;
     if (raw) {
         state.SearchText = text;
-    } else if (auto converted = codec.FromUtf8(text)) {
+    } else if (auto converted = codec->FromUtf8(text)) {
         state.SearchText = std::move(*converted);
     } else {
         return Fail("the search text is not UTF-8 or holds a character that code page 932 "
@@ -123,9 +127,9 @@ int main(int argc, char** argv)
             if (raw) {
                 line.append(left).append(1, '\t').append(right);
             } else {
-                codec.AppendUtf8(left, line);
+                codec->AppendUtf8(left, line);
                 line += '\t';
-                codec.AppendUtf8(right, line);
+                codec->AppendUtf8(right, line);
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);
