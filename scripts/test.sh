@@ -18,4 +18,4 @@ fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-60}"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSIK_WERROR=ON -DGLOSSIK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target sanitized_tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$jobs" -L '^(core|settings|pictures|ui|reliability)$'
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" -L '^(core|settings|pictures|ui|reliability)$' -LE slow

@@ -1,5 +1,7 @@
 #include "Cp932Text.h"
 
+#include "glossik/TermSearch.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -37,7 +39,15 @@ std::string SearchBytes(const QString& text)
 QString FromCp932(std::string_view bytes)
 {
     QStringDecoder decoder(kCodec);
-    return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    QString text =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    // The converter marks what it cannot read with U+001A, which no field
+    // holds (Ctrl-Z ends the file), and drops a lead byte left without its
+    // trail byte.
+    text.replace(QChar(0x1A), QChar::ReplacementCharacter);
+    if (!cp932::IsCharBoundary(bytes, bytes.size()))
+        text += QChar::ReplacementCharacter;
+    return text;
 }
 
 } // namespace glossik::ui

@@ -38,7 +38,7 @@ public:
 
 } // namespace
 
-GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent), decoder_("windows-31j") {}
+GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
 
 void GridCells::GrowCells(std::size_t slot)
 {
@@ -112,10 +112,7 @@ QVariant GridCells::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    const std::string_view bytes = Cell(index.column(), index.row());
-    decoder_.resetState();
-    return QString(
-        decoder_.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    return FromCp932(Cell(index.column(), index.row()));
 }
 
 Qt::ItemFlags GridCells::flags(const QModelIndex& index) const

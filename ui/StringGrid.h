@@ -5,7 +5,6 @@
 // search with a hundred thousand hits costs no more than copying their bytes.
 
 #include <QAbstractTableModel>
-#include <QStringDecoder>
 #include <QTableView>
 
 #include <cstdint>
@@ -69,7 +68,6 @@ private:
     std::vector<Span> cells_; // two a row
     std::size_t liveBytes_ = 0;
     int rowCount_ = 0;
-    mutable QStringDecoder decoder_;
 };
 
 class StringGrid : public QTableView {

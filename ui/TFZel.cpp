@@ -122,6 +122,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override {} // the second press moves nothing
     void mouseMoveEvent(QMouseEvent* event) override
     {
+        if (dragging_ && !(event->buttons() & Qt::LeftButton))
+            dragging_ = false; // its release went to another control
         if (dragging_) {
             form_->move(startPos_ + event->globalPosition().toPoint() - pressGlobal_);
             return;

@@ -19,7 +19,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-File OpenTermFile(const std::string& name)
+// The table load reads the whole file into memory, so it takes regular
+// files only: a FIFO would block the window and a device may never end. The
+// streaming search reads pipes as other command-line tools do.
+File OpenTermFile(const std::string& name, bool regularOnly = false)
 {
     std::error_code ec;
     if (name.empty()) {
@@ -28,6 +31,11 @@ File OpenTermFile(const std::string& name)
     }
     if (std::filesystem::is_directory(name, ec)) {
         errno = EISDIR;
+        return nullptr;
+    }
+    if (regularOnly && std::filesystem::exists(name, ec) &&
+        !std::filesystem::is_regular_file(name, ec)) {
+        errno = EINVAL;
         return nullptr;
     }
     File f(std::fopen(name.c_str(), "rb"));
@@ -266,7 +274,7 @@ void TermTable::Parse(std::size_t size)
 
 LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
 {
-    File f = OpenTermFile(termFileName);
+    File f = OpenTermFile(termFileName, true);
     if (!f) {
         Parse(0);
         return LoadStatus::CannotOpen;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 namespace glossik::test {
 namespace {
 
@@ -150,6 +152,18 @@ TEST_F(LoadFileTest, UnopenableFilesFailWithNoEntries)
         EXPECT_EQ(table.LoadTermFile(name), LoadStatus::CannotOpen) << name;
         EXPECT_EQ(table.EntryCount(), 0) << name;
     }
+}
+
+// The table reads whole files into memory: a FIFO would block it and a
+// device may never end, so only regular files load.
+TEST_F(LoadFileTest, TableLoadsRegularFilesOnly)
+{
+    const auto fifo = (dir_ / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    TermTable table;
+    EXPECT_EQ(table.LoadTermFile(fifo), LoadStatus::CannotOpen);
+    EXPECT_EQ(table.LoadTermFile("/dev/zero"), LoadStatus::CannotOpen);
+    EXPECT_EQ(table.EntryCount(), 0);
 }
 
 TEST(Load, SampleGlossaryLoads)
