@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace glossik::detail {
 namespace {
@@ -43,17 +46,20 @@ std::uint64_t BitsBelow(unsigned b) // bits 0..b-1
 
 } // namespace
 
-bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
-{
-    d_ = d;
-    size_ = size;
-    const std::size_t blocks = (size + 63) / 64;
-    masks_.resize(blocks);
-    before_.resize(blocks + 1);
-    // Fields are the runs between the low bytes; each low byte is checked to
-    // be a plain separator, which few enough of them are to take one by one.
+namespace {
+
+struct BlockScan {
     std::uint64_t ended = 0;         // fields that ended before the byte looked at
     std::size_t previous = SIZE_MAX; // the last low byte seen; the chunk starts at an entry
+};
+
+// Fills the block masks and counts; false at bytes the full parser must take.
+// Fields are the runs between the low bytes; each low byte is checked to be a
+// plain separator, which few enough of them are to take one by one.
+bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+                  BlockScan& scan)
+{
+    const std::size_t blocks = (size + 63) / 64;
     for (std::size_t k = 0; k < blocks; ++k) {
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
@@ -66,9 +72,9 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
             std::memcpy(tail, d + at, valid);
             low = LowBytes(tail);
         }
-        masks_[k] = low;
+        masks[k] = low;
         // A field under way at the block's start began before it.
-        before_[k] = ended + (previous + 1 < at ? 1 : 0);
+        before[k] = scan.ended + (scan.previous + 1 < at ? 1 : 0);
         for (std::uint64_t bits = low; bits != 0; bits &= bits - 1) {
             const std::size_t p = at + static_cast<std::size_t>(__builtin_ctzll(bits));
             const unsigned char b = static_cast<unsigned char>(d[p]);
@@ -78,11 +84,104 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
             } else if (b != ' ' && (b < 0x09 || b > 0x0C)) {
                 return false; // zero and other control bytes
             }
-            if (p != previous + 1)
-                ++ended;
-            previous = p;
+            if (p != scan.previous + 1)
+                ++scan.ended;
+            scan.previous = p;
         }
     }
+    return true;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GLOSSIK_HAVE_AVX2_SCAN 1
+// The same with 32 bytes at a time and no byte taken one by one: a separator
+// check for all of them at once, and the fields that end counted by bits.
+__attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t size,
+                                                     std::uint64_t* masks, std::uint64_t* before,
+                                                     BlockScan& scan)
+{
+    const __m256i limit = _mm256_set1_epi8(0x20);
+    const __m256i nine = _mm256_set1_epi8(0x09);
+    const __m256i four = _mm256_set1_epi8(0x04);
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const std::size_t blocks = (size + 63) / 64;
+    std::uint64_t carry = 1; // what stands before the chunk ends a field
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::size_t at = 64 * k;
+        const std::size_t valid = std::min<std::size_t>(64, size - at);
+        // The CR check looks one byte past the block.
+        alignas(32) char tail[96];
+        const char* p = d + at;
+        if (valid < 64 || at + 64 >= size) {
+            std::memset(tail, 'x', sizeof tail);
+            std::memcpy(tail, d + at, valid);
+            p = tail;
+        }
+        std::uint64_t low = 0;
+        __m256i bad = _mm256_setzero_si256();
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+            const __m256i next =
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+            const __m256i isLow = _mm256_cmpeq_epi8(_mm256_min_epu8(v, limit), v);
+            const __m256i shifted = _mm256_sub_epi8(v, nine); // 0x09-0x0D become 0-4
+            const __m256i separator =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, four), shifted),
+                                _mm256_cmpeq_epi8(v, limit));
+            bad = _mm256_or_si256(bad, _mm256_andnot_si256(separator, isLow));
+            bad = _mm256_or_si256(
+                bad, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
+            low |=
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLow)))
+                << (32 * half);
+        }
+        if (!_mm256_testz_si256(bad, bad))
+            return false;
+        masks[k] = low;
+        before[k] = scan.ended + (carry ? 0 : 1);
+        scan.ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
+        carry = low >> 63;
+        if (low != 0)
+            scan.previous = at + 63 - static_cast<std::size_t>(__builtin_clzll(low));
+    }
+    return true;
+}
+#endif
+
+bool& PortableOnly()
+{
+    static bool portable = false;
+    return portable;
+}
+
+} // namespace
+
+void UsePortableIndexScan(bool portable)
+{
+    PortableOnly() = portable;
+}
+
+bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
+{
+    d_ = d;
+    size_ = size;
+    const std::size_t blocks = (size + 63) / 64;
+    masks_.resize(blocks);
+    before_.resize(blocks + 1);
+    BlockScan scan;
+    bool plain;
+#if defined(GLOSSIK_HAVE_AVX2_SCAN)
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2 && !PortableOnly())
+        plain = ScanAvx2(d, size, masks_.data(), before_.data(), scan);
+    else
+#endif
+        plain = ScanPortable(d, size, masks_.data(), before_.data(), scan);
+    if (!plain)
+        return false;
+    const std::uint64_t ended = scan.ended;
+    const std::size_t previous = scan.previous;
     const std::uint64_t starts = ended + (previous + 1 < size ? 1 : 0);
     before_[blocks] = starts;
     if (atEnd) {

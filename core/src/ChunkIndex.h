@@ -48,6 +48,9 @@ private:
     std::vector<std::uint64_t> before_; // field starts before each block
 };
 
+// Tests run the index's portable scan too where the vector one would serve.
+void UsePortableIndexScan(bool portable);
+
 // Calls hit(ordinal, left, right) for each entry, in order, one of whose
 // fields holds text at a character boundary. The text has no byte that
 // could be a separator or "_".

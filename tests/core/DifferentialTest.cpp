@@ -5,6 +5,8 @@
 
 #include "glossik/TermSearch.h"
 
+#include "ChunkIndex.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -483,6 +485,9 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     TermTable table;
     int failures = 0;
     for (int i = 0; i < 3000 && failures < 3; ++i) {
+        // Every other file through the index's portable scan, which the
+        // machine's vector scan would otherwise stand in for.
+        detail::UsePortableIndexScan(i % 2 == 1);
         const std::string raw = gen.File();
         std::string file;
         for (std::size_t k = 0; k < raw.size(); ++k) {
@@ -492,9 +497,10 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
             if (!control && !loneCr)
                 file += raw[k];
         }
-        if (!Check(gen, table, file, 0, i % 4 == 0))
+        if (!Check(gen, table, file, 0, i % 4 == 0 || i % 4 == 1))
             ++failures;
     }
+    detail::UsePortableIndexScan(false);
 }
 
 // The interesting bytes sit across the first 256 KiB read of the streaming
