@@ -281,7 +281,9 @@ bool ChunkIndex::EntryAt(std::size_t p, std::uint64_t& ordinal, Span& left, Span
     if (field % 2 == 0) {
         left = here;
         const std::size_t next = NextField(here.end);
-        right = next < used_ ? Span{next, FieldEnd(next)} : Span{here.end, here.end};
+        // A lone first field at the end has an empty second field at the end,
+        // where the parser puts it too.
+        right = next < used_ ? Span{next, FieldEnd(next)} : Span{used_, used_};
     } else {
         right = here;
         const std::size_t end = PreviousFieldEnd(here.begin);
