@@ -338,7 +338,7 @@ public:
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than itself.
-        chunk_.Reserve(256 * 1024, 0);
+        chunk_.Reserve(128 * 1024, 0);
     }
 
     template <class ChunkDone> void Run(long offset, ChunkDone&& chunkDone)

@@ -503,7 +503,7 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     detail::UsePortableIndexScan(false);
 }
 
-// The interesting bytes sit across the first 256 KiB read of the streaming
+// The interesting bytes sit across a 128 KiB read boundary of the streaming
 // search, and the fallback's texts are found only after it.
 TEST_F(DifferentialTest, FilesAcrossStreamingReadsMatchTheModel)
 {
