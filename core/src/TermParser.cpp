@@ -41,7 +41,8 @@ inline std::size_t SkipPlainBytes(const char* d, std::size_t i, std::size_t size
         i += 16;
     }
 #endif
-    while (i<size&& static_cast<unsigned char>(d[i])> 0x20)
+    const auto* bytes = reinterpret_cast<const unsigned char*>(d);
+    while (i < size && bytes[i] > 0x20)
         ++i;
     return i;
 }

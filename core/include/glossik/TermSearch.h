@@ -7,11 +7,17 @@
 // the file's bytes land in one buffer that is reused from search to search,
 // the text-mode rules (CR removed, first Ctrl-Z ends the file) and the
 // underscore pass are applied in place, and each entry is a pair of views
-// into that buffer. SearchTerms then scans the entries in file order in
-// prefix or regular mode and hands every hit, with its row number, to a
-// receiver (the window writes it into its grid, the companion prints it).
+// into that buffer. SearchTerms then finds the hits in file order in prefix
+// or regular mode and hands every hit, with its row number, to a receiver
+// (the window writes it into its grid, the companion prints it).
 // SearchTermFile does both in one streaming pass over a small buffer, for
 // one-shot callers that need no table afterwards.
+//
+// Speed comes from doing no work per entry that a search does not need:
+// plain text (separators, CR only before LF) is only indexed, a bit per byte
+// that ends a field, and a regular search looks for its text in the raw
+// bytes and asks the index which entry an occurrence falls in; entries are
+// cut out, and the underscore pass run, only for what is asked for.
 //
 // All text is code page 932: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
 // after it form one character, every other byte is a character of its own.
