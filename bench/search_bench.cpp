@@ -111,22 +111,27 @@ void Finish(benchmark::State& state, const std::string& file, int32_t hits)
     state.counters["hits"] = hits;
 }
 
+// Loads the file into the table; when it cannot, the benchmark is skipped.
+bool LoadOrSkip(benchmark::State& state, glossik::TermTable& table, const std::string& file)
+{
+    if (table.LoadTermFile(file) == glossik::LoadStatus::Loaded)
+        return true;
+    state.SkipWithError("cannot open the term file");
+    return false;
+}
+
 void LoadAndSearch(benchmark::State& state, const std::string& file, const Text& text,
                    int32_t prefixMode)
 {
     // The window keeps its table from search to search: the first load, which
     // also grows the buffer into fresh memory, is not one of the timed ones.
     glossik::TermTable table;
-    if (table.LoadTermFile(file) != glossik::LoadStatus::Loaded) {
-        state.SkipWithError("cannot open the term file");
+    if (!LoadOrSkip(state, table, file))
         return;
-    }
     glossik::SearchState search;
     for (auto _ : state) {
-        if (table.LoadTermFile(file) != glossik::LoadStatus::Loaded) {
-            state.SkipWithError("cannot open the term file");
+        if (!LoadOrSkip(state, table, file))
             return;
-        }
         search.SearchText = text.bytes; // the fallback may have cut it last time
         search.PrefixMode = prefixMode;
         HitSink sink;
@@ -139,15 +144,11 @@ void LoadAndSearch(benchmark::State& state, const std::string& file, const Text&
 void Load(benchmark::State& state, const std::string& file)
 {
     glossik::TermTable table;
-    if (table.LoadTermFile(file) != glossik::LoadStatus::Loaded) {
-        state.SkipWithError("cannot open the term file");
+    if (!LoadOrSkip(state, table, file))
         return;
-    }
     for (auto _ : state) {
-        if (table.LoadTermFile(file) != glossik::LoadStatus::Loaded) {
-            state.SkipWithError("cannot open the term file");
+        if (!LoadOrSkip(state, table, file))
             return;
-        }
         benchmark::DoNotOptimize(table.EntryCount());
     }
     Finish(state, file, table.EntryCount());
@@ -156,10 +157,8 @@ void Load(benchmark::State& state, const std::string& file)
 void Search(benchmark::State& state, const std::string& file, const Text& text, int32_t prefixMode)
 {
     glossik::TermTable table;
-    if (table.LoadTermFile(file) != glossik::LoadStatus::Loaded) {
-        state.SkipWithError("cannot open the term file");
+    if (!LoadOrSkip(state, table, file))
         return;
-    }
     glossik::SearchState search;
     for (auto _ : state) {
         search.SearchText = text.bytes;
