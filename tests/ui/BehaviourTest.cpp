@@ -159,15 +159,11 @@ TEST_F(BehaviourTest, SearchPictureStaysPressedUntilThePointerCrossesTheBanner)
 TEST_F(BehaviourTest, RightClickOnAPictureOpensTheMenuAndRunsNoCommand)
 {
     TFZel& form = Open();
-    bool menuShown = false;
-    QTimer::singleShot(200, &form, [&] {
-        menuShown = form.PopupMenu1->isVisible();
-        form.PopupMenu1->close();
-    });
+    const auto menuShown = CloseMenuSoon(form);
     Press({410, 10}, Qt::RightButton);
     Release({410, 10}, Qt::RightButton);
     QTest::qWait(400);
-    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(*menuShown);
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(form.isMinimized());
     EXPECT_FALSE(form.Img_mn1->isVisible()); // the pressed look stays
@@ -217,15 +213,11 @@ TEST_F(CommandTest, MinimiseAndRestoreKeepPlaceAndContents)
 TEST_F(CommandTest, ContextMenuKeyOpensTheMenu)
 {
     TFZel& form = Open();
-    bool menuShown = false;
-    QTimer::singleShot(200, &form, [&] {
-        menuShown = form.PopupMenu1->isVisible();
-        form.PopupMenu1->close();
-    });
+    const auto menuShown = CloseMenuSoon(form);
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
                           form.Edit1->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(form.Edit1, &key);
-    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(*menuShown);
     EXPECT_EQ(form.PopupMenu1->actions().size(), 7);
     QStringList captions;
     for (QAction* a : form.PopupMenu1->actions())

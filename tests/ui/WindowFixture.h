@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,18 @@ protected:
     {
         form_->Edit1->setText(text);
         QTest::keyClick(form_->Edit1, Qt::Key_Return);
+    }
+
+    // Closes the context menu a moment from now, which a modal menu needs to
+    // give the test back; *result says whether it was open then.
+    static std::shared_ptr<bool> CloseMenuSoon(TFZel& form)
+    {
+        auto shown = std::make_shared<bool>(false);
+        QTimer::singleShot(200, &form, [&form, shown] {
+            *shown = form.PopupMenu1->isVisible();
+            form.PopupMenu1->close();
+        });
+        return shown;
     }
 
     // A point of the client area, in the window's own coordinates.
