@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QVariant>
 
+#ifndef Q_OS_WIN
+#include "IniText.h"
+#include "SettingsFile.h"
+#endif
+
 #include <limits>
 #include <utility>
 
@@ -62,6 +67,37 @@ ERegistryException::ERegistryException(QString message)
 {
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+bool ReadNothing(QIODevice&, QSettings::SettingsMap&)
+{
+    return true;
+}
+
+bool WriteNothing(QIODevice&, const QSettings::SettingsMap&)
+{
+    return true;
+}
+
+// Where QSettings keeps the INI file of organisation/application, with any
+// folder set by QSettings::setPath. An INI QSettings would read the file as
+// it is made, blocking on a FIFO; a format of our own with an extension no
+// file has names the same place without opening it.
+QString IniFilePath(const QString& organisation, const QString& application)
+{
+    static const QString extension = QStringLiteral("glossik-where");
+    static const QSettings::Format where =
+        QSettings::registerFormat(extension, ReadNothing, WriteNothing);
+    const QSettings probe(where, QSettings::UserScope, organisation, application);
+    QString path = probe.fileName();
+    path.chop(extension.size());
+    return path + QStringLiteral("ini");
+}
+
+} // namespace
+#endif
+
 RegIniFile::RegIniFile(const QString& keyPath)
 {
 #ifdef Q_OS_WIN
@@ -69,33 +105,30 @@ RegIniFile::RegIniFile(const QString& keyPath)
 #else
     // "mivo\glossik": the first part names the folder, the rest the file.
     QStringList parts = keyPath.split(u'\\', Qt::SkipEmptyParts);
-    if (!parts.isEmpty())
-        organisation_ = parts.takeFirst();
-    application_ = parts.join(u'/');
-    const std::unique_ptr<QSettings> settings = open();
-    QDir().mkpath(QFileInfo(settings->fileName()).absolutePath());
+    const QString organisation = parts.isEmpty() ? QString() : parts.takeFirst();
+    path_ = IniFilePath(organisation, parts.join(u'/'));
+    QDir().mkpath(QFileInfo(path_).absolutePath());
 #endif
 }
 
 RegIniFile::~RegIniFile() = default;
 
+#ifdef Q_OS_WIN
 std::unique_ptr<QSettings> RegIniFile::open() const
 {
-#ifdef Q_OS_WIN
     auto settings = std::make_unique<QSettings>(nativePath_, QSettings::NativeFormat);
-#else
-    auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                organisation_, application_);
-#endif
     // A registry key has no system-wide or organisation-wide fallback.
     settings->setFallbacksEnabled(false);
     return settings;
 }
 
+bool RegIniFile::BlockedByOtherThanFile() const
+{
+    return false;
+}
+
 std::optional<QString> RegIniFile::readText(const QString& section, const QString& name) const
 {
-    // A file that cannot be read or parsed is no error: QSettings then holds
-    // no value, or those it could make out of the file.
     const std::unique_ptr<QSettings> settings = open();
     const QString key = sectionKey(section, name);
     if (!settings->contains(key))
@@ -109,13 +142,49 @@ std::optional<QString> RegIniFile::readText(const QString& section, const QStrin
             text.truncate(nul);
         return text;
     }
-    // A typed value without data reads as empty text, like an empty binary
-    // value in the registry; a list (unquoted comma) or any typed value with
-    // data is not text.
     if (value.typeId() == QMetaType::QByteArray && value.toByteArray().isEmpty())
         return QString();
     throwBadType(name);
 }
+#else
+bool RegIniFile::BlockedByOtherThanFile() const
+{
+    return ReadSettingsFile(path_).state == SettingsFileContents::State::NotAFile;
+}
+
+std::optional<QString> RegIniFile::readText(const QString& section, const QString& name) const
+{
+    // A file that cannot be read or parsed is no error: it holds no value,
+    // or those that can be made out of it.
+    const SettingsFileContents file = ReadSettingsFile(path_);
+    if (file.state == SettingsFileContents::State::NotAFile)
+        throwBadType(name);
+    if (file.state != SettingsFileContents::State::Regular)
+        return std::nullopt;
+    const std::optional<IniValue> value =
+        IniText::Parse(file.bytes).Value(sectionKey(section, name));
+    if (!value)
+        return std::nullopt;
+    switch (value->kind) {
+    case IniValue::Kind::Text: {
+        // Registry text ends at its first NUL.
+        QString text = value->text;
+        const qsizetype nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+        return text;
+    }
+    // A typed value without data reads as empty text, like an empty binary
+    // value in the registry.
+    case IniValue::Kind::EmptyBytes:
+        return QString();
+    // A list (unquoted comma) or any typed value with data is not text.
+    case IniValue::Kind::Other:
+        break;
+    }
+    throwBadType(name);
+}
+#endif
 
 QString RegIniFile::ReadString(const QString& section, const QString& name,
                                const QString& defaultText) const
@@ -133,25 +202,33 @@ int RegIniFile::ReadInteger(const QString& section, const QString& name, int def
 
 void RegIniFile::WriteString(const QString& section, const QString& name, const QString& text)
 {
+#ifdef Q_OS_WIN
     const std::unique_ptr<QSettings> settings = open();
-#ifndef Q_OS_WIN
-    // The folder stands for the settings key and is what "creating the key"
-    // can fail on; the file itself failing is a value that cannot be set.
-    if (!QDir().mkpath(QFileInfo(settings->fileName()).absolutePath()))
-        throwCannotCreateKey(section);
-#endif
     if (!settings->isWritable())
         throwCannotSet(name);
     settings->setValue(sectionKey(section, name), text);
-    // Each write reaches the disk before the next one starts. QSettings writes
-    // through a save file, so a write whose file cannot be made, locked or
-    // renamed leaves the earlier file whole; Qt 6.4 does not notice a short
-    // write on a full disk, though.
     settings->sync();
-    // FormatError only says the earlier file was malformed; it has still been
-    // replaced.
     if (settings->status() == QSettings::AccessError)
         throwCannotSet(name);
+#else
+    // The folder stands for the settings key and is what "creating the key"
+    // can fail on; the file itself failing is a value that cannot be set.
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        throwCannotCreateKey(section);
+    // The other values are kept, so a file that cannot be read is not
+    // replaced either.
+    const SettingsFileContents file = ReadSettingsFile(path_);
+    if (file.state == SettingsFileContents::State::NotAFile ||
+        file.state == SettingsFileContents::State::Unreadable)
+        throwCannotSet(name);
+    IniText ini = IniText::Parse(file.bytes);
+    ini.SetText(sectionKey(section, name), text);
+    const QByteArray bytes = ini.Serialize();
+    // Whatever the earlier file held, the new text must read back as meant
+    // before it replaces anything.
+    if (!IniText::Parse(bytes).SameValues(ini) || !ReplaceSettingsFile(path_, bytes))
+        throwCannotSet(name);
+#endif
 }
 
 void RegIniFile::WriteInteger(const QString& section, const QString& name, int value)

@@ -4,9 +4,12 @@
 // On Windows the key lives in the current user's registry. Elsewhere it is an
 // INI file under the user's configuration folder: "mivo\glossik" becomes
 // $XDG_CONFIG_HOME/mivo/glossik.ini (~/.config/mivo/glossik.ini by default),
-// each section an INI group. Every read or write opens the store for that one
-// operation, and every write reaches the disk before it returns, so a run of
-// writes that fails part-way leaves the earlier ones in place.
+// each section an INI group, in the format QSettings reads and writes. Every
+// read or write opens the store for that one operation, and every write
+// replaces the whole file at once and reaches the disk before it returns, so
+// a run of writes that fails part-way leaves the earlier ones in place and
+// the file never half written. Anything but a regular file at the file's
+// place (a FIFO, device, socket or folder) is reported, never opened.
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +44,8 @@ public:
     RegIniFile& operator=(const RegIniFile&) = delete;
 
     // A missing section or value, or a store that cannot be read, gives the
-    // default; a value that is not plain text throws ERegistryException.
+    // default; a value that is not plain text, or something other than a
+    // file in the store's place, throws ERegistryException.
     QString ReadString(const QString& section, const QString& name,
                        const QString& defaultText) const;
     // Reads as ReadString does and converts the text; only an optional minus
@@ -50,19 +54,22 @@ public:
     int ReadInteger(const QString& section, const QString& name, int defaultValue) const;
 
     // Throws ERegistryException when the store's folder cannot be made or the
-    // value cannot be stored.
+    // value cannot be stored; the file is then left as it was.
     void WriteString(const QString& section, const QString& name, const QString& text);
     void WriteInteger(const QString& section, const QString& name, int value);
 
+    // Whether something other than a regular file stands where the store's
+    // file belongs, so that no value can be read from it.
+    bool BlockedByOtherThanFile() const;
+
 private:
-    std::unique_ptr<QSettings> open() const;
     std::optional<QString> readText(const QString& section, const QString& name) const;
 
 #ifdef Q_OS_WIN
+    std::unique_ptr<QSettings> open() const;
     QString nativePath_;
 #else
-    QString organisation_;
-    QString application_;
+    QString path_;
 #endif
 };
 

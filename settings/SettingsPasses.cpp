@@ -14,6 +14,10 @@ const QString Section = QStringLiteral("SECTION1");
 void ReadPass(StoredSettings& settings)
 {
     const RegIniFile store(KeyPath);
+    // Nothing can be read from a FIFO, device or folder at the file's place:
+    // every value takes its default, and the first read says what is wrong.
+    if (store.BlockedByOtherThanFile())
+        settings = StoredSettings{QStringLiteral("word.txt"), 0, 0, 0};
     settings.TermFileName =
         store.ReadString(Section, QStringLiteral("FILE"), QStringLiteral("word.txt"));
     settings.Top = store.ReadInteger(Section, QStringLiteral("TOP"), 0);

@@ -17,7 +17,9 @@ struct StoredSettings {
 
 // Reads FILE, TOP, LEF and NOR in that order, storing each into `settings` as
 // soon as it is read: when a read throws, the values before it are kept and
-// the later ones keep what the caller put there.
+// the later ones keep what the caller put there. When something other than a
+// regular file stands in the store's place, all four take their defaults and
+// the read of FILE throws.
 void ReadPass(StoredSettings& settings);
 
 // Writes FILE, TOP, LEF and NOR in that order, all four every time; a failing

@@ -1,0 +1,57 @@
+#pragma once
+// The settings file's INI text, read and written in memory the way QSettings
+// reads and writes its INI format, so that files made by either stay
+// interchangeable. Keeping the text in memory lets the store decide how the
+// file is opened (never blocking on a special file) and how it is replaced
+// (a checked, synced copy renamed over it), which QSettings does not let us.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+namespace glossik {
+
+// What a stored value reads as, in the terms the store needs.
+struct IniValue {
+    enum class Kind {
+        Text,       // a plain string
+        EmptyBytes, // "@ByteArray()" and the like: typed, but without data
+        Other       // a list or any typed value with data
+    };
+    Kind kind = Kind::Other;
+    QString text; // for Text
+
+    bool operator==(const IniValue&) const = default;
+};
+
+class IniText {
+public:
+    // Never fails: what cannot be made out is skipped, as QSettings does.
+    static IniText Parse(QByteArrayView data);
+
+    // key: "SECTION/NAME", as QSettings names a value.
+    std::optional<IniValue> Value(const QString& key) const;
+    void SetText(const QString& key, const QString& text);
+
+    // Sections in name order, the root one first as [General], names sorted
+    // in each, as QSettings writes them. Typed values keep their stored text.
+    QByteArray Serialize() const;
+
+    // Same keys, each reading the same.
+    bool SameValues(const IniText& other) const;
+
+private:
+    struct Entry {
+        QByteArray raw; // the stored text after "=", kept for typed values
+        IniValue value;
+    };
+    QMap<QString, Entry> entries_;
+};
+
+// The INI form of a string value, quotes and escapes included.
+QByteArray IniEscapedText(const QString& text);
+
+} // namespace glossik

@@ -1,0 +1,40 @@
+#pragma once
+// How the settings file itself is read and replaced on a POSIX system.
+//
+// Only a regular file (or one reached through symbolic links) is ever opened:
+// a FIFO, device, socket or folder in its place is reported, never opened, so
+// nothing blocks and no device is touched. A replacement is all or nothing:
+// the new text goes into a temporary file beside the target, every write
+// checked and the file synced, and only then renamed over the target; a
+// symbolic link is written through, replacing the file it points to.
+
+#include <QByteArray>
+#include <QString>
+
+namespace glossik {
+
+// Larger than any settings file; something this big at the settings path is
+// not one, and is neither read whole nor replaced.
+inline constexpr qint64 kMaxSettingsFileSize = 1 << 20;
+
+struct SettingsFileContents {
+    enum class State {
+        Absent,    // nothing there (or a folder on the way is missing)
+        Regular,   // bytes holds the whole file
+        NotAFile,  // a FIFO, device, socket or folder, or far too large
+        Unreadable // there, but cannot be read (permissions, a link loop)
+    };
+    State state = State::Absent;
+    QByteArray bytes;
+};
+
+SettingsFileContents ReadSettingsFile(const QString& path);
+
+// Replaces the file at path (or at the end of its symbolic links) with bytes;
+// returns false, with the earlier file left as it was, when anything fails.
+// After a replacement, temporary files of earlier replacements that were cut
+// short (named like "glossik.ini.AbC123" beside the target, and no longer
+// being written) are removed.
+bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes);
+
+} // namespace glossik
