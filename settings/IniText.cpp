@@ -328,8 +328,11 @@ QByteArray EscapedKey(const QString& key)
 
 QByteArray IniEscapedText(const QString& value)
 {
-    // A string that looks typed is marked as a plain one.
-    const QString text = value.startsWith(u'@') ? u'@' + value : value;
+    // A string that looks typed is marked as a plain one; one with a NUL is
+    // marked too, as QSettings does, though the escapes alone would carry it.
+    const QString text = value.contains(QChar(0)) ? QStringLiteral("@String(%1)").arg(value)
+                         : value.startsWith(u'@') ? u'@' + value
+                                                  : value;
     QByteArray result;
     bool needsQuotes = false;
     bool escapeNextIfHex = false;
@@ -447,7 +450,11 @@ std::optional<IniValue> IniText::Value(const QString& key) const
 
 void IniText::SetText(const QString& key, const QString& text)
 {
-    entries_.insert(key, Entry{IniEscapedText(text), {IniValue::Kind::Text, text}});
+    // The value as it will read back: a lone surrogate, say, cannot be
+    // stored and comes back as U+FFFD.
+    Entry entry{IniEscapedText(text), {}};
+    entry.value = ParsedValue(entry.raw);
+    entries_.insert(key, std::move(entry));
 }
 
 QByteArray IniText::Serialize() const

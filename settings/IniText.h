@@ -9,6 +9,7 @@
 #include <QByteArrayView>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,6 +36,7 @@ public:
     // key: "SECTION/NAME", as QSettings names a value.
     std::optional<IniValue> Value(const QString& key) const;
     void SetText(const QString& key, const QString& text);
+    QStringList Keys() const { return entries_.keys(); }
 
     // Sections in name order, the root one first as [General], names sorted
     // in each, as QSettings writes them. Typed values keep their stored text.
