@@ -1,4 +1,5 @@
 #include "RegIniFile.h"
+#include "SettingsFile.h"
 #include "SettingsPasses.h"
 
 #include <QDir>
@@ -11,11 +12,25 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sched.h>
+#include <thread>
 
 void PrintTo(const QString& text, std::ostream* os)
 {
@@ -341,9 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           QDir().mkpath(home + "/mivo");
                                           makeFile(home + "/mivo/glossik.ini", GarbageBytes);
                                       }},
-                      BrokenStoreCase{
-                          "IniIsFolder",
-                          [](const QString& home) { QDir().mkpath(home + "/mivo/glossik.ini"); }},
+                      // A folder at the file's place is reported: see SpecialFileTest.
                       BrokenStoreCase{"FolderIsFile",
                                       [](const QString& home) { makeFile(home + "/mivo", "x"); }}),
     caseName<BrokenStoreCase>);
@@ -513,6 +526,520 @@ TEST_F(SettingsStore, EachWriteIsOnDiskBeforeTheNext)
     EXPECT_EQ(readIni(), "[SECTION1]\nFILE=new.txt\n");
     EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
 }
+
+// --- Something other than a file at the settings path -----------------------
+
+// Stops the whole test program if a pass blocks, as one did on a FIFO: a
+// hang would otherwise only end at the test driver's time limit.
+class HangGuard {
+public:
+    HangGuard() { ::alarm(20); }
+    ~HangGuard() { ::alarm(0); }
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+};
+
+// What a pass must not change about a node: its kind, device number, inode
+// and times.
+QString nodeState(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("<missing>");
+    return QStringLiteral("mode %1 rdev %2 ino %3 mtime %4.%5")
+        .arg(st.st_mode, 0, 8)
+        .arg(st.st_rdev)
+        .arg(st.st_ino)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
+}
+
+struct SpecialCase {
+    const char* name;
+    // Makes the node at ini (its folder exists); returns why it could not.
+    std::function<QString(const QString& ini, const QString& home)> make;
+};
+
+class SpecialFileTest : public SettingsStore, public ::testing::WithParamInterface<SpecialCase> {
+protected:
+    void SetUp() override
+    {
+        SettingsStore::SetUp();
+        ASSERT_TRUE(QDir().mkpath(folderPath()));
+        const QString why = GetParam().make(iniPath(), home_.path());
+        if (!why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+    }
+};
+
+TEST_P(SpecialFileTest, ReadPassGivesDefaultsAndNamesFile)
+{
+    const QString before = nodeState(iniPath());
+    StoredSettings read{"before.txt", 11, 22, 33};
+    const HangGuard guard;
+    EXPECT_EQ(thrownMessage([&] { ReadPass(read); }), "'FILE' のデータ型が不正です");
+    EXPECT_EQ(read, (StoredSettings{"word.txt", 0, 0, 0}));
+    EXPECT_EQ(nodeState(iniPath()), before);
+}
+
+TEST_P(SpecialFileTest, WritePassWritesNothing)
+{
+    const QString before = nodeState(iniPath());
+    const QStringList entries = folderEntries();
+    const HangGuard guard;
+    EXPECT_EQ(thrownMessage([] { WritePass("terms.txt", 1, 2, 3); }),
+              "'FILE' の設定に失敗しました");
+    EXPECT_EQ(nodeState(iniPath()), before);
+    EXPECT_EQ(folderEntries(), entries);
+}
+
+QString makeDevice(const QString& path, unsigned major, unsigned minor)
+{
+    if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(major, minor)) != 0)
+        return QStringLiteral("cannot make a device node here (needs root): %1")
+            .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return {};
+}
+
+QString makeSymlink(const QString& target, const QString& link)
+{
+    return QFile::link(target, link) ? QString() : QStringLiteral("cannot make a link");
+}
+
+int boundSocket = -1; // kept open so the socket stays a live one
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SpecialFileTest,
+    ::testing::Values(
+        SpecialCase{"Fifo",
+                    [](const QString& ini, const QString&) {
+                        return ::mkfifo(QFile::encodeName(ini).constData(), 0600) == 0
+                                   ? QString()
+                                   : QStringLiteral("cannot make a FIFO");
+                    }},
+        // Devices are made in the test's folder: were they replaced, the
+        // system's own would be untouched.
+        SpecialCase{"NullDevice",
+                    [](const QString& ini, const QString&) { return makeDevice(ini, 1, 3); }},
+        SpecialCase{"LinkToZeroDevice",
+                    [](const QString& ini, const QString& home) {
+                        const QString why = makeDevice(home + "/zero", 1, 5);
+                        return why.isEmpty() ? makeSymlink(home + "/zero", ini) : why;
+                    }},
+        SpecialCase{"Socket",
+                    [](const QString& ini, const QString&) {
+                        sockaddr_un address{};
+                        address.sun_family = AF_UNIX;
+                        const QByteArray native = QFile::encodeName(ini);
+                        if (native.size() >= qsizetype(sizeof address.sun_path))
+                            return QStringLiteral("socket path too long");
+                        std::memcpy(address.sun_path, native.constData(), native.size());
+                        if (boundSocket >= 0)
+                            ::close(boundSocket);
+                        boundSocket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                        return ::bind(boundSocket, reinterpret_cast<sockaddr*>(&address),
+                                      sizeof address) == 0
+                                   ? QString()
+                                   : QStringLiteral("cannot bind a socket");
+                    }},
+        SpecialCase{"Folder",
+                    [](const QString& ini, const QString&) {
+                        return QDir().mkpath(ini + "/inner") ? QString()
+                                                             : QStringLiteral("cannot mkdir");
+                    }},
+        SpecialCase{"LinkToFolder",
+                    [](const QString& ini, const QString& home) {
+                        QDir().mkpath(home + "/elsewhere");
+                        return makeSymlink(home + "/elsewhere", ini);
+                    }},
+        // Far larger than settings ever are (a link to a big file, say): it is
+        // neither read whole nor replaced.
+        SpecialCase{"HugeFile",
+                    [](const QString& ini, const QString&) {
+                        QFile file(ini);
+                        return file.open(QIODevice::WriteOnly) &&
+                                       file.resize(kMaxSettingsFileSize + 1)
+                                   ? QString()
+                                   : QStringLiteral("cannot make a big file");
+                    }}),
+    caseName<SpecialCase>);
+
+// --- Symbolic links to a regular file are written through ------------------
+
+struct LinkCase {
+    const char* name;
+    QString linkText;      // what glossik.ini points to; empty: the target's absolute path
+    QString extraLink;     // a second link in the chain: path under home, or empty
+    QString extraLinkText; // ... and where it points
+    QString target;        // the regular file at the end, under home
+    bool targetExists;
+};
+
+class LinkWriteTest : public SettingsStore, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkWriteTest, ReplacesTheFileAtTheEndAndKeepsTheLinks)
+{
+    const LinkCase& c = GetParam();
+    const QString home = home_.path();
+    ASSERT_TRUE(QDir().mkpath(folderPath()));
+    ASSERT_TRUE(QDir().mkpath(home + "/dotfiles"));
+    if (c.targetExists) {
+        makeFile(home + "/" + c.target, "[OTHER]\nkeep=1\n[SECTION1]\nFILE=old.txt\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(home + "/" + c.target).constData(), 0640), 0);
+    }
+    if (!c.extraLink.isEmpty()) {
+        ASSERT_TRUE(QFile::link(c.extraLinkText, home + "/" + c.extraLink));
+    }
+    const QString linkText = c.linkText.isEmpty() ? home + "/" + c.target : c.linkText;
+    ASSERT_TRUE(QFile::link(linkText, iniPath()));
+
+    WritePass("terms.txt", 1, 2, 3);
+
+    char stored[4096] = {};
+    ASSERT_GT(::readlink(QFile::encodeName(iniPath()).constData(), stored, sizeof stored - 1), 0);
+    EXPECT_EQ(QFile::decodeName(stored), linkText);
+    QFile target(home + "/" + c.target);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), QByteArray(c.targetExists ? "[OTHER]\nkeep=1\n\n" : "") +
+                                    "[SECTION1]\nFILE=terms.txt\nLEF=2\nNOR=3\nTOP=1\n");
+    if (c.targetExists) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target.fileName()).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(QDir(home + "/dotfiles").entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList(QFileInfo(c.target).fileName()));
+    EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
+    StoredSettings read;
+    ReadPass(read);
+    EXPECT_EQ(read, (StoredSettings{"terms.txt", 1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkWriteTest,
+    ::testing::Values(
+        LinkCase{"Relative", "../dotfiles/glossik.ini", "", "", "dotfiles/glossik.ini", true},
+        LinkCase{"Absolute", "", "", "", "dotfiles/glossik.ini", true},
+        LinkCase{"Chain", "../chain", "chain", "dotfiles/glossik.ini", "dotfiles/glossik.ini",
+                 true},
+        LinkCase{"ToMissingFile", "../dotfiles/new.ini", "", "", "dotfiles/new.ini", false}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+// --- Temporary files of cut-short writes ------------------------------------
+
+TEST_F(SettingsStore, WriteRemovesOnlyStaleTemporariesOfOurs)
+{
+    ASSERT_TRUE(QDir().mkpath(folderPath()));
+    writeIni("[SECTION1]\nFILE=old.txt\n");
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    // Named as ours and no longer written: removed. Anything else: kept.
+    const Entry entries[] = {{"glossik.ini.AbC123", true}, {"glossik.ini.zzzzzz", true},
+                             {"glossik.ini.AbC12", false}, {"glossik.ini.AbC1234", false},
+                             {"glossik.ini.bak", false},   {"glossik.ini.Ab-123", false},
+                             {"other.ini.AbC123", false},  {".glossik.ini.AbC123", false},
+                             {"glossik.ini.lock", false},  {"glossik.iniXAbC123", false}};
+    for (const Entry& e : entries)
+        makeFile(folderPath() + "/" + e.name, "[SECTION1]\nFILE=stale.txt\n");
+    // One being written by another copy right now (it holds the lock).
+    makeFile(folderPath() + "/glossik.ini.Busy12", "");
+    const int busy = ::open(QFile::encodeName(folderPath() + "/glossik.ini.Busy12").constData(),
+                            O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // Not regular files: never ours.
+    ASSERT_TRUE(QDir().mkpath(folderPath() + "/glossik.ini.Dir123"));
+    ASSERT_TRUE(QFile::link(iniPath(), folderPath() + "/glossik.ini.Lnk123"));
+    // Another user's: not ours (only root can make one).
+    if (::geteuid() == 0) {
+        makeFile(folderPath() + "/glossik.ini.Own123", "");
+        ASSERT_EQ(::chown(QFile::encodeName(folderPath() + "/glossik.ini.Own123").constData(),
+                          12345, 12345),
+                  0);
+    }
+
+    WritePass("terms.txt", 1, 2, 3);
+    ::close(busy);
+
+    QStringList expected{"glossik.ini", "glossik.ini.Busy12", "glossik.ini.Dir123",
+                         "glossik.ini.Lnk123"};
+    if (::geteuid() == 0)
+        expected << "glossik.ini.Own123";
+    for (const Entry& e : entries)
+        if (!e.removed)
+            expected << e.name;
+    expected.sort();
+    QStringList left = folderEntries();
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
+// A kill at any moment of a write pass leaves a whole file, each value the
+// old or the new one; a temporary file it leaves is gone after the next pass.
+TEST_F(SettingsStore, KillDuringWritePassLeavesWholeFile)
+{
+    WritePass("a.txt", 1, 1, 1);
+    int leftovers = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                try {
+                    WritePass(i % 2 ? "a.txt" : "bb.txt", i % 2 ? 1 : 22, i % 2 ? 1 : 22,
+                              i % 2 ? 1 : 22);
+                } catch (...) {
+                    ::_exit(3);
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + 1500 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer failed: exit " << WEXITSTATUS(status);
+
+        SCOPED_TRACE(round);
+        StoredSettings read;
+        ReadPass(read);
+        EXPECT_TRUE(read.TermFileName == "a.txt" || read.TermFileName == "bb.txt")
+            << read.TermFileName.toStdString();
+        for (int value : {read.Top, read.Left, read.PrefixMode})
+            EXPECT_TRUE(value == 1 || value == 22) << value;
+        EXPECT_EQ(readIni().count('\n'), 5) << readIni().toStdString();
+        if (folderEntries().size() > 1)
+            ++leftovers;
+    }
+    WritePass("done.txt", 5, 6, 7);
+    EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
+    std::cout << "[          ] kills that left a temporary file: " << leftovers << " of 40\n";
+}
+
+TEST_F(SettingsStore, VanishedFolderIsMadeAgain)
+{
+    StoredSettings read;
+    ReadPass(read);
+    ASSERT_TRUE(QDir(folderPath()).removeRecursively());
+    WritePass("terms.txt", 1, 2, 3);
+    EXPECT_EQ(readIni(), "[SECTION1]\nFILE=terms.txt\nLEF=2\nNOR=3\nTOP=1\n");
+}
+
+// --- Full, read-only and vanished file systems ------------------------------
+
+// Runs body in a child process with a mount namespace of its own, so that it
+// can mount a small tmpfs over the settings folder without touching the
+// machine's mounts. body returns what went wrong, empty when nothing did.
+// Returns the child's report, or skips when no namespace can be made.
+struct ChildReport {
+    bool skipped = false;
+    std::string text;
+};
+
+ChildReport inPrivateMounts(const std::function<std::string()>& body)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return {false, "pipe failed"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::string report;
+        int code = 0;
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            report = std::string("no private mount namespace here (needs root): ") +
+                     std::strerror(errno);
+            code = 77;
+        } else {
+            try {
+                report = body();
+            } catch (const ERegistryException& e) {
+                report = "unexpected: " + e.message().toStdString();
+            }
+            code = report.empty() ? 0 : 1;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], report.data(), report.size());
+        ::_exit(code);
+    }
+    ::close(pipeFds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        return {true, text};
+    if (!WIFEXITED(status))
+        return {false, "child ended by signal " + std::to_string(WTERMSIG(status))};
+    return {false, text};
+}
+
+std::string mountTmpfs(const QString& where, const char* options)
+{
+    if (!QDir().mkpath(where))
+        return "cannot make " + where.toStdString();
+    if (::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", 0, options) != 0)
+        return std::string("cannot mount tmpfs: ") + std::strerror(errno);
+    return {};
+}
+
+std::string remountReadOnly(const QString& where)
+{
+    if (::mount(nullptr, QFile::encodeName(where).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
+                nullptr) != 0)
+        return std::string("cannot remount read-only: ") + std::strerror(errno);
+    return {};
+}
+
+// Fills the file system at folder up to the last byte.
+void fill(const QString& folder)
+{
+    QFile filler(folder + "/filler");
+    if (filler.open(QIODevice::WriteOnly)) {
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+}
+
+// Uses up the inodes of a file system made with few of them.
+void fillInodes(const QString& folder)
+{
+    for (int i = 0; i < 100; ++i) {
+        QFile file(folder + QStringLiteral("/inode%1").arg(i));
+        if (!file.open(QIODevice::WriteOnly))
+            break;
+    }
+}
+
+const QByteArray StoredBefore = "[SECTION1]\nFILE=my-glossary.txt\nNOR=1\n";
+
+struct FileSystemCase {
+    const char* name;
+    // Mounts and prepares; the settings folder is home/mivo. Returns an error.
+    std::function<std::string(const QString& home)> make;
+    QString message; // of the first write pass; empty when it succeeds
+    std::function<void(const QString& home)> mend; // then the next pass succeeds
+};
+
+class FileSystemTest : public SettingsStore,
+                       public ::testing::WithParamInterface<FileSystemCase> {};
+
+TEST_P(FileSystemTest, FailedPassLeavesOldFileAndNextPassWritesAll)
+{
+    const FileSystemCase& c = GetParam();
+    const QString home = home_.path();
+    const QString ini = iniPath();
+    const QString folder = folderPath();
+    const ChildReport report = inPrivateMounts([&]() -> std::string {
+        if (std::string why = c.make(home); !why.empty())
+            return "setup: " + why;
+        std::string problems;
+        auto check = [&problems](bool ok, const std::string& what) {
+            if (!ok)
+                problems += what + "\n";
+        };
+        auto contents = [&ini] {
+            QFile file(ini);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+        };
+        const QByteArray before = contents();
+        const QString message = thrownMessage([] { WritePass("new.txt", 329, 286, 0); });
+        const QByteArray whole = "[SECTION1]\nFILE=new.txt\nLEF=286\nNOR=0\nTOP=329\n";
+        if (c.message.isEmpty()) {
+            check(message == "<nothing thrown>", "first pass threw " + message.toStdString());
+            check(contents() == whole, "first pass wrote " + contents().toStdString());
+        } else {
+            check(message == c.message, "first pass: " + message.toStdString());
+            check(contents() == before, "file changed to " + contents().toStdString());
+            const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            check(left.filter(QStringLiteral("glossik.ini.")).isEmpty(),
+                  "left " + left.join(u' ').toStdString());
+            c.mend(home);
+            const QString again = thrownMessage([] { WritePass("new.txt", 329, 286, 0); });
+            check(again == "<nothing thrown>", "next pass threw " + again.toStdString());
+            check(contents() == whole, "next pass wrote " + contents().toStdString());
+        }
+        return problems;
+    });
+    if (report.skipped)
+        GTEST_SKIP() << report.text;
+    EXPECT_EQ(report.text, "");
+}
+
+std::string prepared(const QString& home, const char* options)
+{
+    const QString folder = home + "/mivo";
+    if (std::string why = mountTmpfs(folder, options); !why.empty())
+        return why;
+    QFile file(folder + "/glossik.ini");
+    if (!file.open(QIODevice::WriteOnly) || file.write(StoredBefore) != StoredBefore.size())
+        return "cannot write the settings file";
+    return {};
+}
+
+void removeFillers(const QString& home)
+{
+    for (const QString& name : QDir(home + "/mivo").entryList({"filler", "inode*"}, QDir::Files))
+        QFile::remove(home + "/mivo/" + name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, FileSystemTest,
+    ::testing::Values(
+        // As first seen: 12k, the settings file and a 4096-byte filler. The
+        // new file fits beside the old one, so the pass succeeds.
+        FileSystemCase{"NearlyFull",
+                       [](const QString& home) {
+                           std::string why = prepared(home, "size=12k");
+                           QFile filler(home + "/mivo/filler");
+                           if (why.empty() && (!filler.open(QIODevice::WriteOnly) ||
+                                               filler.write(QByteArray(4096, 'x')) != 4096))
+                               why = "cannot write the filler";
+                           return why;
+                       },
+                       "", nullptr},
+        FileSystemCase{"Full",
+                       [](const QString& home) {
+                           std::string why = prepared(home, "size=12k");
+                           fill(home + "/mivo");
+                           return why;
+                       },
+                       "'FILE' の設定に失敗しました", removeFillers},
+        FileSystemCase{"NoInodeLeft",
+                       [](const QString& home) {
+                           std::string why = prepared(home, "size=1m,nr_inodes=4");
+                           fillInodes(home + "/mivo");
+                           return why;
+                       },
+                       "'FILE' の設定に失敗しました", removeFillers},
+        FileSystemCase{"ReadOnly",
+                       [](const QString& home) {
+                           std::string why = prepared(home, "size=64k");
+                           return why.empty() ? remountReadOnly(home + "/mivo") : why;
+                       },
+                       "'FILE' の設定に失敗しました",
+                       [](const QString& home) {
+                           ::mount(nullptr, QFile::encodeName(home + "/mivo").constData(), nullptr,
+                                   MS_REMOUNT, nullptr);
+                       }},
+        // The folder is gone and cannot be made again: the key cannot be made.
+        FileSystemCase{"VanishedUnderReadOnlyParent",
+                       [](const QString& home) {
+                           std::string why = mountTmpfs(home, "size=64k");
+                           return why.empty() ? remountReadOnly(home) : why;
+                       },
+                       "キー SECTION1 の作成に失敗しました",
+                       [](const QString& home) {
+                           ::mount(nullptr, QFile::encodeName(home).constData(), nullptr,
+                                   MS_REMOUNT, nullptr);
+                       }}),
+    caseName<FileSystemCase>);
 
 } // namespace
 } // namespace test
