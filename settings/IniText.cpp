@@ -324,6 +324,18 @@ QByteArray EscapedKey(const QString& key)
     return result;
 }
 
+// Whether a stored value's text, written back after "name=", still ends its
+// own line: one from a damaged file may hold an open quote or end in a
+// backslash, and would swallow the lines after it.
+bool EndsItsLine(const QByteArray& raw)
+{
+    const QByteArray text = "k=" + raw + '\n';
+    qsizetype pos = 0;
+    Line line;
+    return ReadLine(text, pos, line) && line.start == 0 && line.equals == 1 &&
+           line.length == text.size() - 1;
+}
+
 } // namespace
 
 QByteArray IniEscapedText(const QString& value)
@@ -433,6 +445,8 @@ IniText IniText::Parse(QByteArrayView data)
                      [](const Found& a, const Found& b) { return a.section < b.section; });
     IniText ini;
     for (Found& f : found) {
+        if (!Reachable(f.section + f.key))
+            continue;
         Entry entry{std::move(f.raw), {}};
         entry.value = ParsedValue(entry.raw);
         ini.entries_.insert(f.section + f.key, std::move(entry));
@@ -479,14 +493,31 @@ QByteArray IniText::Serialize() const
         out += '[' + header + "]\n";
         for (auto e = s->constBegin(); e != s->constEnd(); ++e) {
             const Entry& entry = **e;
+            // Text is written afresh; a typed value keeps its own form,
+            // unless that form would spoil the lines after it.
+            const bool text = entry.value.kind == IniValue::Kind::Text;
+            if (!text && !EndsItsLine(entry.raw))
+                continue;
             out += EscapedKey(e.key()) + '=';
-            // Text is written afresh; a typed value keeps its own form.
-            out += entry.value.kind == IniValue::Kind::Text ? IniEscapedText(entry.value.text)
-                                                            : entry.raw;
+            out += text ? IniEscapedText(entry.value.text) : entry.raw;
             out += '\n';
         }
     }
     return out;
+}
+
+bool IniText::Reachable(const QString& key)
+{
+    return !key.isEmpty() && !key.startsWith(u'/') && !key.endsWith(u'/') &&
+           !key.contains(QLatin1String("//"));
+}
+
+void IniText::KeepOnlySameAs(const IniText& other)
+{
+    entries_.removeIf([&other](const QMap<QString, Entry>::iterator& it) {
+        const auto match = other.entries_.constFind(it.key());
+        return match == other.entries_.constEnd() || !(match->value == it->value);
+    });
 }
 
 bool IniText::SameValues(const IniText& other) const

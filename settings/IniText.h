@@ -30,7 +30,8 @@ struct IniValue {
 
 class IniText {
 public:
-    // Never fails: what cannot be made out is skipped, as QSettings does.
+    // Never fails: what cannot be made out is skipped, as QSettings does;
+    // values under keys that cannot be looked up are left out too.
     static IniText Parse(QByteArrayView data);
 
     // key: "SECTION/NAME", as QSettings names a value.
@@ -44,6 +45,13 @@ public:
 
     // Same keys, each reading the same.
     bool SameValues(const IniText& other) const;
+    // Drops the values that other lacks or reads differently.
+    void KeepOnlySameAs(const IniText& other);
+
+    // Whether QSettings can look the key up at all: no empty key or group
+    // (as in "a//b" or "a/"), which it never finds, and which do not come
+    // back the same when written.
+    static bool Reachable(const QString& key);
 
 private:
     struct Entry {

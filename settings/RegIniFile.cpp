@@ -221,12 +221,21 @@ void RegIniFile::WriteString(const QString& section, const QString& name, const 
     if (file.state == SettingsFileContents::State::NotAFile ||
         file.state == SettingsFileContents::State::Unreadable)
         throwCannotSet(name);
+    const QString key = sectionKey(section, name);
     IniText ini = IniText::Parse(file.bytes);
-    ini.SetText(sectionKey(section, name), text);
-    const QByteArray bytes = ini.Serialize();
-    // Whatever the earlier file held, the new text must read back as meant
-    // before it replaces anything.
-    if (!IniText::Parse(bytes).SameValues(ini) || !ReplaceSettingsFile(path_, bytes))
+    ini.SetText(key, text);
+    QByteArray bytes = ini.Serialize();
+    // The new text must read back as meant before it replaces anything. A
+    // damaged earlier file may hold values that cannot be written back as
+    // they read (a stray backslash at its very end, say): those are left
+    // out, as long as the value being set survives.
+    if (IniText back = IniText::Parse(bytes); !back.SameValues(ini)) {
+        ini.KeepOnlySameAs(back);
+        bytes = ini.Serialize();
+        if (!ini.Value(key) || !IniText::Parse(bytes).SameValues(ini))
+            throwCannotSet(name);
+    }
+    if (!ReplaceSettingsFile(path_, bytes))
         throwCannotSet(name);
 #endif
 }

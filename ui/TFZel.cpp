@@ -25,6 +25,8 @@
 #include <QWindow>
 #include <qdrawutil.h>
 
+#include <limits>
+
 namespace glossik::ui {
 namespace {
 
@@ -229,6 +231,9 @@ void TFZel::BuildForm()
     Edit1->setGeometry(96, 24, 249, 27);
     Edit1->setFont(FormFont(19));
     Edit1->setCursor(Qt::IBeamCursor);
+    // No length limit: Qt's default of 32767 characters would silently cut a
+    // long pasted text and search for something else.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
     Edit1->setStyleSheet(QStringLiteral(
         "QLineEdit { border: 2px inset #808080; background: white; padding: 0px 1px; }"));
 

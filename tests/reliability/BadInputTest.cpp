@@ -4,8 +4,17 @@
 #include <QElapsedTimer>
 #include <QSettings>
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <algorithm>
+#include <cstring>
 
 #include <cerrno>
 #include <csignal>
@@ -505,13 +514,37 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"SettingsFolderIsAFile",
                      [](const QDir& config) { Put(config.filePath("mivo"), "not a folder\n"); },
                      nullptr, "word.txt", "キー SECTION1 の作成に失敗しました.", "mivo"},
+        // Something other than a file where the settings file belongs: the
+        // defaults, said at the start, and nothing written at the close.
         SettingsCase{"SettingsFileIsAFolder",
                      [](const QDir& config) {
                          config.mkpath("mivo/glossik.ini");
                          Put(config.filePath("mivo/glossik.ini/inside"), "untouched\n");
                      },
-                     nullptr, "word.txt", "'FILE' の設定に失敗しました.",
-                     "mivo/glossik.ini/inside"}),
+                     "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.",
+                     "mivo/glossik.ini/inside"},
+        // Opened blocking, a FIFO hung the start and the close.
+        SettingsCase{"SettingsFileIsAFifo",
+                     [](const QDir& config) {
+                         config.mkpath("mivo");
+                         ::mkfifo(QFile::encodeName(config.filePath("mivo/glossik.ini")), 0600);
+                     },
+                     "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.",
+                     nullptr},
+        SettingsCase{
+            "SettingsFileIsASocket",
+            [](const QDir& config) {
+                config.mkpath("mivo");
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const QByteArray path = QFile::encodeName(config.filePath("mivo/glossik.ini"));
+                std::memcpy(address.sun_path, path.constData(),
+                            std::min(path.size(), qsizetype(sizeof address.sun_path - 1)));
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ::close(fd);
+            },
+            "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails where an earlier settings file stands: the earlier
@@ -593,6 +626,34 @@ INSTANTIATE_TEST_SUITE_P(
                                       : "cannot limit the file size";
                        }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A pasted search text longer than a line edit's usual limit of 32767
+// characters is searched whole: cut there, it would match a second entry.
+
+TEST_F(ReliabilityFixture, LongPastedTextIsSearchedWhole)
+{
+    struct Case {
+        const char* name;
+        int length;
+    };
+    for (const Case c : {Case{"JustPastTheOldLimit", 32768}, Case{"Long", 200000}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray common(c.length - 1, 'q');
+        WriteTerms(common + "X left\r\n" + common + "Y right\r\nshort q\r\n");
+        const QString pasted = QString::fromLatin1(common + "X");
+        ASSERT_EQ(StreamingHits(work_.filePath("word.txt"), pasted), 1);
+        TFZel& form = Open();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(form.Edit1, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(form.Edit1->text().size(), pasted.size());
+        EXPECT_EQ(form.Edit1->text(), pasted);
+        QTest::keyClick(form.Edit1, Qt::Key_Return);
+        EXPECT_EQ(unit_->SearchText.size(), size_t(pasted.size()));
+        EXPECT_EQ(form.Lb_ex->text(), FoundText(1));
+        EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("left"));
+    }
+}
 
 } // namespace
 } // namespace glossik::ui::test

@@ -66,13 +66,12 @@ TEST_P(IniReadTest, ReadsEveryValueAsQSettingsDoes)
 {
     const QSettings settings(freshFile(GetParam().ini), QSettings::IniFormat);
     const IniText ini = IniText::Parse(GetParam().ini);
+    // Names QSettings lists but cannot look up are left out.
     QStringList expectedKeys = settings.allKeys();
+    expectedKeys.removeIf([](const QString& key) { return !IniText::Reachable(key); });
     expectedKeys.sort();
     ASSERT_EQ(ini.Keys(), expectedKeys);
     for (const QString& key : expectedKeys) {
-        // QSettings cannot look up an empty name.
-        if (key.isEmpty() || key.endsWith(u'/'))
-            continue;
         SCOPED_TRACE(key.toStdString());
         EXPECT_EQ(ini.Value(key), QSettingsValue(settings.value(key)));
     }

@@ -29,6 +29,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <iterator>
 #include <sched.h>
 #include <thread>
 
@@ -438,6 +440,52 @@ TEST_F(SettingsStore, WritePassReplacesGarbageFile)
     ReadPass(read);
     EXPECT_EQ(read, (StoredSettings{"terms.txt", 1, 2, 3}));
 }
+
+// Whatever damage the earlier file has, a write pass replaces it with a file
+// that reads back as written, here and in QSettings.
+class DamagedFileTest : public SettingsStore, public ::testing::WithParamInterface<int> {};
+
+QByteArray damagedFile(int which)
+{
+    static const QByteArray fixed[] = {
+        QByteArray("[\n=\x00=\n[SECTION1\n@Variant(\n", 24), "[OTHER]\nk=a\\",
+        "[SECTION1]\nFILE=\"unterminated\nTOP=\\",           "\xEF\xBB\xBF",
+        "[SECTION1]\nFILE=a\\\n[OTHER]\n;\n\\=\\\n",         "[a//b]\n/=1\n[%General]\n=\n"};
+    if (which < int(std::size(fixed)))
+        return fixed[which];
+    // Random bytes with the characters that matter to INI text mixed in.
+    QByteArray bytes;
+    std::uint32_t state = 2463534242u + which;
+    const char special[] = "[]=;\",\n\r\\@% ";
+    for (int i = 0; i < 3000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        bytes += (state & 1) ? special[(state >> 8) % (sizeof special - 1)] : char(state >> 16);
+    }
+    return bytes;
+}
+
+TEST_P(DamagedFileTest, WritePassLeavesReadableFile)
+{
+    writeIni(damagedFile(GetParam()));
+    WritePass("terms.txt", 1, 2, 3);
+    StoredSettings read;
+    ReadPass(read);
+    EXPECT_EQ(read, (StoredSettings{"terms.txt", 1, 2, 3}));
+    QFile copy(home_.path() + "/copy.ini");
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(readIni());
+    copy.close();
+    const QSettings settings(copy.fileName(), QSettings::IniFormat);
+    EXPECT_EQ(settings.value("SECTION1/FILE").toString(), "terms.txt");
+    EXPECT_EQ(settings.value("SECTION1/TOP").toString(), "1");
+    EXPECT_EQ(settings.value("SECTION1/LEF").toString(), "2");
+    EXPECT_EQ(settings.value("SECTION1/NOR").toString(), "3");
+    EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, ::testing::Range(0, 100));
 
 // Caps the size of any file this process writes, which holds for root too;
 // a write past the cap fails with EFBIG instead of raising SIGXFSZ. The cap
