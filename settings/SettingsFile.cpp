@@ -126,16 +126,17 @@ std::optional<QByteArray> CreateTemporary(const QByteArray& target, Fd& out)
             return std::nullopt;
         }
         out.reset(fd);
-        struct stat opened {
-        }, named{};
-        // A clean-up that got in before the lock may have removed the name.
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 ||
-            ::lstat(name.constData(), &named) != 0 || opened.st_ino != named.st_ino ||
-            opened.st_dev != named.st_dev) {
+        if (::flock(fd, LOCK_EX) != 0) {
             ::unlink(name.constData());
             return std::nullopt;
         }
-        return name;
+        // Another copy's clean-up may have taken the name away in the moment
+        // before the lock: then try another one.
+        struct stat opened {
+        }, named{};
+        if (::fstat(fd, &opened) == 0 && ::lstat(name.constData(), &named) == 0 &&
+            opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+            return name;
     }
     return std::nullopt;
 }

@@ -117,7 +117,8 @@ protected:
 
     QStringList folderEntries() const
     {
-        return QDir(folderPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        return QDir(folderPath())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     }
 
     // Every path under the test's folder with its kind and content, to show
@@ -797,8 +798,10 @@ TEST_F(SettingsStore, WriteRemovesOnlyStaleTemporariesOfOurs)
                             O_RDONLY | O_CLOEXEC);
     ASSERT_GE(busy, 0);
     ASSERT_EQ(::flock(busy, LOCK_EX), 0);
-    // Not regular files: never ours.
+    // Not regular files: never ours, and a FIFO must not hold the clean-up.
     ASSERT_TRUE(QDir().mkpath(folderPath() + "/glossik.ini.Dir123"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folderPath() + "/glossik.ini.Fif123").constData(), 0600),
+              0);
     ASSERT_TRUE(QFile::link(iniPath(), folderPath() + "/glossik.ini.Lnk123"));
     // Another user's: not ours (only root can make one).
     if (::geteuid() == 0) {
@@ -808,11 +811,14 @@ TEST_F(SettingsStore, WriteRemovesOnlyStaleTemporariesOfOurs)
                   0);
     }
 
-    WritePass("terms.txt", 1, 2, 3);
+    {
+        const HangGuard guard;
+        WritePass("terms.txt", 1, 2, 3);
+    }
     ::close(busy);
 
     QStringList expected{"glossik.ini", "glossik.ini.Busy12", "glossik.ini.Dir123",
-                         "glossik.ini.Lnk123"};
+                         "glossik.ini.Fif123", "glossik.ini.Lnk123"};
     if (::geteuid() == 0)
         expected << "glossik.ini.Own123";
     for (const Entry& e : entries)
@@ -863,6 +869,36 @@ TEST_F(SettingsStore, KillDuringWritePassLeavesWholeFile)
     WritePass("done.txt", 5, 6, 7);
     EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
     std::cout << "[          ] kills that left a temporary file: " << leftovers << " of 40\n";
+}
+
+// Two copies closing at the same moment: every write whole, neither one's
+// clean-up removes the other's temporary file while it is being written.
+TEST_F(SettingsStore, TwoCopiesWritingAtOnce)
+{
+    WritePass("a.txt", 1, 1, 1);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            try {
+                for (int i = 0; i < 60; ++i)
+                    WritePass(c ? "a.txt" : "bb.txt", c ? 1 : 22, c ? 1 : 22, c ? 1 : 22);
+            } catch (...) {
+                ::_exit(3);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+    }
+    StoredSettings read;
+    ReadPass(read);
+    EXPECT_TRUE(read.TermFileName == "a.txt" || read.TermFileName == "bb.txt");
+    EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
 }
 
 TEST_F(SettingsStore, VanishedFolderIsMadeAgain)
