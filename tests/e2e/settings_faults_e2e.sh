@@ -145,11 +145,11 @@ run_case() {
 # kept the form's own place when the start reported a fault).
 whole_file() {
   local file=$1 name=$2 mode=$3
-  if grep -qx "FILE=$name" "$file" && grep -qx "NOR=$mode" "$file" &&
-    grep -qx 'TOP=-\?[0-9]*' "$file" && grep -qx 'LEF=-\?[0-9]*' "$file"; then
+  if grep -qsx "FILE=$name" "$file" && grep -qsx "NOR=$mode" "$file" &&
+    grep -qsx 'TOP=-\?[0-9]*' "$file" && grep -qsx 'LEF=-\?[0-9]*' "$file"; then
     pass "the settings file holds all four values"
   else
-    fail "the settings file is: $(tr '\n' '|' <"$file" 2>/dev/null)"
+    fail "the settings file is: $(tr '\n' '|' <"$file" 2>&1)"
   fi
 }
 nothing() { :; }
