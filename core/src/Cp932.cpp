@@ -1,6 +1,63 @@
 #include "glossik/TermSearch.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
 namespace glossik::cp932 {
+namespace {
+
+#include "Cp932Twins.inc"
+
+// The matched code of a pair, or 0 when the pair has no twin.
+unsigned CanonicalOf(unsigned code)
+{
+    const auto* it = std::lower_bound(std::begin(kTwins), std::end(kTwins), code,
+                                      [](const Twin& t, unsigned c) { return t.code < c; });
+    return it != std::end(kTwins) && it->code == code ? it->canonical : 0;
+}
+
+// Lead bytes of the codes that are not matched as themselves.
+constexpr bool MayLeadTwin(unsigned char b)
+{
+    return b == 0x87 || b == 0xED || b == 0xEE || b >= 0xFA;
+}
+
+} // namespace
+
+bool HoldsTwin(std::string_view text)
+{
+    for (std::size_t i = 0; i + 1 < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!IsLeadByte(b)) {
+            ++i;
+            continue;
+        }
+        if (CanonicalOf(b << 8 | static_cast<unsigned char>(text[i + 1])))
+            return true;
+        i += 2;
+    }
+    return false;
+}
+
+void CanonicalInPlace(char* text, std::size_t size)
+{
+    auto* p = reinterpret_cast<unsigned char*>(text);
+    for (std::size_t i = 0; i + 1 < size;) {
+        const unsigned char b = p[i];
+        if (!IsLeadByte(b)) {
+            ++i;
+            continue;
+        }
+        if (MayLeadTwin(b)) {
+            if (const unsigned c = CanonicalOf(b << 8 | p[i + 1])) {
+                p[i] = static_cast<unsigned char>(c >> 8);
+                p[i + 1] = static_cast<unsigned char>(c & 0xFF);
+            }
+        }
+        i += 2;
+    }
+}
 
 bool IsCharBoundary(std::string_view text, std::size_t pos)
 {
