@@ -138,8 +138,10 @@ public:
             size =
                 std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
         }
-        scratch_.assign(chunk.base, size);
-        cp932::CanonicalInPlace(scratch_.data(), size);
+        if (!cp932::CanonicalCopy({chunk.base, size}, scratch_)) {
+            ScanBytes(chunk, deliver); // nothing in this chunk is stored under another code
+            return;
+        }
         Chunk copy = chunk;
         copy.base = scratch_.data();
         ScanBytes(copy, [&](char* left, std::uint32_t leftLength, char* right,

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +114,64 @@ TEST_F(TwinSearchTest, EveryCodeFindsEveryCodeOfItsCharacterInBothModes)
             EXPECT_EQ(FileSearch(CodeBytes(code), prefix), want)
                 << std::hex << code << " prefix " << prefix;
         }
+    }
+}
+
+TEST_F(TwinSearchTest, CanonicalFormsAgreeWithAPlainLeftToRightReading)
+{
+    // Random bytes rich in lead bytes, twin codes and 0xFD-0xFF, checked
+    // against reading the characters one by one from the start: the quick
+    // scan must find exactly the twins that start characters, whatever runs
+    // of lead-range bytes stand before them.
+    std::vector<unsigned> codes;
+    for (const auto& [code, twins] : twins_)
+        codes.push_back(code);
+    std::mt19937 random(932);
+    const unsigned char some[] = {0x81, 0x87, 0x88, 0x90, 0xE0, 0xED, 0xEE, 0xFA,
+                                  0xFB, 0xFC, 0xFD, 0xFF, 0x40, 0x5F, 'a',  '\n'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 80);
+        while (static_cast<int>(text.size()) < length) {
+            if (random() % 3 == 0)
+                text += CodeBytes(codes[random() % codes.size()]);
+            else
+                text += static_cast<char>(some[random() % sizeof some]);
+        }
+        std::string want = text;
+        for (std::size_t i = 0; i < want.size();) {
+            const auto b = static_cast<unsigned char>(want[i]);
+            if (!cp932::IsLeadByte(b) || i + 1 == want.size()) {
+                ++i;
+                continue;
+            }
+            const unsigned code = b << 8 | static_cast<unsigned char>(want[i + 1]);
+            if (const auto it = twins_.find(code); it != twins_.end()) {
+                const std::string typed =
+                    *encoding::SearchTextFromUtf8(encoding::ToUtf8(CodeBytes(code)));
+                want.replace(i, 2, typed);
+            }
+            i += 2;
+        }
+        std::string got = text;
+        cp932::CanonicalInPlace(got.data(), got.size());
+        ASSERT_EQ(got, want) << round;
+        std::string copy = "untouched";
+        ASSERT_EQ(cp932::CanonicalCopy(text, copy), want != text) << round;
+        ASSERT_EQ(copy, want != text ? want : "untouched") << round;
+        ASSERT_EQ(cp932::HoldsTwin(text), [&] {
+            for (std::size_t i = 0; i + 1 < text.size();) {
+                const auto b = static_cast<unsigned char>(text[i]);
+                if (!cp932::IsLeadByte(b)) {
+                    ++i;
+                    continue;
+                }
+                if (twins_.count(b << 8 | static_cast<unsigned char>(text[i + 1])))
+                    return true;
+                i += 2;
+            }
+            return false;
+        }()) << round;
     }
 }
 

@@ -144,6 +144,8 @@ bool HoldsTwin(std::string_view text);
 // Every such character replaced by its matched code; lengths and character
 // boundaries never change.
 void CanonicalInPlace(char* text, std::size_t size);
+// The same into copy; false, leaving copy alone, when text needs no change.
+bool CanonicalCopy(std::string_view text, std::string& copy);
 } // namespace cp932
 
 } // namespace glossik
