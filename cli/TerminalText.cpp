@@ -4,6 +4,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <iconv.h>
 #include <langinfo.h>
 
@@ -62,10 +64,36 @@ bool Convert(iconv_t cd, std::string_view in, std::string& out, char substitute 
     }
 }
 
+// Whether the locale's name alone says UTF-8 or plain ASCII: loading the
+// locale costs more than the rest of a start-up, and these are the usual
+// cases. The C library takes the first set one of these variables.
+bool NamedUtf8OrAscii()
+{
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = std::getenv(variable);
+        if (name && *name)
+            break;
+    }
+    if (!name || !*name)
+        return true;
+    const std::string_view locale = name;
+    if (locale == "C" || locale == "POSIX")
+        return true;
+    const std::size_t dot = locale.find('.');
+    return dot != std::string_view::npos &&
+           Folded(locale.substr(dot + 1, locale.find('@', dot) - dot - 1)) == "UTF8";
+}
+
 } // namespace
 
 TerminalText::TerminalText() : toUtf8_(kInvalid), fromUtf8_(kInvalid)
 {
+    if (NamedUtf8OrAscii()) {
+        charset_ = "UTF-8";
+        return;
+    }
+    std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
     charset_ = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
     const std::string folded = Folded(charset_);

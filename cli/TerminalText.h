@@ -13,7 +13,8 @@ namespace glossik::cli {
 
 class TerminalText {
 public:
-    // For the locale in force; call setlocale(LC_CTYPE, "") first.
+    // For the locale the environment names; sets LC_CTYPE from it unless
+    // its name says UTF-8 or it is C or POSIX.
     TerminalText();
     ~TerminalText();
     TerminalText(const TerminalText&) = delete;

@@ -6,7 +6,6 @@
 #include "glossik/TermSearch.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -102,10 +101,8 @@ int main(int argc, char** argv)
     // The terminal's character set matters only when converting: --raw
     // leaves the locale alone.
     std::optional<glossik::cli::TerminalText> terminal;
-    if (!raw) {
-        std::setlocale(LC_CTYPE, "");
+    if (!raw)
         terminal.emplace();
-    }
     if (terminal && !terminal->IsValid())
         return Fail("this system cannot convert the terminal's character set '" +
                     terminal->CharsetName() + "'");

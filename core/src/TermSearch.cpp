@@ -125,10 +125,18 @@ public:
     // Calls deliver(left, leftLength, right, rightLength) for each hit.
     template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
     {
-        if (!canonical_) {
+        if (canonical_)
+            ScanCanonical(chunk, deliver);
+        else
             ScanBytes(chunk, deliver);
-            return;
-        }
+    }
+
+private:
+    // Kept out of line, so that the usual byte path compiles as it would
+    // without it.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanCanonical(const Chunk& chunk, Deliver& deliver) const
+    {
         // The copy has the same length and character boundaries, so entries,
         // index and offsets hold for it, and a hit is handed on as the bytes
         // of the file.
@@ -151,7 +159,6 @@ public:
         });
     }
 
-private:
     template <class Deliver> void ScanBytes(const Chunk& chunk, Deliver&& deliver) const
     {
         char* base = chunk.base;

@@ -89,11 +89,25 @@ if mkdir -p "$dir/locale" && localedef -i ja_JP -f EUC-JP "$dir/locale/ja_JP.EUC
     check euc-wave-dash 0 "$(printf '\241\301\ttilde')" euc "$bin" --file twins.txt "$(printf '\241\301')"
     check euc-taka 0 "$(printf '\217\364\373\tnec-taka\n\217\364\373\tibm-taka')" euc "$bin" --file twins.txt "$(printf '\217\364\373')"
     check euc-prefix 0 "$(printf '\244\254\tga')" euc "$bin" --prefix --file twins.txt "$(printf '\244\254')"
+    check euc-through-lang 0 "$(printf '\241\301\ttilde')" env -u LC_ALL -u LC_CTYPE LOCPATH="$dir/locale" LANG=ja_JP.EUC-JP "$bin" --file twins.txt "$(printf '\241\301')"
     check euc-raw-untouched 0 "$(printf '\201\140\ttilde')" euc "$bin" --raw --file twins.txt "$(printf '\201\140')"
     check euc-invalid 2 "" euc "$bin" --file twins.txt "$(printf '\377')"
     check_err euc-invalid-message "not valid EUC-JP"
 else
     echo "SKIP euc-jp: localedef cannot make ja_JP.EUC-JP here (install the locales package)"
+fi
+
+# Under a Shift_JIS locale both sides are the code page itself; a twin is
+# written as the code Windows writes. localedef warns that Shift_JIS is not
+# ASCII-compatible (0x5C is the yen sign) and makes the locale all the same.
+localedef -c -i ja_JP -f SHIFT_JIS "$dir/locale/ja_JP.SJIS" >/dev/null 2>&1
+if [ -d "$dir/locale/ja_JP.SJIS" ]; then
+    sjis() { env LOCPATH="$dir/locale" LC_ALL=ja_JP.SJIS "$@"; }
+    check sjis-taka 0 "$(printf '\373\374\tnec-taka\n\373\374\tibm-taka')" sjis "$bin" --file twins.txt "$(printf '\356\340')"
+    check sjis-invalid 2 "" sjis "$bin" --file twins.txt "$(printf '\377')"
+    check_err sjis-invalid-message "not valid SHIFT_JIS"
+else
+    echo "SKIP shift_jis: localedef cannot make ja_JP.SJIS here (install the locales package)"
 fi
 
 echo "cli: $passes passed, $failures failed"
