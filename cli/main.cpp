@@ -1,7 +1,7 @@
 // glossik-search: one search of a term file from the command line, on the
 // same core as the window; for scripts and for measuring the core.
 
-#include "Cp932Codec.h"
+#include "TerminalText.h"
 
 #include "glossik/TermSearch.h"
 
@@ -31,7 +31,8 @@ const char kHelp[] =
     "  --file PATH   the term file (default: word.txt in the current folder)\n"
     "  --count       print only the number of hits\n"
     "  --raw         take TEXT's bytes and print the fields' bytes as code page\n"
-    "                932, unconverted (otherwise both sides are UTF-8)\n"
+    "                932, unconverted (otherwise both are in the locale's\n"
+    "                character set, UTF-8 for the C locale)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -97,22 +98,23 @@ int main(int argc, char** argv)
     if (*text == '\0')
         return Fail("the search text is empty");
 
-    // Opening the converters loads code page tables: --raw needs none.
-    std::optional<glossik::cli::Cp932Codec> codec;
+    // The terminal's character set matters only when converting: --raw
+    // leaves the locale alone.
+    std::optional<glossik::cli::TerminalText> terminal;
     if (!raw)
-        codec.emplace();
-    if (codec && !codec->IsValid())
-        return Fail("this system cannot convert between UTF-8 and code page 932");
+        terminal.emplace();
+    if (terminal && !terminal->IsValid())
+        return Fail("this system cannot convert the terminal's character set '" +
+                    terminal->CharsetName() + "'");
 
     glossik::SearchState state;
     state.PrefixMode = prefix ? 1 : 0;
     if (raw) {
         state.SearchText = text;
-    } else if (auto converted = codec->FromUtf8(text)) {
+    } else if (auto converted = terminal->SearchText(text)) {
         state.SearchText = std::move(*converted);
     } else {
-        return Fail("the search text is not UTF-8 or holds a character that code page 932 "
-                    "cannot hold");
+        return Fail("the search text is not valid " + terminal->CharsetName());
     }
 
     static char outBuffer[1 << 16];
@@ -127,9 +129,9 @@ int main(int argc, char** argv)
             if (raw) {
                 line.append(left).append(1, '\t').append(right);
             } else {
-                codec->AppendUtf8(left, line);
+                terminal->Append(left, line);
                 line += '\t';
-                codec->AppendUtf8(right, line);
+                terminal->Append(right, line);
             }
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);

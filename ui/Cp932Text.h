@@ -1,5 +1,6 @@
 #pragma once
 // The window shows Unicode; the term file and the core speak code page 932.
+// A thin QString adapter over the conversion the companion uses too.
 
 #include <QString>
 
@@ -8,9 +9,11 @@
 
 namespace glossik::ui {
 
-// The search box's text as code page 932. A character the code page cannot
-// hold becomes a line feed, a byte no field ever contains, so it matches
-// nothing instead of turning into a look-alike that matches other text.
+// The search box's text as code page 932: NFC, then each character as its
+// code (customary counterparts such as WAVE DASH included). A character the
+// code page cannot hold becomes a line feed, a byte no field ever contains,
+// so it matches nothing instead of turning into a look-alike that matches
+// other text.
 std::string SearchBytes(const QString& text);
 
 // Invalid sequences show as U+FFFD.

@@ -3,6 +3,7 @@
 #include "ChunkIndex.h"
 #include "TermParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,18 +71,38 @@ bool Indexable(const SearchState& state)
     return state.PrefixMode == 0 && state.SearchText.find_first_of(" _") == std::string::npos;
 }
 
+// A text of whole characters one of which has another code too is matched
+// on a copy of the bytes with every such character under one code; any
+// other text, the usual case, on the bytes as they are.
+bool NeedsCanonical(const std::string& text)
+{
+    return cp932::HoldsTwin(text) && cp932::IsCharBoundary(text, text.size());
+}
+
+std::string Canonical(std::string text)
+{
+    cp932::CanonicalInPlace(text.data(), text.size());
+    return text;
+}
+
 // One pass of a search, prepared once: the text, and for prefix search its
 // lower-cased form.
 class Pass {
 public:
     Pass(const std::string& text, bool prefix)
-        : text_(text), lowered_(prefix ? cp932::Lowered(text) : std::string()), prefix_(prefix)
+        : canonical_(NeedsCanonical(text)),
+          canonicalText_(canonical_ ? Canonical(text) : std::string()),
+          text_(canonical_ ? std::string_view(canonicalText_) : std::string_view(text)),
+          lowered_(prefix ? cp932::Lowered(text_) : std::string()), prefix_(prefix)
     {
         for (std::size_t i = 0; i < text_.size(); ++i)
             if (Commonness(static_cast<unsigned char>(text_[i])) <
                 Commonness(static_cast<unsigned char>(text_[anchor_])))
                 anchor_ = i;
     }
+    // text_ may look into canonicalText_.
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -104,6 +125,42 @@ public:
     // Calls deliver(left, leftLength, right, rightLength) for each hit.
     template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
     {
+        if (canonical_)
+            ScanCanonical(chunk, deliver);
+        else
+            ScanBytes(chunk, deliver);
+    }
+
+private:
+    // Kept out of line, so that the usual byte path compiles as it would
+    // without it.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanCanonical(const Chunk& chunk, Deliver& deliver) const
+    {
+        // The copy has the same length and character boundaries, so entries,
+        // index and offsets hold for it, and a hit is handed on as the bytes
+        // of the file.
+        std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        if (chunk.entries && !chunk.entries->empty()) {
+            const Entry& last = chunk.entries->back();
+            size =
+                std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
+        }
+        if (!cp932::CanonicalCopy({chunk.base, size}, scratch_)) {
+            ScanBytes(chunk, deliver); // nothing in this chunk is stored under another code
+            return;
+        }
+        Chunk copy = chunk;
+        copy.base = scratch_.data();
+        ScanBytes(copy, [&](char* left, std::uint32_t leftLength, char* right,
+                            std::uint32_t rightLength) {
+            deliver(chunk.base + (left - copy.base), leftLength, chunk.base + (right - copy.base),
+                    rightLength);
+        });
+    }
+
+    template <class Deliver> void ScanBytes(const Chunk& chunk, Deliver&& deliver) const
+    {
         char* base = chunk.base;
         if (chunk.entries) {
             Scan(base, *chunk.entries, [&](const Entry& e) {
@@ -121,7 +178,6 @@ public:
             });
     }
 
-private:
     // Regular search looks for the text in the whole run of entries at once
     // and only then asks which field an occurrence lies in: far fewer calls
     // than a search per field when hits are rare.
@@ -184,9 +240,12 @@ private:
         return true;
     }
 
-    const std::string& text_;
+    bool canonical_;
+    std::string canonicalText_;
+    std::string_view text_;
     std::string lowered_;
     bool prefix_;
+    mutable std::string scratch_; // the canonical copy of a chunk
     std::size_t anchor_ = 0;
 };
 

@@ -152,7 +152,45 @@ bool ContainsAtBoundary(const std::string& field, const std::string& text)
     return false;
 }
 
+// A character with more than one code is compared as one of them, the core's
+// table telling which (the conversion tests check that table against the
+// reference mapping): a text of whole characters holding one is compared
+// with its fields in that form.
+std::string Canonical(const std::string& text)
+{
+    std::string out = text;
+    for (std::size_t start : CharStarts(text)) {
+        if (IsLead(text[start]) && start + 1 < text.size())
+            cp932::CanonicalInPlace(out.data() + start, 2);
+    }
+    return out;
+}
+
+bool HoldsTwin(const std::string& text)
+{
+    for (std::size_t start : CharStarts(text))
+        if (IsLead(text[start]) && start + 1 < text.size() &&
+            cp932::HoldsTwin(text.substr(start, 2)))
+            return true;
+    return false;
+}
+
+bool EndsInHalfACharacter(const std::string& text)
+{
+    const std::vector<std::size_t> starts = CharStarts(text);
+    return !starts.empty() && IsLead(text[starts.back()]) && starts.back() + 1 == text.size();
+}
+
+bool MatchesBytes(const Entry& e, const std::string& text, bool prefix);
+
 bool Matches(const Entry& e, const std::string& text, bool prefix)
+{
+    if (HoldsTwin(text) && !EndsInHalfACharacter(text))
+        return MatchesBytes({Canonical(e.left), Canonical(e.right)}, Canonical(text), prefix);
+    return MatchesBytes(e, text, prefix);
+}
+
+bool MatchesBytes(const Entry& e, const std::string& text, bool prefix)
 {
     const std::size_t n = text.size();
     if (prefix)
@@ -287,6 +325,16 @@ public:
             return Pick(loneLeads);
         if (roll < 930)
             return Pick(odd);
+        if (roll < 965) {
+            // Codes of characters stored under more than one: ≒ (JIS row 2,
+            // NEC row 13), ∵ (and IBM), 髙 and ⅰ (NEC-selected, IBM), 神 (and
+            // its compatibility ideograph, twice), ￢ (three).
+            static const std::vector<std::string> twins = {
+                "\x81\xE0", "\x87\x90", "\x81\xE6", "\x87\x9A", "\xFA\x5B",
+                "\xEE\xE0", "\xFB\xFC", "\xEE\xEF", "\xFA\x40", "\x90\x5F",
+                "\xEE\x62", "\xFB\x7E", "\x81\xCA", "\xEE\xF9", "\xFA\x54"};
+            return Pick(twins);
+        }
         // A random double-byte character from one of the lower-casing ranges.
         const unsigned base[] = {0x8260, 0x8281, 0x839F, 0x83BF, 0x8440, 0x8470};
         const unsigned code = base[Below(6)] + static_cast<unsigned>(Below(24));

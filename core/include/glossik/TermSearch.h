@@ -22,7 +22,8 @@
 // All text is code page 932: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
 // after it form one character, every other byte is a character of its own.
 // Matching, cutting and lower-casing respect those characters; the field
-// separators are single bytes.
+// separators are single bytes. A character with several codes is found
+// under any of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -135,6 +136,16 @@ std::size_t WholeCharPrefix(std::string_view text, std::size_t limit);
 // Cyrillic capitals; lengths never change.
 void LowerInPlace(char* text, std::size_t size);
 std::string Lowered(std::string_view text);
+// Some characters have more than one code (the NEC and IBM extensions repeat
+// symbols, numerals and kanji of other rows); each such character is matched
+// as one of them, the one Windows writes. Whether text holds a character
+// with another code:
+bool HoldsTwin(std::string_view text);
+// Every such character replaced by its matched code; lengths and character
+// boundaries never change.
+void CanonicalInPlace(char* text, std::size_t size);
+// The same into copy; false, leaving copy alone, when text needs no change.
+bool CanonicalCopy(std::string_view text, std::string& copy);
 } // namespace cp932
 
 } // namespace glossik

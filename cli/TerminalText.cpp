@@ -1,0 +1,187 @@
+#include "TerminalText.h"
+
+#include "glossik/Cp932Encoding.h"
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <iconv.h>
+#include <langinfo.h>
+
+namespace glossik::cli {
+namespace {
+
+const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+iconv_t Handle(void* h)
+{
+    return static_cast<iconv_t>(h);
+}
+
+// "EUC-JP", "eucJP" and "euc_jp" are one name.
+std::string Folded(std::string_view name)
+{
+    std::string out;
+    for (char c : name)
+        if (c != '-' && c != '_')
+            out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Runs in through cd; false at a byte sequence it cannot convert. With
+// substitute set, such a character becomes that byte instead: the input is
+// UTF-8, so the character's length is known.
+bool Convert(iconv_t cd, std::string_view in, std::string& out, char substitute = '\0')
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* from = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    char buffer[4096];
+    for (;;) {
+        char* to = buffer;
+        std::size_t room = sizeof buffer;
+        const std::size_t r =
+            left ? iconv(cd, &from, &left, &to, &room) : iconv(cd, nullptr, nullptr, &to, &room);
+        out.append(buffer, static_cast<std::size_t>(to - buffer));
+        if (r != static_cast<std::size_t>(-1)) {
+            if (left == 0)
+                return true;
+            continue;
+        }
+        if (errno == E2BIG)
+            continue;
+        if (!substitute)
+            return false;
+        // Skip the UTF-8 character iconv stopped at.
+        std::size_t width = 1;
+        while (width < left && (static_cast<unsigned char>(from[width]) & 0xC0) == 0x80)
+            ++width;
+        out += substitute;
+        from += width;
+        left -= width;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+}
+
+// Whether the locale's name alone says UTF-8 or plain ASCII: loading the
+// locale costs more than the rest of a start-up, and these are the usual
+// cases. The C library takes the first set one of these variables.
+bool NamedUtf8OrAscii()
+{
+    const char* name = nullptr;
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        name = std::getenv(variable);
+        if (name && *name)
+            break;
+    }
+    if (!name || !*name)
+        return true;
+    const std::string_view locale = name;
+    if (locale == "C" || locale == "POSIX")
+        return true;
+    const std::size_t dot = locale.find('.');
+    return dot != std::string_view::npos &&
+           Folded(locale.substr(dot + 1, locale.find('@', dot) - dot - 1)) == "UTF8";
+}
+
+} // namespace
+
+TerminalText::TerminalText() : toUtf8_(kInvalid), fromUtf8_(kInvalid)
+{
+    if (NamedUtf8OrAscii()) {
+        charset_ = "UTF-8";
+        return;
+    }
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    charset_ = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
+    const std::string folded = Folded(charset_);
+    if (folded == "UTF8" || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII") {
+        kind_ = Kind::Utf8;
+        charset_ = "UTF-8";
+    } else if (folded == "SHIFTJIS" || folded == "SJIS" || folded == "CP932" ||
+               folded == "WINDOWS31J" || folded == "MSKANJI") {
+        kind_ = Kind::Cp932;
+    } else {
+        kind_ = Kind::Iconv;
+        // The Microsoft flavour of EUC-JP holds the same characters as the
+        // code page (FULLWIDTH TILDE rather than WAVE DASH, the NEC and IBM
+        // extensions), so a term file's text reaches the terminal whole.
+        const std::string name = folded == "EUCJP" ? "EUC-JP-MS" : charset_;
+        toUtf8_ = iconv_open("UTF-8", name.c_str());
+        fromUtf8_ = iconv_open(name.c_str(), "UTF-8");
+        if (Handle(toUtf8_) == kInvalid || Handle(fromUtf8_) == kInvalid) {
+            if (Handle(toUtf8_) != kInvalid)
+                iconv_close(Handle(toUtf8_));
+            if (Handle(fromUtf8_) != kInvalid)
+                iconv_close(Handle(fromUtf8_));
+            toUtf8_ = iconv_open("UTF-8", charset_.c_str());
+            fromUtf8_ = iconv_open(charset_.c_str(), "UTF-8");
+        }
+    }
+}
+
+TerminalText::~TerminalText()
+{
+    if (Handle(toUtf8_) != kInvalid)
+        iconv_close(Handle(toUtf8_));
+    if (Handle(fromUtf8_) != kInvalid)
+        iconv_close(Handle(fromUtf8_));
+}
+
+bool TerminalText::IsValid() const
+{
+    return kind_ != Kind::Iconv || (Handle(toUtf8_) != kInvalid && Handle(fromUtf8_) != kInvalid);
+}
+
+std::optional<std::string> TerminalText::SearchText(std::string_view text)
+{
+    switch (kind_) {
+    case Kind::Utf8:
+        return encoding::SearchTextFromUtf8(text);
+    case Kind::Cp932: {
+        // Read as any other typed text, so that its twins and NFC apply too.
+        std::string utf8;
+        for (std::size_t i = 0, width = 0; i < text.size(); i += width)
+            if (encoding::DecodeAt(text, i, width) == encoding::kReplacement)
+                return std::nullopt;
+        encoding::AppendUtf8(text, utf8);
+        return encoding::SearchTextFromUtf8(utf8);
+    }
+    case Kind::Iconv: {
+        std::string utf8;
+        if (!Convert(Handle(toUtf8_), text, utf8))
+            return std::nullopt;
+        return encoding::SearchTextFromUtf8(utf8);
+    }
+    }
+    return std::nullopt;
+}
+
+void TerminalText::Append(std::string_view cp932, std::string& out)
+{
+    switch (kind_) {
+    case Kind::Utf8:
+        encoding::AppendUtf8(cp932, out);
+        return;
+    case Kind::Cp932:
+        for (std::size_t i = 0, width = 0; i < cp932.size(); i += width) {
+            const int code = encoding::EncodeChar(encoding::DecodeAt(cp932, i, width));
+            if (code < 0)
+                out += '?';
+            else if (code < 0x100)
+                out += static_cast<char>(code);
+            else
+                out.append({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+        }
+        return;
+    case Kind::Iconv:
+        scratch_.clear();
+        encoding::AppendUtf8(cp932, scratch_);
+        Convert(Handle(fromUtf8_), scratch_, out, '?');
+        return;
+    }
+}
+
+} // namespace glossik::cli

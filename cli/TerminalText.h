@@ -1,0 +1,43 @@
+#pragma once
+// The terminal side of the command-line companion: text in the character
+// set the locale names (LC_CTYPE), bridged to the shared code page 932
+// conversion. UTF-8 and plain ASCII locales read and write UTF-8, Shift_JIS
+// locales the code page itself; any other character set, EUC-JP above all,
+// goes through the C library's iconv to and from UTF-8.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace glossik::cli {
+
+class TerminalText {
+public:
+    // For the locale the environment names; sets LC_CTYPE from it unless
+    // its name says UTF-8 or it is C or POSIX.
+    TerminalText();
+    ~TerminalText();
+    TerminalText(const TerminalText&) = delete;
+    TerminalText& operator=(const TerminalText&) = delete;
+
+    // False when the C library cannot convert the locale's character set.
+    bool IsValid() const;
+    const std::string& CharsetName() const { return charset_; }
+
+    // A text in the terminal's character set as a search text; nothing when
+    // it is not valid in that character set.
+    std::optional<std::string> SearchText(std::string_view text);
+    // Field bytes as the terminal shows them; a character the terminal's
+    // character set cannot hold becomes "?".
+    void Append(std::string_view cp932, std::string& out);
+
+private:
+    enum class Kind { Utf8, Cp932, Iconv };
+    Kind kind_ = Kind::Utf8;
+    std::string charset_;
+    void* toUtf8_;
+    void* fromUtf8_;
+    std::string scratch_;
+};
+
+} // namespace glossik::cli

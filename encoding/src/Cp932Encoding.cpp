@@ -1,0 +1,147 @@
+#include "glossik/Cp932Encoding.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace glossik::encoding {
+namespace {
+
+#include "Cp932Tables.inc"
+
+constexpr bool IsLead(unsigned char b)
+{
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+constexpr bool IsTrail(unsigned char b)
+{
+    return b >= 0x40 && b <= 0xFC && b != 0x7F;
+}
+
+constexpr std::size_t LeadIndex(unsigned char lead)
+{
+    return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + 0x1Fu;
+}
+
+void PutUtf8(char32_t c, std::string& out)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsScalarValue(char32_t c)
+{
+    return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
+}
+
+} // namespace
+
+char32_t DecodeAt(std::string_view cp932, std::size_t pos, std::size_t& width)
+{
+    const auto b = static_cast<unsigned char>(cp932[pos]);
+    width = 1;
+    if (!IsLead(b))
+        return kSingle[b];
+    if (pos + 1 == cp932.size() || !IsTrail(static_cast<unsigned char>(cp932[pos + 1])))
+        return kReplacement;
+    width = 2;
+    const auto trail = static_cast<unsigned char>(cp932[pos + 1]);
+    const char32_t c = kDouble[LeadIndex(b) * 189 + (trail - 0x40u)];
+    return c ? c : kReplacement;
+}
+
+void AppendUtf8(std::string_view cp932, std::string& out)
+{
+    out.reserve(out.size() + cp932.size() * 3 / 2);
+    for (std::size_t i = 0; i < cp932.size();) {
+        if (static_cast<unsigned char>(cp932[i]) < 0x80) { // ASCII stands for itself
+            out += cp932[i++];
+            continue;
+        }
+        std::size_t width = 1;
+        PutUtf8(DecodeAt(cp932, i, width), out);
+        i += width;
+    }
+}
+
+std::string ToUtf8(std::string_view cp932)
+{
+    std::string out;
+    AppendUtf8(cp932, out);
+    return out;
+}
+
+std::u16string ToUtf16(std::string_view cp932)
+{
+    // Every character the code page decodes to lies in the basic plane.
+    std::u16string out;
+    out.reserve(cp932.size());
+    for (std::size_t i = 0, width = 0; i < cp932.size(); i += width)
+        out += static_cast<char16_t>(DecodeAt(cp932, i, width));
+    return out;
+}
+
+int EncodeChar(char32_t c)
+{
+    if (c > 0xFFFF)
+        return -1;
+    const auto* end = std::end(kEncode);
+    const auto* it =
+        std::lower_bound(std::begin(kEncode), end, c,
+                         [](const EncodeEntry& e, char32_t u) { return e.unicode < u; });
+    return it != end && it->unicode == c ? it->code : -1;
+}
+
+std::optional<std::string> SearchTextFromUtf8(std::string_view utf8)
+{
+    utf8proc_uint8_t* normalised = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                     static_cast<utf8proc_ssize_t>(utf8.size()), &normalised,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (length < 0)
+        return std::nullopt; // not UTF-8 (or out of memory, which ends the same way)
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(normalised, &std::free);
+    std::string out;
+    for (utf8proc_ssize_t i = 0; i < length;) {
+        utf8proc_int32_t c = 0;
+        i += utf8proc_iterate(normalised + i, length - i, &c);
+        const int code = EncodeChar(static_cast<char32_t>(c));
+        if (code < 0) {
+            out += kNoCode;
+        } else if (code < 0x100) {
+            out += static_cast<char>(code);
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+std::string SearchTextFromUtf32(std::u32string_view text)
+{
+    std::string utf8;
+    for (char32_t c : text)
+        PutUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
+    return SearchTextFromUtf8(utf8).value_or(std::string());
+}
+
+} // namespace glossik::encoding
