@@ -22,6 +22,8 @@ if [[ -z "$program" || ! -x "$program" || -z "$shot_check" || ! -x "$shot_check"
   echo "usage: $0 PATH/TO/glossik PATH/TO/shot_check [PATH/TO/word.txt]" >&2
   exit 2
 fi
+program=$(realpath "$program")
+shot_check=$(realpath "$shot_check")
 for tool in Xvfb xdotool import; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "look-e2e: SKIP: $tool is not installed (scripts/setup.sh installs it)"
