@@ -10,6 +10,9 @@ libgtest-dev libgmock-dev libbenchmark-dev
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core
 xvfb xauth xdotool x11-utils imagemagick
+qt6-translations-l10n fcitx5-frontend-qt6
+qt6ct libqt6svg6
+dpkg-dev file lintian
 "
 
 missing=""
