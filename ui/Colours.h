@@ -37,9 +37,12 @@ inline double Contrast(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// Body text needs 4.5; a selected row needs only to stand apart from the
-// white rows around it.
+// Body text needs 4.5; the text of the selected row 3, as the usual rules ask
+// of large text and of controls (Qt's own default, white on #308CC6, has
+// 3.6); the selected row itself needs only to stand apart from the white rows
+// around it.
 inline constexpr double kTextContrast = 4.5;
+inline constexpr double kHighlightedTextContrast = 3.0;
 inline constexpr double kHighlightContrast = 1.5;
 
 // Sets Text and Base (and the window roles a control may fall back on) to
@@ -54,7 +57,7 @@ inline void UseWindowColours(QPalette& palette)
     if (Contrast(highlight, kWindowBackground) < kHighlightContrast) {
         highlight = kClassicHighlight;
         highlightedText = kClassicHighlightedText;
-    } else if (Contrast(highlightedText, highlight) < kTextContrast) {
+    } else if (Contrast(highlightedText, highlight) < kHighlightedTextContrast) {
         highlightedText = Contrast(kWindowText, highlight) >= Contrast(kWindowBackground, highlight)
                               ? kWindowText
                               : kWindowBackground;
