@@ -548,3 +548,137 @@ TEST(Icon, ShowsEveryPartOfTheBook)
 }
 
 } // namespace
+
+// --- Pictures at twice the size ----------------------------------------------------------------
+
+namespace {
+
+// Each pixel of `small` as a 2 x 2 block of `large`: how many pixels of the region differ.
+int differencesFromDoubled(const QImage& small, const QImage& large, const QRect& region)
+{
+    int differences = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            differences += large.pixel(x, y) != small.pixel(x / 2, y / 2) ? 1 : 0;
+        }
+    }
+    return differences;
+}
+
+struct LargeCase {
+    const char* name;
+    std::vector<QRect> textBoxes; // at 1x; empty for pictures drawn pixel by pixel
+    std::vector<QRect> corners;   // at 1x: where two edges meet on a diagonal, drawn afresh
+};
+
+class LargePicture : public ::testing::TestWithParam<LargeCase> {};
+
+std::string largeName(const char* name)
+{
+    std::string file(name);
+    return file.substr(0, file.find('.')) + "@2x.png";
+}
+
+// Outside the text the large picture is the small one with every pixel doubled: the same greys,
+// frames and pixel drawings, with their hard edges.
+TEST_P(LargePicture, IsTheSmallOneDoubledOutsideTheText)
+{
+    const LargeCase& c = GetParam();
+    const QImage small = load(c.name);
+    const QImage large = load(largeName(c.name).c_str());
+    ASSERT_FALSE(large.isNull()) << largeName(c.name);
+    ASSERT_EQ(large.size(), small.size() * 2);
+    for (int y = 0; y < large.height(); ++y) {
+        for (int x = 0; x < large.width(); ++x) {
+            const auto inside = [&](const std::vector<QRect>& boxes) {
+                return std::any_of(boxes.begin(), boxes.end(),
+                                   [&](const QRect& box) { return box.contains(x / 2, y / 2); });
+            };
+            if (!inside(c.textBoxes) && !inside(c.corners)) {
+                ASSERT_EQ(large.pixel(x, y), small.pixel(x / 2, y / 2)) << qPrintable(at(x, y));
+            }
+        }
+    }
+}
+
+// Inside each text box the letters are drawn at the larger size: many 2 x 2 blocks that hold
+// ink are not one flat colour, and the letters are white and as bright as in the small picture.
+TEST_P(LargePicture, DrawsTheTextAtTheLargerSize)
+{
+    const LargeCase& c = GetParam();
+    if (c.textBoxes.empty()) {
+        GTEST_SKIP() << c.name << " has no text";
+    }
+    const QImage small = load(c.name);
+    const QImage large = load(largeName(c.name).c_str());
+    ASSERT_EQ(large.size(), small.size() * 2);
+    for (const QRect& box : c.textBoxes) {
+        const QRect region(box.topLeft() * 2, box.size() * 2);
+        EXPECT_GT(differencesFromDoubled(small, large, region), 0);
+        const int background = level(small.pixel(box.left(), box.top()));
+        int inked = 0;
+        int uneven = 0;
+        int brightest = 0;
+        for (int y = region.top(); y < region.bottom(); y += 2) {
+            for (int x = region.left(); x < region.right(); x += 2) {
+                const std::array<QRgb, 4> block{large.pixel(x, y), large.pixel(x + 1, y),
+                                                large.pixel(x, y + 1), large.pixel(x + 1, y + 1)};
+                bool ink = false;
+                for (const QRgb pixel : block) {
+                    ink = ink || std::abs(level(pixel) - background) > 40;
+                    brightest = std::max(brightest, level(pixel));
+                }
+                if (ink) {
+                    ++inked;
+                    uneven += std::all_of(block.begin(), block.end(),
+                                          [&](QRgb p) { return p == block[0]; })
+                                  ? 0
+                                  : 1;
+                }
+            }
+        }
+        ASSERT_GT(inked, 20) << c.name;
+        EXPECT_GE(double(uneven) / inked, 0.2)
+            << c.name << " box at " << qPrintable(at(box.x(), box.y()));
+        EXPECT_GE(brightest, 0xF0) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LargePicture,
+    ::testing::Values(
+        LargeCase{"banner.png", {nameBox, labelBox}, {}}, LargeCase{"search.png", {searchBox}, {}},
+        // The sunken frame's light and dark edges meet on a straight diagonal.
+        LargeCase{"search-pressed.png", {searchBox}, {QRect(76, 0, 3, 2), QRect(0, 25, 2, 3)}},
+        LargeCase{"status.png", {}, {}}, LargeCase{"minimise.png", {}, {}},
+        LargeCase{"minimise-pressed.png", {}, {}}, LargeCase{"close.png", {}, {}},
+        LargeCase{"close-pressed.png", {}, {}}, LargeCase{"open-glyphs.png", {}, {}}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+class IconSize : public ::testing::TestWithParam<int> {};
+
+// The sizes a desktop asks for, besides the 16-colour 32 x 32 drawing: transparent round the
+// book, opaque in its middle, and showing the cover's red.
+TEST_P(IconSize, IsTheBookAtItsSize)
+{
+    const int size = GetParam();
+    const std::string name = "glossik-" + std::to_string(size) + ".png";
+    const QImage image = load(name.c_str());
+    ASSERT_EQ(image.size(), QSize(size, size)) << name;
+    EXPECT_EQ(qAlpha(image.pixel(size - 1, 0)), 0) << name;
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name;
+    EXPECT_EQ(qAlpha(image.pixel(size * 3 / 4, size / 2)), 255) << name;
+    bool red = false;
+    for (int y = 0; y < size && !red; ++y) {
+        for (int x = 0; x < size / 2 && !red; ++x) {
+            const QRgb p = image.pixel(x, y);
+            // At the small sizes the red and purple stripes blend.
+            red = qAlpha(p) == 255 && qRed(p) > 150 && qGreen(p) < 60;
+        }
+    }
+    EXPECT_TRUE(red) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hicolor, IconSize, ::testing::Values(16, 22, 24, 48, 64, 128, 256));
+
+} // namespace
