@@ -294,6 +294,9 @@ void TFZel::BuildForm()
 void TFZel::BuildMenu()
 {
     PopupMenu1 = new QMenu(this);
+    // The form's face and size: with a desktop font of its own (qt6ct's) the
+    // menu came out too narrow and cut its longer captions short.
+    PopupMenu1->setFont(font());
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](const char* name, const QString& caption, void (TFZel::*handler)()) {
         auto* action = PopupMenu1->addAction(caption);

@@ -290,3 +290,37 @@ TEST(JapaneseQtTexts, StandardButtonsAndTheOpenDialogSpeakJapanese)
 
 } // namespace
 } // namespace glossik::ui::test
+
+namespace glossik::ui::test {
+namespace {
+
+// Under qt6ct, whose application font is 12 points, the context menu came
+// out too narrow and cut "最小化(&M)" and "閉じる(&Q)" short. It keeps the
+// form's font whatever font the desktop sets, and is as wide as its captions.
+TEST_F(LookTest, ContextMenuFitsItsCaptionsUnderTheDesktopsFont)
+{
+    const QFont saved = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    TFZel& form = Open();
+    auto shown = CloseMenuSoon(form);
+    QList<QPair<QString, int>> cut;
+    QTimer::singleShot(100, &form, [&] {
+        QMenu* menu = form.PopupMenu1;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString plain = QString(action->text()).remove(u'&');
+            const int needed = QFontMetrics(menu->font()).horizontalAdvance(plain);
+            if (menu->actionGeometry(action).width() < needed)
+                cut << qMakePair(plain, needed);
+        }
+    });
+    form.PopupAt(form.mapToGlobal(QPoint(40, 60)));
+    QApplication::setFont(saved);
+    EXPECT_TRUE(*shown);
+    EXPECT_TRUE(cut.isEmpty()) << cut.size() << " captions do not fit";
+    EXPECT_EQ(form.PopupMenu1->font(), form.font());
+}
+
+} // namespace
+} // namespace glossik::ui::test
