@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Looks at the real window on a private Xvfb under the desktops people use:
-# the default look, a dark colour scheme (qt6ct's "darker"), an odd light
-# palette whose highlight is nearly white, and the scales 1.5, 2 and 3. In
+# the default look, a dark colour scheme (qt6ct's "darker", under the Fusion
+# and the Windows style), an odd light palette whose highlight is nearly
+# white, and the scales 1.25, 1.5, 2 and 3. In
 # each it searches, takes a screenshot and measures it with shot_check: the
 # typed text and every whole grid row must contrast with their background,
 # and at scale 2 the banner's lettering must be drawn at that size, not
@@ -229,6 +230,11 @@ run_checks() {
   else
     fail "dark: qt6ct's darker scheme is missing (scripts/setup.sh installs qt6ct)"
   fi
+
+  # The same dark scheme under Qt's Windows style, which draws frames and
+  # scroll bars from the palette in its own way.
+  shoot dark-windows-style 1 QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$tmp/dark" \
+    QT_STYLE_OVERRIDE=Windows && expect_readable dark-windows-style 1
 
   # A light scheme whose highlight is nearly white and whose texts are pale:
   # the selected row and the search box must still read.
