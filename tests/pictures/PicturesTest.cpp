@@ -603,12 +603,12 @@ TEST_P(LargePicture, IsTheSmallOneDoubledOutsideTheText)
 
 // Inside each text box the letters are drawn at the larger size: many 2 x 2 blocks that hold
 // ink are not one flat colour, and the letters are white and as bright as in the small picture.
-TEST_P(LargePicture, DrawsTheTextAtTheLargerSize)
+class LargeLettering : public LargePicture {};
+
+TEST_P(LargeLettering, DrawsTheTextAtTheLargerSize)
 {
     const LargeCase& c = GetParam();
-    if (c.textBoxes.empty()) {
-        GTEST_SKIP() << c.name << " has no text";
-    }
+    ASSERT_FALSE(c.textBoxes.empty());
     const QImage small = load(c.name);
     const QImage large = load(largeName(c.name).c_str());
     ASSERT_EQ(large.size(), small.size() * 2);
@@ -644,16 +644,23 @@ TEST_P(LargePicture, DrawsTheTextAtTheLargerSize)
     }
 }
 
+const LargeCase largeBanner{"banner.png", {nameBox, labelBox}, {}};
+const LargeCase largeSearch{"search.png", {searchBox}, {}};
+// The sunken frame's light and dark edges meet on a straight diagonal.
+const LargeCase largeSearchPressed{
+    "search-pressed.png", {searchBox}, {QRect(76, 0, 3, 2), QRect(0, 25, 2, 3)}};
+
 INSTANTIATE_TEST_SUITE_P(
     All, LargePicture,
-    ::testing::Values(
-        LargeCase{"banner.png", {nameBox, labelBox}, {}}, LargeCase{"search.png", {searchBox}, {}},
-        // The sunken frame's light and dark edges meet on a straight diagonal.
-        LargeCase{"search-pressed.png", {searchBox}, {QRect(76, 0, 3, 2), QRect(0, 25, 2, 3)}},
-        LargeCase{"status.png", {}, {}}, LargeCase{"minimise.png", {}, {}},
-        LargeCase{"minimise-pressed.png", {}, {}}, LargeCase{"close.png", {}, {}},
-        LargeCase{"close-pressed.png", {}, {}}, LargeCase{"open-glyphs.png", {}, {}}),
+    ::testing::Values(largeBanner, largeSearch, largeSearchPressed, LargeCase{"status.png", {}, {}},
+                      LargeCase{"minimise.png", {}, {}}, LargeCase{"minimise-pressed.png", {}, {}},
+                      LargeCase{"close.png", {}, {}}, LargeCase{"close-pressed.png", {}, {}},
+                      LargeCase{"open-glyphs.png", {}, {}}),
     [](const auto& info) { return caseName(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(WithText, LargeLettering,
+                         ::testing::Values(largeBanner, largeSearch, largeSearchPressed),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 class IconSize : public ::testing::TestWithParam<int> {};
 
