@@ -7,7 +7,8 @@
 # typed text and every whole grid row must contrast with their background,
 # and at scale 2 the banner's lettering must be drawn at that size, not
 # blown up from the 96-dpi picture, and the frame's bevel must be 2 screen
-# pixels a line.
+# pixels a line; at in-between scales the banner's dark slot must not show
+# beside the search box.
 #
 # Usage: look_e2e.sh PATH/TO/glossik PATH/TO/shot_check [PATH/TO/word.txt]
 # The screenshots stay in $GLOSSIK_SHOT_DIR when it is set.
@@ -197,6 +198,35 @@ expect_readable() {
   done
 }
 
+grey_at() {
+  local colour
+  colour=$("$shot_check" pixel "$1" "$2" "$3") || return 1
+  echo $((16#${colour:1:2}))
+}
+
+# The banner's dark slot (#2E2D2D) lies under the search box and must never
+# show: at in-between scales the filtered picture once bled it as a dark line
+# left of and above the box. The screen pixels just outside the box's left
+# and top edges keep the banner's grey there (#6F to #7B), not darker.
+expect_no_slot_beside_the_box() {
+  local name=$1 scale=$2 x y left top grey darkest=255
+  left=$(awk -v s="$scale" -v x=$((kFrame + 96)) 'BEGIN { v = x * s; printf "%d", (v == int(v) ? v : int(v) + 1) - 1 }')
+  top=$(awk -v s="$scale" -v y=$((kFrame + 24)) 'BEGIN { v = y * s; printf "%d", (v == int(v) ? v : int(v) + 1) - 1 }')
+  for y in 30 40 48; do
+    grey=$(grey_at "$shots/$name.png" "$left" "$(awk -v s="$scale" -v y=$((kFrame + y)) 'BEGIN { printf "%d", y * s }')")
+    ((grey < darkest)) && darkest=$grey
+  done
+  for x in 120 200 300; do
+    grey=$(grey_at "$shots/$name.png" "$(awk -v s="$scale" -v x=$((kFrame + x)) 'BEGIN { printf "%d", x * s }')" "$top")
+    ((grey < darkest)) && darkest=$grey
+  done
+  if ((darkest >= 0x68)); then
+    pass "$name: no dark slot shows beside the search box (darkest grey $darkest)"
+  else
+    fail "$name: the banner's dark slot shows beside the search box (grey $darkest)"
+  fi
+}
+
 write_qt6ct_config() {
   local dir=$1 scheme=$2
   mkdir -p "$dir/qt6ct"
@@ -275,7 +305,9 @@ run_checks() {
   fi
 
   for scale in 1.25 1.5 3; do
-    shoot "scale-$scale" "$scale" QT_SCALE_FACTOR="$scale" && expect_readable "scale-$scale" "$scale"
+    shoot "scale-$scale" "$scale" QT_SCALE_FACTOR="$scale" || continue
+    expect_readable "scale-$scale" "$scale"
+    expect_no_slot_beside_the_box "scale-$scale" "$scale"
   done
   stop_app
 }

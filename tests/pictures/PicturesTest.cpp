@@ -568,7 +568,7 @@ int differencesFromDoubled(const QImage& small, const QImage& large, const QRect
 struct LargeCase {
     const char* name;
     std::vector<QRect> textBoxes; // at 1x; empty for pictures drawn pixel by pixel
-    std::vector<QRect> corners;   // at 1x: where two edges meet on a diagonal, drawn afresh
+    std::vector<QRect> redrawn;   // at 1x: other places drawn afresh at the larger size
 };
 
 class LargePicture : public ::testing::TestWithParam<LargeCase> {};
@@ -594,7 +594,7 @@ TEST_P(LargePicture, IsTheSmallOneDoubledOutsideTheText)
                 return std::any_of(boxes.begin(), boxes.end(),
                                    [&](const QRect& box) { return box.contains(x / 2, y / 2); });
             };
-            if (!inside(c.textBoxes) && !inside(c.corners)) {
+            if (!inside(c.textBoxes) && !inside(c.redrawn)) {
                 ASSERT_EQ(large.pixel(x, y), small.pixel(x / 2, y / 2)) << qPrintable(at(x, y));
             }
         }
@@ -644,7 +644,8 @@ TEST_P(LargeLettering, DrawsTheTextAtTheLargerSize)
     }
 }
 
-const LargeCase largeBanner{"banner.png", {nameBox, labelBox}, {}};
+// The slot keeps inside the search box's edge (see LargeBanner below).
+const LargeCase largeBanner{"banner.png", {nameBox, labelBox}, {slot}};
 const LargeCase largeSearch{"search.png", {searchBox}, {}};
 // The sunken frame's light and dark edges meet on a straight diagonal.
 const LargeCase largeSearchPressed{
@@ -657,6 +658,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LargeCase{"close.png", {}, {}}, LargeCase{"close-pressed.png", {}, {}},
                       LargeCase{"open-glyphs.png", {}, {}}),
     [](const auto& info) { return caseName(info.param.name); });
+
+// At in-between scales the large banner is filtered; a slot reaching the search box's edge
+// bled a dark line beside the box at 1.5. Its slot keeps one 96-dpi pixel inside the box.
+TEST(LargeBanner, SlotKeepsInsideTheSearchBox)
+{
+    const QImage large = load("banner@2x.png");
+    const QRect box(slot.topLeft() * 2, slot.size() * 2);
+    const QRect dark = box.adjusted(2, 2, -2, -2);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const QRgb background = large.pixel(880, y);
+        for (int x = box.left(); x <= box.right(); ++x) {
+            ASSERT_EQ(large.pixel(x, y), dark.contains(x, y) ? slotColour : background)
+                << qPrintable(at(x, y));
+        }
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(WithText, LargeLettering,
                          ::testing::Values(largeBanner, largeSearch, largeSearchPressed),

@@ -157,9 +157,12 @@ QRectF scaled(QRectF box, int scale)
 QImage banner(const std::vector<int>& levels, int scale = 1)
 {
     QImage image = gradient(bannerWidth * scale, scaledRows(levels, scale));
-    // The search box covers this slot exactly whenever the window shows.
-    for (int y = 24 * scale; y < 51 * scale; ++y) {
-        for (int x = 96 * scale; x < 345 * scale; ++x) {
+    // The search box covers this slot exactly whenever the window shows. In the larger picture
+    // the slot keeps one 96-dpi pixel inside the box all round: at in-between scales the picture
+    // is filtered, and a slot reaching the box's edge would bleed a dark line beside it.
+    const int inset = scale > 1 ? scale : 0;
+    for (int y = 24 * scale + inset; y < 51 * scale - inset; ++y) {
+        for (int x = 96 * scale + inset; x < 345 * scale - inset; ++x) {
             image.setPixel(x, y, slotColour);
         }
     }
