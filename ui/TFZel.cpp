@@ -352,7 +352,9 @@ void TFZel::SetHeight(int height)
 
 void TFZel::paintEvent(QPaintEvent*)
 {
-    // A raised dialog frame: a 2-pixel raised edge and a ring of face colour.
+    // A raised dialog frame: a 2-pixel raised edge (light and midlight at the
+    // top and left, shadow and dark at the bottom and right, as the classic
+    // window panel) and a ring of face colour.
     // Each ring is filled as rectangles of whole window pixels, so that at a
     // scale of 2 it is 2 screen pixels wide like everything around it.
     QPainter painter(this);
@@ -364,7 +366,7 @@ void TFZel::paintEvent(QPaintEvent*)
         painter.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
     };
     ring(rect(), pal.color(QPalette::Light), pal.color(QPalette::Shadow));
-    ring(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Button), pal.color(QPalette::Dark));
+    ring(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Midlight), pal.color(QPalette::Dark));
     const QColor face = pal.color(QPalette::Button);
     ring(rect().adjusted(2, 2, -2, -2), face, face);
 }

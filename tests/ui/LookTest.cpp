@@ -324,3 +324,39 @@ TEST_F(LookTest, ContextMenuFitsItsCaptionsUnderTheDesktopsFont)
 
 } // namespace
 } // namespace glossik::ui::test
+
+namespace glossik::ui::test {
+namespace {
+
+// The window's frame: light and midlight along the top and left, shadow and
+// dark along the bottom and right, then a ring of face colour, as the
+// classic raised window panel draws them.
+TEST_F(LookTest, FrameIsTheClassicRaisedPanel)
+{
+    TFZel& form = Open();
+    const QImage image = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPalette pal = form.palette();
+    const int r = image.width() - 1;
+    const int b = image.height() - 1;
+    const int mid = image.height() / 2;
+    const int centre = image.width() / 2;
+    struct Ring {
+        int inset;
+        QPalette::ColorRole topLeft, bottomRight;
+    };
+    for (const Ring ring :
+         {Ring{0, QPalette::Light, QPalette::Shadow}, Ring{1, QPalette::Midlight, QPalette::Dark},
+          Ring{2, QPalette::Button, QPalette::Button}}) {
+        const int i = ring.inset;
+        EXPECT_EQ(image.pixel(i, mid), pal.color(ring.topLeft).rgb()) << "left " << i;
+        EXPECT_EQ(image.pixel(centre, i), pal.color(ring.topLeft).rgb()) << "top " << i;
+        EXPECT_EQ(image.pixel(r - i, mid), pal.color(ring.bottomRight).rgb()) << "right " << i;
+        EXPECT_EQ(image.pixel(centre, b - i), pal.color(ring.bottomRight).rgb()) << "bottom " << i;
+    }
+    // The corners where the two sides meet belong to the bottom and right.
+    EXPECT_EQ(image.pixel(r, 0), pal.color(QPalette::Shadow).rgb());
+    EXPECT_EQ(image.pixel(0, b), pal.color(QPalette::Shadow).rgb());
+}
+
+} // namespace
+} // namespace glossik::ui::test
