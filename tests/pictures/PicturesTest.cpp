@@ -1,6 +1,7 @@
 // Pixel checks on the window's pictures and the icon, as the program loads them: from the
 // compiled-in resource under ":/pictures/".
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
@@ -704,5 +705,57 @@ TEST_P(IconSize, IsTheBookAtItsSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Hicolor, IconSize, ::testing::Values(16, 22, 24, 48, 64, 128, 256));
+
+} // namespace
+
+namespace {
+
+// --- The 96-dpi pictures stay as they are --------------------------------------------------------
+
+struct PinnedCase {
+    const char* name;
+    const char* sha256; // of the picture's pixels as 32-bit ARGB, row by row
+};
+
+class PinnedPicture : public ::testing::TestWithParam<PinnedCase> {};
+
+// Drawing the larger pictures must not move a pixel of the ones the window shows at 96 dpi;
+// a deliberate change to one of them updates its line here.
+TEST_P(PinnedPicture, KeepsEveryPixel)
+{
+    const PinnedCase& c = GetParam();
+    const QImage image = load(c.name);
+    ASSERT_FALSE(image.isNull());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < image.height(); ++y) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)),
+                                    image.width() * 4));
+    }
+    EXPECT_EQ(hash.result().toHex().toStdString(), c.sha256) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PinnedPicture,
+    ::testing::Values(
+        PinnedCase{"banner.png",
+                   "fb89e113d5993cd83ea1f822a12f25ebd98a5e57f22c8aaec4673344ae916233"},
+        PinnedCase{"status.png",
+                   "6417c2e386454f564bb2e27f87a7029408013b96308854709623b710644a98e5"},
+        PinnedCase{"search.png",
+                   "32cec47f327d2e4d53c134745740b457d9d1e86aa8ba6da6e820e939f3e9baf4"},
+        PinnedCase{"search-pressed.png",
+                   "8a1265c590e1c88cf35c27620416e7bb64ee5a14b8e74da63c28ea8f7a5d3657"},
+        PinnedCase{"minimise.png",
+                   "2d75e34dcc83889238adfab445029ba57ef8b203bbf6075c7d758efcafa9fe20"},
+        PinnedCase{"minimise-pressed.png",
+                   "64f92213ed47f86f0a6ae3cf809b083592a1e33f05969cfd605b75bca9da8999"},
+        PinnedCase{"close.png", "bcccf1b9b5cc6cd7b5520dd06ec6acf2e530d461ec1b186168def83386346d98"},
+        PinnedCase{"close-pressed.png",
+                   "c16824037435df225e02543d87b51d71ef6963b1e1d3961f15bac5e7eb22ae20"},
+        PinnedCase{"open-glyphs.png",
+                   "a802e9d2d40c0e220d3741ee718e5bbdf68952fb7762aaf166598ab696f7d0bb"},
+        PinnedCase{"glossik.png",
+                   "4c1f015faf1c74dc13ba6dce4a838c3155ef698531a17fa69ee44c6aec71228e"}),
+    [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace
