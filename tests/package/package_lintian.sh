@@ -42,6 +42,19 @@ for program in glossik glossik-search; do
         status=1
     fi
 done
+# What the program needs at run time beyond its libraries: Qt's Japanese
+# texts, and the input-method plugins (fcitx5's is a package of its own,
+# ibus's comes with libqt6gui6).
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in qt6-translations-l10n fcitx5-frontend-qt6 libqt6gui6 fonts-ipafont-gothic; do
+    case ", $depends," in
+        *", $needed,"* | *", $needed ("*) ;;
+        *)
+            echo "package: Depends lacks $needed: $depends"
+            status=1
+            ;;
+    esac
+done
 lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1
 lint=$?
 # Lintian warns on standard error about running as root, which is how the
