@@ -13,5 +13,5 @@ fi
 
 cmake -S "$repo/tools/make-pictures" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target make-pictures -j "${JOBS:-2}"
-QT_QPA_PLATFORM=offscreen "$build/make-pictures" "$repo/resources/pictures"
+QT_QPA_PLATFORM=offscreen "$build/make-pictures" "$repo/resources/pictures" "$repo/resources/glossik.svg"
 echo "pictures written to $repo/resources/pictures"

@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace glossik::ui {
 
 PictureBox::PictureBox(const QString& name, const QPixmap& picture, QWidget* parent)
@@ -14,9 +16,10 @@ PictureBox::PictureBox(const QString& name, const QPixmap& picture, QWidget* par
     SetPicture(picture);
 }
 
-void PictureBox::SetPicture(const QPixmap& picture)
+void PictureBox::SetPicture(const QPixmap& picture, const QPixmap& large)
 {
     picture_ = picture;
+    large_ = large;
     setFixedSize(picture_.size());
     update();
 }
@@ -29,7 +32,17 @@ void PictureBox::SetEnabled(bool enabled)
 void PictureBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.drawPixmap(0, 0, picture_);
+    const qreal ratio = devicePixelRatioF();
+    if (large_.isNull() || ratio <= 1.0) {
+        painter.drawPixmap(0, 0, picture_);
+        return;
+    }
+    // At 2 (or 4) the large picture's pixels meet the screen's exactly; at
+    // in-between ratios it is filtered down rather than blown up blockily.
+    const qreal perPixel = ratio / large_.devicePixelRatio();
+    if (!qFuzzyCompare(perPixel, std::round(perPixel)))
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), large_);
 }
 
 void PictureBox::Press(Qt::MouseButton button, QPoint pos)

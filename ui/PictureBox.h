@@ -1,6 +1,8 @@
 #pragma once
 // A picture drawn unscaled at its top-left corner, taking the picture's size.
 // A disabled picture lets every pointer event through to what lies beneath.
+// On a screen of more than 96 dpi it draws its large picture, made at twice
+// the size, in the same place.
 
 #include <QPixmap>
 #include <QWidget>
@@ -12,8 +14,9 @@ class PictureBox : public QWidget {
 public:
     PictureBox(const QString& name, const QPixmap& picture, QWidget* parent);
 
-    void SetPicture(const QPixmap& picture);
+    void SetPicture(const QPixmap& picture, const QPixmap& large = {});
     const QPixmap& Picture() const { return picture_; }
+    const QPixmap& LargePicture() const { return large_; }
     // Disabled pictures take no pointer events at all.
     void SetEnabled(bool enabled);
 
@@ -38,6 +41,7 @@ protected:
 
 private:
     QPixmap picture_;
+    QPixmap large_;
     bool clickArmed_ = false; // a double-click's second press never counts as a click
     PictureBox* holdingFor_ = nullptr;
 };

@@ -43,27 +43,35 @@ void SpeedButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     const bool down = isDown();
-    const QRect frame = rect().adjusted(0, 0, -1, -1);
     if (down || hovered_) {
+        // Filled rectangles rather than lines: they cover the button's outer
+        // ring of pixels exactly, all 20 x 20, at every scale.
         const QColor light = palette().color(QPalette::Light);
         const QColor dark = palette().color(QPalette::Dark);
-        p.setPen(down ? dark : light);
-        p.drawLine(frame.topLeft(), frame.topRight());
-        p.drawLine(frame.topLeft(), frame.bottomLeft());
-        p.setPen(down ? light : dark);
-        p.drawLine(frame.bottomLeft(), frame.bottomRight());
-        p.drawLine(frame.topRight(), frame.bottomRight());
+        const QColor topLeft = down ? dark : light;
+        const QColor bottomRight = down ? light : dark;
+        p.fillRect(0, 0, width(), 1, topLeft);
+        p.fillRect(0, 0, 1, height(), topLeft);
+        p.fillRect(0, height() - 1, width(), 1, bottomRight);
+        p.fillRect(width() - 1, 0, 1, height(), bottomRight);
     }
     const int shift = down ? 1 : 0;
     const QRect area(1, 1, width() - 2, height() - 2);
-    p.setClipRect(area);
     if (!glyph_.isNull()) {
-        // Centred across, laid on the area's bottom edge.
-        const int x = area.left() + Offset(area.width(), glyph_.width());
-        const int y = area.bottom() + 1 - glyph_.height() - Offset(area.height(), glyph_.height());
-        p.drawPixmap(x + shift, y + shift, glyph_);
+        // Centred across, laid on the area's bottom edge; it may cover the
+        // edge but is cut at the button's own bounds.
+        const bool useLarge = !large_.isNull() && devicePixelRatioF() > 1.0;
+        const QPixmap& glyph = useLarge ? large_ : glyph_;
+        const QSize size = glyph_.size();
+        const int x = area.left() + Offset(area.width(), size.width());
+        const int y = area.bottom() + 1 - size.height() - Offset(area.height(), size.height());
+        p.setClipRect(rect());
+        if (useLarge && !qFuzzyCompare(devicePixelRatioF(), large_.devicePixelRatio()))
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(QPoint(x + shift, y + shift), size), glyph);
         return;
     }
+    p.setClipRect(area);
     p.setFont(font());
     p.setPen(palette().color(QPalette::ButtonText));
     const QFontMetrics metrics(font());

@@ -13,7 +13,14 @@ class SpeedButton : public QAbstractButton {
 public:
     SpeedButton(const QString& name, QWidget* parent);
 
-    void SetGlyph(const QPixmap& glyph) { glyph_ = glyph, update(); }
+    // The glyph at 96 dpi and, optionally, drawn at twice the size for
+    // screens of a higher pixel density.
+    void SetGlyph(const QPixmap& glyph, const QPixmap& large = {})
+    {
+        glyph_ = glyph;
+        large_ = large;
+        update();
+    }
     void SetCaption(const QString& caption) { setText(caption); }
     QString Caption() const { return text(); }
     void SetHint(const QString& hint) { setToolTip(hint); }
@@ -26,6 +33,7 @@ protected:
 
 private:
     QPixmap glyph_;
+    QPixmap large_;
     bool hovered_ = false;
 };
 

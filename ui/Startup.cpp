@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include "DesktopIntegration.h"
 #include "ErrorDisplay.h"
 #include "TFZel.h"
 
@@ -16,7 +17,8 @@ void PrepareApplication()
     QApplication::setApplicationName(QStringLiteral("glossik"));
     QApplication::setApplicationDisplayName(QStringLiteral("用語検索"));
     QGuiApplication::setDesktopFileName(QStringLiteral("glossik"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/glossik.png")));
+    QApplication::setWindowIcon(ApplicationIcon());
+    UseJapaneseQtTexts(*QCoreApplication::instance());
     // The form's face is rarely installed outside Japanese Windows.
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});

@@ -1,5 +1,6 @@
 #include "StringGrid.h"
 
+#include "Colours.h"
 #include "Cp932Text.h"
 
 #include <QHeaderView>
@@ -149,11 +150,10 @@ StringGrid::StringGrid(const QString& name, QWidget* parent)
     setLineWidth(2);
     setCursor(Qt::ArrowCursor);
     viewport()->setCursor(Qt::ArrowCursor);
+    // Black on white under any theme; the selected row stays highlighted
+    // when the focus is elsewhere.
     QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    // The selected row stays highlighted when the focus is elsewhere.
-    for (auto role : {QPalette::Highlight, QPalette::HighlightedText})
-        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    UseWindowColours(pal);
     setPalette(pal);
     SetRowCount(1000);
     setCurrentIndex(cells_->index(0, 0));

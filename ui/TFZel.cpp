@@ -1,6 +1,8 @@
 #include "TFZel.h"
 
+#include "Colours.h"
 #include "Cp932Text.h"
+#include "DesktopIntegration.h"
 #include "ErrorDisplay.h"
 #include "OpenDialog.h"
 #include "PictureBox.h"
@@ -23,7 +25,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
-#include <qdrawutil.h>
 
 #include <limits>
 
@@ -54,23 +55,39 @@ QPixmap Picture(const char* name, QSize size)
     return picture;
 }
 
-// The left, normal half of the open-file glyph strip, its olive background
-// (the colour of the bottom-left pixel) made transparent.
-QPixmap OpenGlyph()
+// The same picture drawn at twice the size, for screens of more than 96 dpi;
+// a null pixmap when there is none.
+QPixmap LargePicture(const QString& name)
 {
-    QImage strip(QStringLiteral(":/pictures/open-glyphs.png"));
+    QPixmap picture(QStringLiteral(":/pictures/%1@2x.png").arg(name));
+    picture.setDevicePixelRatio(2.0);
+    return picture;
+}
+
+// The left, normal half of the open-file glyph strip, its olive background
+// (the colour of the bottom-left pixel) made transparent. `scale` 2 gives the
+// glyph drawn at twice the size.
+QPixmap OpenGlyph(int scale = 1)
+{
+    const QString name = scale == 1 ? QStringLiteral(":/pictures/open-glyphs.png")
+                                    : QStringLiteral(":/pictures/open-glyphs@2x.png");
+    const QImage strip(name);
     if (strip.isNull()) {
+        if (scale != 1)
+            return {};
         QPixmap stand_in(20, 20);
         stand_in.fill(Qt::transparent);
         return stand_in;
     }
-    QImage glyph = strip.copy(0, 0, 20, 20).convertToFormat(QImage::Format_ARGB32);
+    QImage glyph = strip.copy(0, 0, 20 * scale, 20 * scale).convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = strip.pixel(0, strip.height() - 1);
     for (int y = 0; y < glyph.height(); ++y)
         for (int x = 0; x < glyph.width(); ++x)
             if (glyph.pixel(x, y) == transparent)
                 glyph.setPixel(x, y, qRgba(0, 0, 0, 0));
-    return QPixmap::fromImage(glyph);
+    QPixmap pixmap = QPixmap::fromImage(glyph);
+    pixmap.setDevicePixelRatio(scale);
+    return pixmap;
 }
 
 std::string FileSystemName(const QString& name)
@@ -163,7 +180,7 @@ TFZel::TFZel(UZel& unit)
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
     setWindowTitle(QStringLiteral("用語検索"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/glossik.png")));
+    setWindowIcon(ApplicationIcon());
     setFont(FormFont(12));
     setCursor(Qt::PointingHandCursor);
     BuildForm();
@@ -190,16 +207,18 @@ void TFZel::BuildForm()
 
     // Creation order is stacking order: each later control lies above.
     Image1 = new PictureBox(QStringLiteral("Image1"), Picture("banner", {443, 83}), form);
+    Image1->SetPicture(Image1->Picture(), LargePicture(QStringLiteral("banner")));
     Image1->move(0, 0);
     Image1->SetEnabled(false);
 
     Sb1 = new SpeedButton(QStringLiteral("Sb1"), form);
     Sb1->move(84, 2);
-    Sb1->SetGlyph(OpenGlyph());
+    Sb1->SetGlyph(OpenGlyph(), OpenGlyph(2));
     Sb1->SetHint(QStringLiteral("用語ファイルを開きます。"));
 
     auto picture = [form](const char* name, const char* file, QPoint at) {
         auto* box = new PictureBox(QLatin1String(name), Picture(file, {15, 15}), form);
+        box->SetPicture(box->Picture(), LargePicture(QLatin1String(file)));
         box->move(at);
         box->setCursor(Qt::PointingHandCursor);
         return box;
@@ -234,8 +253,13 @@ void TFZel::BuildForm()
     // No length limit: Qt's default of 32767 characters would silently cut a
     // long pasted text and search for something else.
     Edit1->setMaxLength(std::numeric_limits<int>::max());
-    Edit1->setStyleSheet(QStringLiteral(
-        "QLineEdit { border: 2px inset #808080; background: white; padding: 0px 1px; }"));
+    {
+        QPalette pal = Edit1->palette();
+        UseWindowColours(pal);
+        Edit1->setPalette(pal);
+    }
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { border: 2px inset #808080; background: white; "
+                                        "color: black; padding: 0px 1px; }"));
 
     Sgrid = new StringGrid(QStringLiteral("Sgrid"), form);
     Sgrid->setGeometry(0, 80, 443, 169);
@@ -246,6 +270,7 @@ void TFZel::BuildForm()
     Pl_ex->setGeometry(0, 245, 443, 25);
     Pl_ex->setCursor(Qt::ArrowCursor);
     Image2 = new PictureBox(QStringLiteral("Image2"), Picture("status", {443, 25}), Pl_ex);
+    Image2->SetPicture(Image2->Picture(), LargePicture(QStringLiteral("status")));
     Image2->SetEnabled(false);
     Lb_ex = new QLabel(kPrompt, Pl_ex);
     Lb_ex->setObjectName(QStringLiteral("Lb_ex"));
@@ -274,6 +299,9 @@ void TFZel::BuildForm()
 void TFZel::BuildMenu()
 {
     PopupMenu1 = new QMenu(this);
+    // The form's face and size: with a desktop font of its own (qt6ct's) the
+    // menu came out too narrow and cut its longer captions short.
+    PopupMenu1->setFont(font());
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](const char* name, const QString& caption, void (TFZel::*handler)()) {
         auto* action = PopupMenu1->addAction(caption);
@@ -329,12 +357,23 @@ void TFZel::SetHeight(int height)
 
 void TFZel::paintEvent(QPaintEvent*)
 {
-    // A raised dialog frame: a 2-pixel raised edge and a ring of face colour.
+    // A raised dialog frame: a 2-pixel raised edge (light and midlight at the
+    // top and left, shadow and dark at the bottom and right, as the classic
+    // window panel) and a ring of face colour.
+    // Each ring is filled as rectangles of whole window pixels, so that at a
+    // scale of 2 it is 2 screen pixels wide like everything around it.
     QPainter painter(this);
     const QPalette pal = palette();
-    qDrawWinPanel(&painter, rect(), pal, false);
-    painter.setPen(pal.color(QPalette::Button));
-    painter.drawRect(rect().adjusted(2, 2, -3, -3));
+    const auto ring = [&painter](QRect r, const QColor& topLeft, const QColor& bottomRight) {
+        painter.fillRect(r.left(), r.top(), r.width(), 1, topLeft);
+        painter.fillRect(r.left(), r.top(), 1, r.height(), topLeft);
+        painter.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
+        painter.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
+    };
+    ring(rect(), pal.color(QPalette::Light), pal.color(QPalette::Shadow));
+    ring(rect().adjusted(1, 1, -1, -1), pal.color(QPalette::Midlight), pal.color(QPalette::Dark));
+    const QColor face = pal.color(QPalette::Button);
+    ring(rect().adjusted(2, 2, -2, -2), face, face);
 }
 
 void TFZel::FormCreate()

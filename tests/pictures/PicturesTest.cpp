@@ -1,6 +1,7 @@
 // Pixel checks on the window's pictures and the icon, as the program loads them: from the
 // compiled-in resource under ":/pictures/".
 
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRect>
@@ -546,5 +547,215 @@ TEST(Icon, ShowsEveryPartOfTheBook)
     // The band runs along the bottom edge.
     EXPECT_EQ(image.pixel(16, 29), 0xFF800000u);
 }
+
+} // namespace
+
+// --- Pictures at twice the size ----------------------------------------------------------------
+
+namespace {
+
+// Each pixel of `small` as a 2 x 2 block of `large`: how many pixels of the region differ.
+int differencesFromDoubled(const QImage& small, const QImage& large, const QRect& region)
+{
+    int differences = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y) {
+        for (int x = region.left(); x <= region.right(); ++x) {
+            differences += large.pixel(x, y) != small.pixel(x / 2, y / 2) ? 1 : 0;
+        }
+    }
+    return differences;
+}
+
+struct LargeCase {
+    const char* name;
+    std::vector<QRect> textBoxes; // at 1x; empty for pictures drawn pixel by pixel
+    std::vector<QRect> redrawn;   // at 1x: other places drawn afresh at the larger size
+};
+
+class LargePicture : public ::testing::TestWithParam<LargeCase> {};
+
+std::string largeName(const char* name)
+{
+    std::string file(name);
+    return file.substr(0, file.find('.')) + "@2x.png";
+}
+
+// Outside the text the large picture is the small one with every pixel doubled: the same greys,
+// frames and pixel drawings, with their hard edges.
+TEST_P(LargePicture, IsTheSmallOneDoubledOutsideTheText)
+{
+    const LargeCase& c = GetParam();
+    const QImage small = load(c.name);
+    const QImage large = load(largeName(c.name).c_str());
+    ASSERT_FALSE(large.isNull()) << largeName(c.name);
+    ASSERT_EQ(large.size(), small.size() * 2);
+    for (int y = 0; y < large.height(); ++y) {
+        for (int x = 0; x < large.width(); ++x) {
+            const auto inside = [&](const std::vector<QRect>& boxes) {
+                return std::any_of(boxes.begin(), boxes.end(),
+                                   [&](const QRect& box) { return box.contains(x / 2, y / 2); });
+            };
+            if (!inside(c.textBoxes) && !inside(c.redrawn)) {
+                ASSERT_EQ(large.pixel(x, y), small.pixel(x / 2, y / 2)) << qPrintable(at(x, y));
+            }
+        }
+    }
+}
+
+// Inside each text box the letters are drawn at the larger size: many 2 x 2 blocks that hold
+// ink are not one flat colour, and the letters are white and as bright as in the small picture.
+class LargeLettering : public LargePicture {};
+
+TEST_P(LargeLettering, DrawsTheTextAtTheLargerSize)
+{
+    const LargeCase& c = GetParam();
+    ASSERT_FALSE(c.textBoxes.empty());
+    const QImage small = load(c.name);
+    const QImage large = load(largeName(c.name).c_str());
+    ASSERT_EQ(large.size(), small.size() * 2);
+    for (const QRect& box : c.textBoxes) {
+        const QRect region(box.topLeft() * 2, box.size() * 2);
+        EXPECT_GT(differencesFromDoubled(small, large, region), 0);
+        const int background = level(small.pixel(box.left(), box.top()));
+        int inked = 0;
+        int uneven = 0;
+        int brightest = 0;
+        for (int y = region.top(); y < region.bottom(); y += 2) {
+            for (int x = region.left(); x < region.right(); x += 2) {
+                const std::array<QRgb, 4> block{large.pixel(x, y), large.pixel(x + 1, y),
+                                                large.pixel(x, y + 1), large.pixel(x + 1, y + 1)};
+                bool ink = false;
+                for (const QRgb pixel : block) {
+                    ink = ink || std::abs(level(pixel) - background) > 40;
+                    brightest = std::max(brightest, level(pixel));
+                }
+                if (ink) {
+                    ++inked;
+                    uneven += std::all_of(block.begin(), block.end(),
+                                          [&](QRgb p) { return p == block[0]; })
+                                  ? 0
+                                  : 1;
+                }
+            }
+        }
+        ASSERT_GT(inked, 20) << c.name;
+        EXPECT_GE(double(uneven) / inked, 0.2)
+            << c.name << " box at " << qPrintable(at(box.x(), box.y()));
+        EXPECT_GE(brightest, 0xF0) << c.name;
+    }
+}
+
+// The slot keeps inside the search box's edge (see LargeBanner below).
+const LargeCase largeBanner{"banner.png", {nameBox, labelBox}, {slot}};
+const LargeCase largeSearch{"search.png", {searchBox}, {}};
+// The sunken frame's light and dark edges meet on a straight diagonal.
+const LargeCase largeSearchPressed{
+    "search-pressed.png", {searchBox}, {QRect(76, 0, 3, 2), QRect(0, 25, 2, 3)}};
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LargePicture,
+    ::testing::Values(largeBanner, largeSearch, largeSearchPressed, LargeCase{"status.png", {}, {}},
+                      LargeCase{"minimise.png", {}, {}}, LargeCase{"minimise-pressed.png", {}, {}},
+                      LargeCase{"close.png", {}, {}}, LargeCase{"close-pressed.png", {}, {}},
+                      LargeCase{"open-glyphs.png", {}, {}}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+// At in-between scales the large banner is filtered; a slot reaching the search box's edge
+// bled a dark line beside the box at 1.5. Its slot keeps one 96-dpi pixel inside the box.
+TEST(LargeBanner, SlotKeepsInsideTheSearchBox)
+{
+    const QImage large = load("banner@2x.png");
+    const QRect box(slot.topLeft() * 2, slot.size() * 2);
+    const QRect dark = box.adjusted(2, 2, -2, -2);
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        const QRgb background = large.pixel(880, y);
+        for (int x = box.left(); x <= box.right(); ++x) {
+            ASSERT_EQ(large.pixel(x, y), dark.contains(x, y) ? slotColour : background)
+                << qPrintable(at(x, y));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithText, LargeLettering,
+                         ::testing::Values(largeBanner, largeSearch, largeSearchPressed),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+class IconSize : public ::testing::TestWithParam<int> {};
+
+// The sizes a desktop asks for, besides the 16-colour 32 x 32 drawing: transparent round the
+// book, opaque in its middle, and showing the cover's red.
+TEST_P(IconSize, IsTheBookAtItsSize)
+{
+    const int size = GetParam();
+    const std::string name = "glossik-" + std::to_string(size) + ".png";
+    const QImage image = load(name.c_str());
+    ASSERT_EQ(image.size(), QSize(size, size)) << name;
+    EXPECT_EQ(qAlpha(image.pixel(size - 1, 0)), 0) << name;
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << name;
+    EXPECT_EQ(qAlpha(image.pixel(size * 3 / 4, size / 2)), 255) << name;
+    bool red = false;
+    for (int y = 0; y < size && !red; ++y) {
+        for (int x = 0; x < size / 2 && !red; ++x) {
+            const QRgb p = image.pixel(x, y);
+            // At the small sizes the red and purple stripes blend.
+            red = qAlpha(p) == 255 && qRed(p) > 150 && qGreen(p) < 60;
+        }
+    }
+    EXPECT_TRUE(red) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hicolor, IconSize, ::testing::Values(16, 22, 24, 48, 64, 128, 256));
+
+} // namespace
+
+namespace {
+
+// --- The 96-dpi pictures stay as they are --------------------------------------------------------
+
+struct PinnedCase {
+    const char* name;
+    const char* sha256; // of the picture's pixels as 32-bit ARGB, row by row
+};
+
+class PinnedPicture : public ::testing::TestWithParam<PinnedCase> {};
+
+// Drawing the larger pictures must not move a pixel of the ones the window shows at 96 dpi;
+// a deliberate change to one of them updates its line here.
+TEST_P(PinnedPicture, KeepsEveryPixel)
+{
+    const PinnedCase& c = GetParam();
+    const QImage image = load(c.name);
+    ASSERT_FALSE(image.isNull());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < image.height(); ++y) {
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(image.constScanLine(y)),
+                                    image.width() * 4));
+    }
+    EXPECT_EQ(hash.result().toHex().toStdString(), c.sha256) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, PinnedPicture,
+    ::testing::Values(
+        PinnedCase{"banner.png",
+                   "fb89e113d5993cd83ea1f822a12f25ebd98a5e57f22c8aaec4673344ae916233"},
+        PinnedCase{"status.png",
+                   "6417c2e386454f564bb2e27f87a7029408013b96308854709623b710644a98e5"},
+        PinnedCase{"search.png",
+                   "32cec47f327d2e4d53c134745740b457d9d1e86aa8ba6da6e820e939f3e9baf4"},
+        PinnedCase{"search-pressed.png",
+                   "8a1265c590e1c88cf35c27620416e7bb64ee5a14b8e74da63c28ea8f7a5d3657"},
+        PinnedCase{"minimise.png",
+                   "2d75e34dcc83889238adfab445029ba57ef8b203bbf6075c7d758efcafa9fe20"},
+        PinnedCase{"minimise-pressed.png",
+                   "64f92213ed47f86f0a6ae3cf809b083592a1e33f05969cfd605b75bca9da8999"},
+        PinnedCase{"close.png", "bcccf1b9b5cc6cd7b5520dd06ec6acf2e530d461ec1b186168def83386346d98"},
+        PinnedCase{"close-pressed.png",
+                   "c16824037435df225e02543d87b51d71ef6963b1e1d3961f15bac5e7eb22ae20"},
+        PinnedCase{"open-glyphs.png",
+                   "a802e9d2d40c0e220d3741ee718e5bbdf68952fb7762aaf166598ab696f7d0bb"},
+        PinnedCase{"glossik.png",
+                   "4c1f015faf1c74dc13ba6dce4a838c3155ef698531a17fa69ee44c6aec71228e"}),
+    [](const auto& info) { return caseName(info.param.name); });
 
 } // namespace

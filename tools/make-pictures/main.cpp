@@ -4,6 +4,12 @@
 //
 // Everything is drawn pixel by pixel or from glyph outlines, so the output depends only on this
 // file and the DejaVu Sans font file, not on the platform's text hinting.
+//
+// Each window picture is drawn a second time at twice the size, as NAME@2x.png, for screens of
+// more than 96 dpi: the texts from their outlines at the larger size, the flat greys and the
+// pixel drawings (buttons, folder) with each pixel doubled, which keeps their hard edges. The
+// icon comes in the sizes desktops ask for: the 16-colour 32 x 32 drawing, and the others
+// rendered from glossik.svg, which is installed as the scalable icon.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +17,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,6 +83,17 @@ constexpr QRgb slotColour = 0xFF2E2D2D;
 constexpr int searchTop = 24;
 constexpr int pressedDarkening = 20;
 
+// Every row `scale` times, for the larger pictures.
+std::vector<int> scaledRows(const std::vector<int>& levels, int scale)
+{
+    std::vector<int> rows;
+    rows.reserve(levels.size() * static_cast<size_t>(scale));
+    for (const int level : levels) {
+        rows.insert(rows.end(), static_cast<size_t>(scale), level);
+    }
+    return rows;
+}
+
 QImage gradient(int width, const std::vector<int>& levels)
 {
     QImage image(width, static_cast<int>(levels.size()), QImage::Format_RGB32);
@@ -130,75 +148,93 @@ void fillText(QImage& image, const QPainterPath& path)
     painter.fillPath(path, Qt::white);
 }
 
-QImage banner(const std::vector<int>& levels)
+// A box given in 96-dpi pixels, at `scale`.
+QRectF scaled(QRectF box, int scale)
 {
-    QImage image = gradient(bannerWidth, levels);
-    // The search box covers this slot exactly whenever the window shows.
-    for (int y = 24; y <= 50; ++y) {
-        for (int x = 96; x <= 344; ++x) {
+    return {box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale};
+}
+
+QImage banner(const std::vector<int>& levels, int scale = 1)
+{
+    QImage image = gradient(bannerWidth * scale, scaledRows(levels, scale));
+    // The search box covers this slot exactly whenever the window shows. In the larger picture
+    // the slot keeps one 96-dpi pixel inside the box all round: at in-between scales the picture
+    // is filtered, and a slot reaching the box's edge would bleed a dark line beside it.
+    const int inset = scale > 1 ? scale : 0;
+    for (int y = 24 * scale + inset; y < 51 * scale - inset; ++y) {
+        for (int x = 96 * scale + inset; x < 345 * scale - inset; ++x) {
             image.setPixel(x, y, slotColour);
         }
     }
     // The name fills the height of its box; the label's "g" reaches the box's bottom row.
-    fillText(image, fitText(QStringLiteral("glossik"), 13, QRectF(5, 4, 73, 13), Qt::AlignTop));
-    fillText(image,
-             fitText(QStringLiteral("String :"), 17, QRectF(14, 32, 60, 17), Qt::AlignBottom));
+    fillText(image, fitText(QStringLiteral("glossik"), 13 * scale,
+                            scaled(QRectF(5, 4, 73, 13), scale), Qt::AlignTop));
+    fillText(image, fitText(QStringLiteral("String :"), 17 * scale,
+                            scaled(QRectF(14, 32, 60, 17), scale), Qt::AlignBottom));
     return image;
 }
 
 // The search word, white with a thin dark shadow on the left of each stroke, centred in
 // x 12 to 67, y 6 to 21 (the shadow takes the box's first column).
-void drawSearchWord(QImage& image)
+void drawSearchWord(QImage& image, int scale)
 {
-    const QPainterPath word =
-        fitText(QStringLiteral("Search"), 14, QRectF(13, 6, 55, 16), Qt::AlignVCenter);
+    const QPainterPath word = fitText(QStringLiteral("Search"), 14 * scale,
+                                      scaled(QRectF(13, 6, 55, 16), scale), Qt::AlignVCenter);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(word.translated(-1, 0), QColor(0x30, 0x30, 0x30));
+    painter.fillPath(word.translated(-scale, 0), QColor(0x30, 0x30, 0x30));
     painter.fillPath(word, Qt::white);
 }
 
 constexpr int searchWidth = 79;
 constexpr int searchHeight = 28;
 
-QImage searchNormal(const std::vector<int>& bannerLevels)
+QImage searchNormal(const std::vector<int>& bannerLevels, int scale = 1)
 {
     const std::vector<int> levels(bannerLevels.begin() + searchTop,
                                   bannerLevels.begin() + searchTop + searchHeight);
-    QImage image = gradient(searchWidth, levels);
-    drawSearchWord(image);
+    QImage image = gradient(searchWidth * scale, scaledRows(levels, scale));
+    drawSearchWord(image, scale);
     return image;
 }
 
 // Darker, inside a 2-pixel sunken frame: dark along the top and left, light along the bottom
 // and right, the two meeting diagonally at the top-right and bottom-left corners.
-QImage searchPressed(const std::vector<int>& bannerLevels)
+QImage searchPressed(const std::vector<int>& bannerLevels, int scale = 1)
 {
     std::vector<int> levels(bannerLevels.begin() + searchTop,
                             bannerLevels.begin() + searchTop + searchHeight);
     for (int& level : levels) {
         level -= pressedDarkening;
     }
-    QImage image = gradient(searchWidth, levels);
-    constexpr int w = searchWidth;
-    constexpr int h = searchHeight;
+    levels = scaledRows(levels, scale);
+    QImage image = gradient(searchWidth * scale, levels);
+    const int w = searchWidth * scale;
+    const int h = searchHeight * scale;
+    const int edge = 2 * scale;
     // The right edge's light grey keeps the background's gradient: #D5D5D5 over #676767.
     constexpr int rightEdgeLift = 0xD5 - 0x67;
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const bool top = y < 2 && x + y < w - 1;
-            const bool left = x < 2 && x + y < h - 1;
+            const bool top = y < edge && x + y < w - 1;
+            const bool left = x < edge && x + y < h - 1;
             if (top || left) {
                 image.setPixel(x, y, grey(0));
-            } else if (x >= w - 2) {
+            } else if (x >= w - edge) {
                 image.setPixel(x, y, grey(levels[static_cast<size_t>(y)] + rightEdgeLift));
-            } else if (y >= h - 2 || x < 2) {
+            } else if (y >= h - edge || x < edge) {
                 image.setPixel(x, y, grey(0xEB));
             }
         }
     }
-    drawSearchWord(image);
+    drawSearchWord(image, scale);
     return image;
+}
+
+// A pixel drawing at twice the size, every pixel a 2 x 2 block.
+QImage doubled(const QImage& image)
+{
+    return image.scaled(image.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
 }
 
 enum class Mark { Bar, Cross };
@@ -363,6 +399,14 @@ QImage appIcon()
     return image;
 }
 
+// The icon at `size` pixels from its scalable drawing, which the SVG image plugin renders.
+QImage renderedIcon(const QString& svg, int size)
+{
+    QImageReader reader(svg, "svg");
+    reader.setScaledSize(QSize(size, size));
+    return reader.read().convertToFormat(QImage::Format_ARGB32);
+}
+
 bool save(const QImage& image, const QDir& dir, const QString& name)
 {
     const QString path = dir.filePath(name);
@@ -379,8 +423,8 @@ int main(int argc, char* argv[])
 {
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: make-pictures OUTPUT-FOLDER\n");
+    if (args.size() != 3) {
+        std::fprintf(stderr, "usage: make-pictures OUTPUT-FOLDER ICON-SVG\n");
         return 2;
     }
     // Another face would move the text out of its boxes, so refuse rather than fall back.
@@ -409,6 +453,34 @@ int main(int argc, char* argv[])
     ok &= save(smallButton(closeRows, true, Mark::Cross), dir, QStringLiteral("close-pressed.png"));
     ok &= save(openGlyphs(), dir, QStringLiteral("open-glyphs.png"));
     ok &= save(appIconImage, dir, QStringLiteral("glossik.png"));
+
+    ok &= save(banner(bannerLevels, 2), dir, QStringLiteral("banner@2x.png"));
+    ok &= save(gradient(bannerWidth * 2, scaledRows(rowLevels(statusAnchors), 2)), dir,
+               QStringLiteral("status@2x.png"));
+    ok &= save(searchNormal(bannerLevels, 2), dir, QStringLiteral("search@2x.png"));
+    ok &= save(searchPressed(bannerLevels, 2), dir, QStringLiteral("search-pressed@2x.png"));
+    ok &= save(doubled(smallButton(minimiseRows, false, Mark::Bar)), dir,
+               QStringLiteral("minimise@2x.png"));
+    ok &= save(doubled(smallButton(minimiseRows, true, Mark::Bar)), dir,
+               QStringLiteral("minimise-pressed@2x.png"));
+    ok &= save(doubled(smallButton(closeRows, false, Mark::Cross)), dir,
+               QStringLiteral("close@2x.png"));
+    ok &= save(doubled(smallButton(closeRows, true, Mark::Cross)), dir,
+               QStringLiteral("close-pressed@2x.png"));
+    ok &= save(doubled(openGlyphs()), dir, QStringLiteral("open-glyphs@2x.png"));
+
+    // The hicolor sizes besides 32, which keeps the 16-colour drawing.
+    const QString svg = args.at(2);
+    for (const int size : {16, 22, 24, 48, 64, 128, 256}) {
+        const QImage image = renderedIcon(svg, size);
+        if (image.size() != QSize(size, size)) {
+            std::fprintf(stderr, "make-pictures: cannot render %s at %d pixels\n", qPrintable(svg),
+                         size);
+            ok = false;
+            continue;
+        }
+        ok &= save(image, dir, QStringLiteral("glossik-%1.png").arg(size));
+    }
 
     // The icon also as a one-image .ico for platforms that want one; Qt's writer is a plugin.
     QImageWriter ico(dir.filePath(QStringLiteral("glossik.ico")), "ico");
