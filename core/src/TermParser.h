@@ -52,6 +52,14 @@ std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t b
 // of its own becomes a blank.
 void UnderscoresToBlanks(char* field, std::size_t length);
 
+// Shrinks the bytes of an entry that is still waiting for the rest of its
+// bytes, keeping what they mean once more arrive: CRs go, a run of separators
+// becomes one blank, and a field keeps its bytes only up to its first zero
+// byte, which stays to mark the cut. Returns the new size. This is what keeps
+// a field cut by a zero byte, or a long run of separators, from growing the
+// streaming buffer without bound.
+std::size_t CompactPending(char* d, std::size_t size);
+
 // The text-mode end of file: the first Ctrl-Z, or size.
 std::size_t TextEnd(const char* data, std::size_t size);
 

@@ -3,10 +3,17 @@
 #include "ChunkIndex.h"
 #include "TermParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glossik {
 
@@ -328,32 +335,156 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 
 namespace {
 
+// Reads a term file as a stream of bytes: a regular file from any offset, its
+// holes (which read as zero bytes) each handed on as a single zero byte, as a
+// run of zero bytes means no more than one; anything else (a pipe, a FIFO, a
+// terminal, a device) from where it stands, once.
+class ByteSource {
+public:
+    explicit ByteSource(int fd) : fd_(fd)
+    {
+        struct stat st {};
+        regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        holes_ = regular_;
+        if (regular_) {
+            // Standard input may stand anywhere in its file.
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            pos_ = at > 0 ? at : 0;
+        }
+    }
+
+    // Whether the input can be read again from an earlier offset.
+    bool Regular() const { return regular_; }
+    // The file offset of the next byte Read returns (for other input, the
+    // bytes read so far).
+    std::int64_t Position() const { return pos_; }
+
+    bool Seek(std::int64_t offset)
+    {
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+            return false;
+        pos_ = offset;
+        nextHole_ = -1;
+        return true;
+    }
+
+    // Whether the last Read returned a stand-in for a hole, not file bytes.
+    bool Substituted() const { return substituted_; }
+
+    // Fills up to max bytes at dst; 0 at the end of the file, -1 on an error
+    // (errno tells which).
+    std::int64_t Read(char* dst, std::size_t max)
+    {
+        substituted_ = false;
+        if (holes_ && pos_ >= nextHole_) {
+            const std::int64_t data = FindData();
+            if (data > pos_) {
+                if (!Seek(data))
+                    return -1;
+                *dst = '\0';
+                substituted_ = true;
+                return 1;
+            }
+            nextHole_ = holes_ ? FindHole() : INT64_MAX;
+        }
+        if (holes_ && nextHole_ > pos_)
+            max = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(max), nextHole_ - pos_));
+        for (;;) {
+            const ssize_t got = ::read(fd_, dst, max);
+            if (got >= 0) {
+                pos_ += got;
+                return got;
+            }
+            if (errno != EINTR)
+                return -1;
+        }
+    }
+
+private:
+    // Where the data after pos_ starts: pos_ itself when pos_ is not in a
+    // hole, the end of the file when only a hole follows.
+    std::int64_t FindData()
+    {
+        const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+        if (data >= 0)
+            return data;
+        struct stat st {};
+        if (errno == ENXIO && ::fstat(fd_, &st) == 0)
+            return std::max<std::int64_t>(pos_, st.st_size);
+        holes_ = false; // a file system without holes, or /proc: read it as it comes
+        ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+        return pos_;
+    }
+
+    std::int64_t FindHole()
+    {
+        const off_t hole = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_HOLE);
+        // SEEK_HOLE moves the file position, so it goes back.
+        if (hole <= pos_ || ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) {
+            // At or past the end (pos_ is the end already), or no answer; a
+            // hole right at pos_ here would mean the file changed under us.
+            holes_ = false;
+            ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+            return INT64_MAX;
+        }
+        return hole;
+    }
+
+    int fd_;
+    bool regular_ = false;
+    bool holes_ = false;
+    bool substituted_ = false;
+    std::int64_t pos_ = 0;
+    std::int64_t nextHole_ = -1;
+};
+
 // Streams the term file from offset on through a small buffer, handing each
-// run of whole entries to chunkDone(chunk, offsetOfBase).
+// run of whole entries to chunkDone(chunk, offset), where offset is the file
+// offset of an entry start at or before the chunk's first entry: a later
+// pass that reads from there finds the same entries, the chunk's first one
+// among them.
 class TermStream {
 public:
     // With indexable true, plain chunks are only indexed and the underscore
     // pass is left to the caller, which runs it on the hits.
-    TermStream(std::FILE* f, bool indexable) : file_(f), indexable_(indexable)
+    TermStream(ByteSource& source, bool indexable) : source_(source), indexable_(indexable)
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
-        // for an entry longer than itself.
-        chunk_.Reserve(128 * 1024, 0);
+        // for an entry longer than half of it.
+        chunk_.Reserve(kChunk, 0);
     }
 
-    template <class ChunkDone> void Run(long offset, ChunkDone&& chunkDone)
+    // False on a read error (errno tells which); the entries before it have
+    // been handed on.
+    template <class ChunkDone> bool Run(std::int64_t offset, ChunkDone&& chunkDone)
     {
-        if (std::fseek(file_, offset, SEEK_SET) != 0)
-            return;
+        if (offset != source_.Position() && !source_.Seek(offset))
+            return false;
+        // Buffer bytes from exact on map one to one onto the file bytes
+        // that end at the file position reached: the bytes before were
+        // shrunk, or stand in for a hole.
+        std::size_t exact = 0;
         std::size_t kept = 0;
         bool atEnd = false;
         while (!atEnd) {
-            if (kept == chunk_.capacity)
-                chunk_.Reserve(kept + 1, kept);
+            if (kept > chunk_.capacity / 2) {
+                // One entry fills half the buffer: it may be a field cut by a
+                // zero byte or a run of separators, which need not stay.
+                kept = detail::CompactPending(chunk_.data.get(), kept);
+                exact = kept;
+                if (kept > chunk_.capacity / 2)
+                    chunk_.Reserve(2 * kept, kept);
+            }
             char* data = chunk_.data.get();
-            const std::size_t got = std::fread(data + kept, 1, chunk_.capacity - kept, file_);
-            const std::size_t size = kept + detail::TextEnd(data + kept, got);
-            atEnd = got == 0 || size < kept + got; // end of file, read error or Ctrl-Z
+            const std::int64_t got = source_.Read(data + kept, chunk_.capacity - kept);
+            if (got < 0)
+                return false;
+            if (source_.Substituted())
+                exact = kept + 1;
+            const auto read = static_cast<std::size_t>(got);
+            const std::size_t size = kept + detail::TextEnd(data + kept, read);
+            atEnd = got == 0 || size < kept + read; // end of file or Ctrl-Z
             std::size_t used;
             if (indexable_ && index_.Build(data, size, atEnd)) {
                 used = index_.Used();
@@ -365,19 +496,219 @@ public:
                 if (!entries_.empty())
                     chunkDone(Chunk{data, &entries_, nullptr}, offset);
             }
-            offset += static_cast<long>(used);
+            if (used != 0 && used >= exact) {
+                offset = source_.Position() - static_cast<std::int64_t>(kept + read - used);
+                exact = 0;
+            } else {
+                exact -= std::min(exact, used); // offset stays on an earlier entry start
+            }
             kept = size - used;
             std::memmove(data, data + used, kept);
         }
+        return true;
     }
 
 private:
-    std::FILE* file_;
+    static constexpr std::size_t kChunk = 128 * 1024;
+
+    ByteSource& source_;
     bool indexable_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
     detail::ChunkIndex index_;
 };
+
+// Hits set aside on disk in delivery order, for a fallback pass on input that
+// cannot be read twice: the memory they take stays that of one hit.
+class HitSpool {
+public:
+    HitSpool() = default;
+    HitSpool(const HitSpool&) = delete;
+    HitSpool& operator=(const HitSpool&) = delete;
+    ~HitSpool() { Drop(); }
+
+    std::int64_t Count() const { return count_; }
+    bool Failed() const { return failed_; }
+
+    void Add(std::string_view left, std::string_view right)
+    {
+        ++count_;
+        if (failed_ || (!file_ && !Open()))
+            return;
+        const std::uint64_t lengths[2] = {left.size(), right.size()};
+        if (std::fwrite(lengths, sizeof lengths, 1, file_) != 1 ||
+            std::fwrite(left.data(), 1, left.size(), file_) != left.size() ||
+            std::fwrite(right.data(), 1, right.size(), file_) != right.size())
+            Fail();
+    }
+
+    void Drop()
+    {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+        count_ = 0;
+    }
+
+    // Hands the hits back in order; false (errno set) when they could not be
+    // written or read back.
+    bool Replay(const std::function<void(std::string_view, std::string_view)>& deliver)
+    {
+        if (failed_) {
+            errno = error_;
+            return false;
+        }
+        if (!file_)
+            return true;
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+            return false;
+        std::string left;
+        std::string right;
+        for (std::int64_t i = 0; i < count_; ++i) {
+            std::uint64_t lengths[2];
+            if (std::fread(lengths, sizeof lengths, 1, file_) != 1)
+                return ReadBackFailed();
+            left.resize(lengths[0]);
+            right.resize(lengths[1]);
+            if (std::fread(left.data(), 1, left.size(), file_) != left.size() ||
+                std::fread(right.data(), 1, right.size(), file_) != right.size())
+                return ReadBackFailed();
+            deliver(left, right);
+        }
+        return true;
+    }
+
+private:
+    bool Open()
+    {
+        const char* dir = std::getenv("TMPDIR");
+        if (!dir || !*dir)
+            dir = "/tmp";
+        int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            // A file system without unnamed files: a named one, unlinked at once.
+            std::string name = std::string(dir) + "/glossik-search.XXXXXX";
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (fd >= 0)
+                ::unlink(name.c_str());
+        }
+        if (fd >= 0)
+            file_ = ::fdopen(fd, "w+b");
+        if (!file_) {
+            if (fd >= 0)
+                ::close(fd);
+            Fail();
+            return false;
+        }
+        return true;
+    }
+
+    void Fail()
+    {
+        failed_ = true;
+        error_ = errno;
+    }
+
+    bool ReadBackFailed()
+    {
+        if (!std::ferror(file_))
+            errno = EIO; // shorter than what was written: someone else cut it
+        return false;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::int64_t count_ = 0;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver)
+{
+    state.HitCount = 0;
+    // A text with "_" or a blank needs the underscore pass on every second
+    // field; any other text finds the same occurrences without it, and only
+    // the hits get it.
+    const bool lazyBlanks = state.SearchText.find_first_of(" _") == std::string::npos;
+    TermStream stream(source, Indexable(state));
+    auto each = [&](const Pass& pass, const Chunk& chunk, auto&& hit) {
+        pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
+                                  std::uint32_t rightLength) {
+            if (lazyBlanks)
+                detail::UnderscoresToBlanks(right, rightLength);
+            hit(std::string_view(left, leftLength), std::string_view(right, rightLength));
+        });
+    };
+    auto deliver = [&](std::string_view left, std::string_view right) {
+        receiver(state.HitCount++, left, right);
+    };
+    auto deliverAll = [&](const Pass& pass) {
+        return [&](const Chunk& chunk, std::int64_t) { each(pass, chunk, deliver); };
+    };
+    if (state.PrefixMode != 0)
+        return stream.Run(source.Position(), deliverAll(Pass(state.SearchText, true)))
+                   ? LoadStatus::Loaded
+                   : LoadStatus::ReadError;
+
+    // The fallback's shorter texts are looked for during the first read too.
+    // A regular file notes where each first finds something, so that a retry
+    // reads only from there on, or not at all; other input cannot be read
+    // again, so their hits are set aside until the longer text's first hit
+    // shows that they are not needed.
+    std::string texts[3] = {state.SearchText};
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        const std::size_t limit = k == 1 ? 6 : 4;
+        texts[k] = texts[k - 1].size() > limit
+                       ? texts[k - 1].substr(0, cp932::WholeCharPrefix(texts[k - 1], limit))
+                       : texts[k - 1];
+    }
+    const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
+    const bool rereadable = source.Regular();
+    std::int64_t firstFound[3] = {-1, -1, -1};
+    HitSpool spools[3];
+    auto needed = [&](int k) {
+        // Pass k's hits count only while every longer text has none so far.
+        return state.HitCount == 0 && texts[k] != texts[k - 1] &&
+               (k == 1 || spools[1].Count() == 0);
+    };
+    const bool read = stream.Run(source.Position(), [&](const Chunk& chunk, std::int64_t offset) {
+        deliverAll(passes[0])(chunk, offset);
+        for (int k : {1, 2}) {
+            if (!needed(k)) {
+                spools[k].Drop();
+                continue;
+            }
+            if (rereadable) {
+                if (firstFound[k] >= 0)
+                    continue;
+                bool found = false;
+                passes[k].ScanChunk(
+                    chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
+                if (found)
+                    firstFound[k] = offset;
+            } else {
+                each(passes[k], chunk, [&](std::string_view left, std::string_view right) {
+                    spools[k].Add(left, right);
+                });
+            }
+        }
+    });
+    if (!read)
+        return LoadStatus::ReadError;
+    for (int k : {1, 2}) {
+        if (state.HitCount != 0)
+            break;
+        if (texts[k] == texts[k - 1])
+            continue;
+        state.SearchText = texts[k];
+        if (!rereadable) {
+            if (!spools[k].Replay(deliver))
+                return LoadStatus::ScratchError;
+        } else if (firstFound[k] >= 0 && !stream.Run(firstFound[k], deliverAll(passes[k]))) {
+            return LoadStatus::ReadError;
+        }
+    }
+    return LoadStatus::Loaded;
+}
 
 } // namespace
 
@@ -387,60 +718,14 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
     state.HitCount = 0;
     if (!f)
         return LoadStatus::CannotOpen;
-    // A text with "_" or a blank needs the underscore pass on every second
-    // field; any other text finds the same occurrences without it, and only
-    // the hits get it.
-    const bool lazyBlanks = state.SearchText.find_first_of(" _") == std::string::npos;
-    TermStream stream(f.get(), Indexable(state));
-    auto deliverAll = [&](const Pass& pass) {
-        return [&](const Chunk& chunk, long) {
-            pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
-                                      std::uint32_t rightLength) {
-                if (lazyBlanks)
-                    detail::UnderscoresToBlanks(right, rightLength);
-                receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
-            });
-        };
-    };
-    if (state.PrefixMode != 0) {
-        stream.Run(0, deliverAll(Pass(state.SearchText, true)));
-        return LoadStatus::Loaded;
-    }
+    ByteSource source(::fileno(f.get()));
+    return SearchStream(source, state, receiver);
+}
 
-    // The fallback's shorter texts are looked for during the first read too,
-    // noting where each first finds something, so that a retry reads only
-    // from there on, or not at all.
-    std::string texts[3] = {state.SearchText};
-    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
-        const std::size_t limit = k == 1 ? 6 : 4;
-        texts[k] = texts[k - 1].size() > limit
-                       ? texts[k - 1].substr(0, cp932::WholeCharPrefix(texts[k - 1], limit))
-                       : texts[k - 1];
-    }
-    const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
-    long firstFound[3] = {-1, -1, -1};
-    stream.Run(0, [&](const Chunk& chunk, long offset) {
-        deliverAll(passes[0])(chunk, offset);
-        for (int k : {1, 2}) {
-            if (state.HitCount != 0 || firstFound[k] >= 0 || texts[k] == texts[k - 1])
-                continue;
-            bool found = false;
-            passes[k].ScanChunk(chunk,
-                                [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
-            if (found)
-                firstFound[k] = offset;
-        }
-    });
-    for (int k : {1, 2}) {
-        if (state.HitCount != 0)
-            break;
-        if (texts[k] == texts[k - 1])
-            continue;
-        state.SearchText = texts[k];
-        if (firstFound[k] >= 0)
-            stream.Run(firstFound[k], deliverAll(passes[k]));
-    }
-    return LoadStatus::Loaded;
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver)
+{
+    ByteSource source(::fileno(file));
+    return SearchStream(source, state, receiver);
 }
 
 } // namespace glossik

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,9 +44,12 @@ class ChunkIndex;
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
     CannotOpen, // missing, a folder, no permission or an empty name
+    // Only from SearchTermFile, with errno set; the hits before stand.
+    ReadError,    // reading failed part way
+    ScratchError, // the fallback's hits on unrereadable input could not be set aside
 };
 
-// A non-owning reference to "void(int32_t row, string_view left, string_view
+// A non-owning reference to "void(int64_t row, string_view left, string_view
 // right)", cheaper than std::function on the per-hit path.
 class HitReceiver {
 public:
@@ -53,25 +57,27 @@ public:
               class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, HitReceiver>>>
     HitReceiver(F&& f) // NOLINT(google-explicit-constructor): used like a lambda parameter
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, int32_t row, std::string_view l, std::string_view r) {
+          call_([](void* o, int64_t row, std::string_view l, std::string_view r) {
               (*static_cast<std::remove_reference_t<F>*>(o))(row, l, r);
           })
     {
     }
-    void operator()(int32_t row, std::string_view left, std::string_view right) const
+    void operator()(int64_t row, std::string_view left, std::string_view right) const
     {
         call_(object_, row, left, right);
     }
 
 private:
     void* object_;
-    void (*call_)(void*, int32_t, std::string_view, std::string_view);
+    void (*call_)(void*, int64_t, std::string_view, std::string_view);
 };
 
 struct SearchState {
     std::string SearchText; // cut in place by the regular search's fallback
     int32_t PrefixMode = 0; // 0 regular search, anything else prefix search
-    int32_t HitCount = 0;   // rows delivered by the last search
+    // Rows delivered by the last search. A loaded table holds fewer than 2^31
+    // entries, but a streamed file has no such bound.
+    int64_t HitCount = 0;
 };
 
 class TermTable {
@@ -118,8 +124,14 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
 // LoadTermFile followed by SearchTerms.
+// Reads pipes, FIFOs and devices as they come, never seeking, and a regular
+// file's holes without reading them; its memory stays that of a small buffer
+// and the longest entry, a field cut by a zero byte counting only up to it.
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state,
                           HitReceiver receiver);
+// The same on a file that is already open (standard input), from where it
+// stands.
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver);
 
 namespace cp932 {
 constexpr bool IsLeadByte(unsigned char b)
