@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,9 +52,71 @@ int UsageError(const std::string& message)
     return Fail(message + " (try 'glossik-search --help')");
 }
 
+// Thrown when standard output refuses bytes: the results are lost, which must
+// not end as a search that found nothing, or as success.
+struct OutputLost {
+    int error;
+};
+
+void Write(std::string_view bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        throw OutputLost{errno};
+}
+
+// Flushes and closes standard output, so that an error the last, buffered
+// bytes meet (a full disk, a closed descriptor) is seen.
+void CloseOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        throw OutputLost{errno};
+    if (std::fclose(stdout) != 0)
+        throw OutputLost{errno};
+}
+
+int OutputFailed(const OutputLost& lost)
+{
+    return Fail(std::string("cannot write the results: ") +
+                (lost.error ? std::strerror(lost.error) : "output error"));
+}
+
+// A closed standard output or error would be taken by the next file opened
+// (the term file, the fallback's scratch file), and results written there. A
+// descriptor open for reading only keeps the place, and writes to it fail as
+// writes to the closed one would.
+void HoldClosedOutputs()
+{
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+int Run(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv)
+{
+    HoldClosedOutputs();
+    try {
+        return Run(argc, argv);
+    } catch (const OutputLost& lost) {
+        return OutputFailed(lost);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    }
+}
+
+namespace {
+
+int Run(int argc, char** argv)
 {
     bool prefix = false;
     bool count = false;
@@ -77,11 +143,13 @@ int main(int argc, char** argv)
             } else if (arg.starts_with("--file=")) {
                 file = std::string(arg.substr(7));
             } else if (arg == "--help" || arg == "-h") {
-                std::fputs(kUsage, stdout);
-                std::fputs(kHelp, stdout);
+                Write(kUsage);
+                Write(kHelp);
+                CloseOutput();
                 return 0;
             } else if (arg == "--version") {
-                std::printf("glossik-search %s\n", GLOSSIK_VERSION);
+                Write("glossik-search " GLOSSIK_VERSION "\n");
+                CloseOutput();
                 return 0;
             } else {
                 return UsageError("unknown option '" + std::string(arg) + "'");
@@ -119,27 +187,46 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::string line;
     errno = 0;
-    const auto status = glossik::SearchTermFile(
-        file, state, [&](int32_t, std::string_view left, std::string_view right) {
-            if (count)
-                return;
-            line.clear();
-            if (raw) {
-                line.append(left).append(1, '\t').append(right);
-            } else {
-                codec->AppendUtf8(left, line);
-                line += '\t';
-                codec->AppendUtf8(right, line);
-            }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-        });
-    if (status == glossik::LoadStatus::CannotOpen)
-        return Fail("cannot open term file '" + file +
-                    "': " + (errno ? std::strerror(errno) : "not a readable file"));
+    auto receive = [&](int64_t, std::string_view left, std::string_view right) {
+        if (count)
+            return;
+        line.clear();
+        if (raw) {
+            line.append(left).append(1, '\t').append(right);
+        } else {
+            codec->AppendUtf8(left, line);
+            line += '\t';
+            codec->AppendUtf8(right, line);
+        }
+        line += '\n';
+        Write(line);
+    };
+    // "-" is standard input, as for other tools; a file of that name can be
+    // given as "./-".
+    const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive)
+                                    : glossik::SearchTermFile(file, state, receive);
+    const int error = errno;
+    const std::string shown = file == "-" ? std::string("standard input") : "'" + file + "'";
+    switch (status) {
+    case glossik::LoadStatus::Loaded:
+        break;
+    case glossik::LoadStatus::CannotOpen:
+        return Fail("cannot open term file " + shown + ": " +
+                    (error ? std::strerror(error) : "not a readable file"));
+    case glossik::LoadStatus::ReadError:
+        // The hits before the error have been written: they stand, but the
+        // search is not complete.
+        CloseOutput();
+        return Fail("cannot read term file " + shown + ": " + std::strerror(error));
+    case glossik::LoadStatus::ScratchError:
+        CloseOutput();
+        return Fail("cannot set aside the hits of the shortened search text: " +
+                    std::string(std::strerror(error)));
+    }
     if (count)
-        std::printf("%d\n", state.HitCount);
-    if (std::fflush(stdout) != 0)
-        return Fail("cannot write the results");
+        Write(std::to_string(state.HitCount) + "\n");
+    CloseOutput();
     return state.HitCount > 0 ? kFound : kNotFound;
 }
+
+} // namespace
