@@ -6,6 +6,7 @@
 #include "glossik/TermSearch.h"
 
 #include "ChunkIndex.h"
+#include "PipeFeed.h"
 
 #include <gtest/gtest.h>
 
@@ -415,7 +416,7 @@ protected:
     void TearDown() override { std::filesystem::remove(path_); }
 
     // Checks one file: the load, then both modes for a few texts, through the
-    // table and (when streamed) through the file. Returns false on the first
+    // table and (when streamed) through the file and through a pipe. Returns false on the first
     // mismatch, having reported it.
     bool Check(Generator& gen, TermTable& table, const std::string& file, std::size_t fillerSize,
                bool streamed)
@@ -457,6 +458,14 @@ protected:
                 if (viaFile != want) {
                     ADD_FAILURE() << "SearchTermFile differs for " << what
                                   << "core: " << Describe(viaFile);
+                    return false;
+                }
+                const Outcome viaPipe = RunCore(text, mode, [&](SearchState& s, auto&& receive) {
+                    EXPECT_EQ(SearchPiped(file, s, receive), LoadStatus::Loaded);
+                });
+                if (viaPipe != want) {
+                    ADD_FAILURE() << "SearchTermFile through a pipe differs for " << what
+                                  << "core: " << Describe(viaPipe);
                     return false;
                 }
             }
