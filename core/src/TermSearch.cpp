@@ -477,7 +477,10 @@ public:
                     chunk_.Reserve(2 * kept, kept);
             }
             char* data = chunk_.data.get();
-            const std::int64_t got = source_.Read(data + kept, chunk_.capacity - kept);
+            // Whole pages: some kernel files (/proc/self/pagemap) refuse reads
+            // of other sizes. Half the buffer at least is free here.
+            const std::size_t room = (chunk_.capacity - kept) & ~std::size_t{4095};
+            const std::int64_t got = source_.Read(data + kept, room);
             if (got < 0)
                 return false;
             if (source_.Substituted())
