@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -201,12 +202,21 @@ int Run(int argc, char** argv)
         line += '\n';
         Write(line);
     };
+    // Hits appended to the file being read would be read again, and found
+    // again, for as long as the disk lasts.
+    struct stat in = {};
+    struct stat out = {};
+    const bool inputKnown =
+        file == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(file.c_str(), &in) == 0;
+    const std::string shown = file == "-" ? std::string("standard input") : "'" + file + "'";
+    if (!count && inputKnown && S_ISREG(in.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return Fail("the term file " + shown + " is also the output");
     // "-" is standard input, as for other tools; a file of that name can be
     // given as "./-".
     const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive)
                                     : glossik::SearchTermFile(file, state, receive);
     const int error = errno;
-    const std::string shown = file == "-" ? std::string("standard input") : "'" + file + "'";
     switch (status) {
     case glossik::LoadStatus::Loaded:
         break;

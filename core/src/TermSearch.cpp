@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -396,8 +397,15 @@ public:
                 pos_ += got;
                 return got;
             }
-            if (errno != EINTR)
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Another program set the pipe non-blocking: wait as a
+                // blocking read would.
+                pollfd ready{fd_, POLLIN, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                    return -1;
+            } else if (errno != EINTR) {
                 return -1;
+            }
         }
     }
 

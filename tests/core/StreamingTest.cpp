@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 
@@ -369,6 +372,32 @@ TEST(Streaming, ReadErrorIsReported)
               LoadStatus::ReadError);
     EXPECT_EQ(errno, EISDIR);
     std::fclose(folder);
+}
+
+TEST(Streaming, NonBlockingPipeIsWaitedFor)
+{
+    // Another program may leave a shared pipe non-blocking: an empty pipe
+    // then is a pause, not the end of the file or an error.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+    std::thread writer([out = fds[1]] {
+        for (const char* piece : {"ab c", "d\nef ", "gh\n"}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            EXPECT_GT(::write(out, piece, std::strlen(piece)), 0);
+        }
+        ::close(out);
+    });
+    std::FILE* in = ::fdopen(fds[0], "rb");
+    SearchState state{"e", 0, 0};
+    std::vector<std::string> lefts;
+    EXPECT_EQ(SearchTermFile(
+                  in, state,
+                  [&](int64_t, std::string_view l, std::string_view) { lefts.emplace_back(l); }),
+              LoadStatus::Loaded);
+    std::fclose(in);
+    writer.join();
+    EXPECT_EQ(lefts, std::vector<std::string>{"ef"});
 }
 
 TEST(Streaming, CountsAndRowsAre64Bit)

@@ -114,6 +114,19 @@ shell_case file-named-dash 0 "$(printf 'dash\tentry')" "" "cd \"\$dir\" && \$bin
 shell_case dash-is-stdin 1 "" "" "cd \"\$dir\" && \$bin --file - dash </dev/null"
 shell_case folder-as-stdin 2 "" "cannot read term file standard input" "\$bin --file - a <\"\$dir\""
 
+# Errors on the way in are errors, not a search that found nothing.
+shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output error" \
+    "\$bin --file /proc/self/mem a"
+shell_case no-scratch-place 2 "" "cannot set aside the hits of the shortened search text" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
+shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
+# Hits appended to the term file itself would be found again without end.
+cp "$dir/word.txt" "$dir/same.txt"
+shell_case output-is-input 2 "" "is also the output" "\$bin --file \"\$dir/same.txt\" a >>\"\$dir/same.txt\""
+shell_case output-is-stdin 2 "" "is also the output" "\$bin --file - a <\"\$dir/same.txt\" >>\"\$dir/same.txt\""
+shell_case count-into-input 0 "3" "" "\$bin --file \"\$dir/same.txt\" --count a >>\"\$dir/same.txt\" && tail -n 1 \"\$dir/same.txt\""
+
 # Output that is lost is an error, never success; the last line of 64 KiB and
 # more once went past the buffer unchecked.
 awk 'BEGIN { s = "long"; for (i = 0; i < 70000; i++) s = s "x"; print s, "tail" }' >"$dir/long.txt"
