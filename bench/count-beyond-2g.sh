@@ -17,6 +17,6 @@ cmake --build "$build" -j2 --target glossik-search >/dev/null
 
 want=2147483653
 start=$(date +%s)
-got=$(yes 'a b' | head -n "$want" | "$build/cli/glossik-search" --count --file - a)
+got=$( (yes "a b" || true) | head -n "$want" | "$build/cli/glossik-search" --count --file - a)
 echo "glossik-search --count: $got (want $want), $(($(date +%s) - start)) s"
 [ "$got" = "$want" ]

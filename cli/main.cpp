@@ -214,8 +214,9 @@ int Run(int argc, char** argv)
         return Fail("the term file " + shown + " is also the output");
     // "-" is standard input, as for other tools; a file of that name can be
     // given as "./-".
-    const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive)
-                                    : glossik::SearchTermFile(file, state, receive);
+    const auto detail = count ? glossik::HitDetail::RowOnly : glossik::HitDetail::Fields;
+    const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive, detail)
+                                    : glossik::SearchTermFile(file, state, receive, detail);
     const int error = errno;
     switch (status) {
     case glossik::LoadStatus::Loaded:

@@ -7,6 +7,7 @@
 #include "glossik/TermSearch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -59,6 +60,12 @@ void UnderscoresToBlanks(char* field, std::size_t length);
 // a field cut by a zero byte, or a long run of separators, from growing the
 // streaming buffer without bound.
 std::size_t CompactPending(char* d, std::size_t size);
+
+// The streaming search judges an entry longer than longEntry (half its read
+// buffer, 64 KiB) while it streams by instead of holding it, and reads at
+// most readSize bytes at a time (no limit). Tests lower both to reach every
+// road with small files; not thread-safe: set them before searching.
+void SetStreamingLimits(std::size_t longEntry = 64 * 1024, std::size_t readSize = SIZE_MAX);
 
 // The text-mode end of file: the first Ctrl-Z, or size.
 std::size_t TextEnd(const char* data, std::size_t size);

@@ -91,6 +91,8 @@ public:
                 anchor_ = i;
     }
 
+    std::size_t TextSize() const { return text_.size(); }
+
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
     template <class Deliver>
@@ -447,11 +449,154 @@ private:
     std::int64_t nextHole_ = -1;
 };
 
+// Entries longer than this are judged as they stream by; also the window a
+// long field is judged in.
+std::size_t longEntryThreshold = 64 * 1024;
+// Reads are never longer than this; only tests lower it.
+std::size_t readLimit = SIZE_MAX;
+
+enum class ByteKind { Field, Separator, CarriageReturn, Zero };
+
+inline ByteKind KindOf(char c)
+{
+    switch (static_cast<unsigned char>(c)) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x20:
+        return ByteKind::Separator;
+    case 0x0D:
+        return ByteKind::CarriageReturn;
+    case 0x00:
+        return ByteKind::Zero;
+    default:
+        return ByteKind::Field;
+    }
+}
+
+// The passes an entry that is too long to hold is judged by.
+struct Judges {
+    const Pass* passes = nullptr; // an array of count
+    int count = 0;
+    bool prefix = false;
+};
+
+// Decides whether an entry too long to hold is a hit of each pass, from its
+// fields' text handed over in pieces: a regular search looks at a window of
+// a field at a time, the windows overlapping by the longest text so that no
+// occurrence falls between two, and a prefix search needs only each field's
+// first bytes. Pass::Scan does the matching on each window as on any entry,
+// so the rules cannot drift apart.
+class LongJudge {
+public:
+    explicit LongJudge(const Judges& judges) : judges_(judges)
+    {
+        for (int k = 0; k < judges.count; ++k)
+            longest_ = std::max(longest_, judges.passes[k].TextSize());
+    }
+
+    void Append(int field, const char* text, std::size_t n)
+    {
+        Field& f = fields_[field];
+        if (f.head.size() < longest_ + 2)
+            f.head.append(text, std::min(n, longest_ + 2 - f.head.size()));
+        if (judges_.prefix)
+            return;
+        f.window.append(text, n);
+        if (f.window.size() >= longEntryThreshold + longest_)
+            Look(field, false);
+    }
+
+    void EndField(int field)
+    {
+        if (!judges_.prefix)
+            Look(field, true);
+    }
+
+    // Bit k set when pass k hits the entry; once both fields have ended.
+    unsigned Hits()
+    {
+        if (judges_.prefix) {
+            std::string both = fields_[0].head + fields_[1].head;
+            const std::size_t left = fields_[0].head.size();
+            detail::UnderscoresToBlanks(both.data() + left, both.size() - left);
+            const std::vector<Entry> one{{0, left, static_cast<std::uint32_t>(left),
+                                          static_cast<std::uint32_t>(both.size() - left)}};
+            for (int k = 0; k < judges_.count; ++k)
+                judges_.passes[k].Scan(both.data(), one, [&](const Entry&) { hits_ |= 1u << k; });
+        }
+        return hits_;
+    }
+
+private:
+    struct Field {
+        std::string head;   // the first bytes, for a prefix search
+        std::string window; // starts on a character
+        std::size_t blanked = 0;
+    };
+
+    void Look(int field, bool last)
+    {
+        Field& f = fields_[field];
+        std::string& w = f.window;
+        if (field == 1) {
+            // The underscore pass, over whole characters only until the last piece.
+            std::size_t i = f.blanked;
+            while (i < w.size()) {
+                if (cp932::IsLeadByte(static_cast<unsigned char>(w[i]))) {
+                    if (i + 1 == w.size() && !last)
+                        break;
+                    i += 2;
+                } else {
+                    if (w[i] == '_')
+                        w[i] = ' ';
+                    ++i;
+                }
+            }
+            f.blanked = std::min(i, w.size());
+        }
+        const std::size_t limit = field == 1 ? f.blanked : w.size();
+        if (limit != 0) {
+            const std::vector<Entry> one{{0, limit, static_cast<std::uint32_t>(limit), 0}};
+            for (int k = 0; k < judges_.count; ++k)
+                if (!(hits_ & (1u << k)))
+                    judges_.passes[k].Scan(w.data(), one, [&](const Entry&) { hits_ |= 1u << k; });
+        }
+        if (last) {
+            w.clear();
+            f.blanked = 0;
+            return;
+        }
+        // Keep what an occurrence that runs past limit may start in, from the
+        // start of a character.
+        const std::size_t keepFrom = limit + 1 > longest_ ? limit + 1 - longest_ : 0;
+        std::size_t cut = 0;
+        for (;;) {
+            const std::size_t next =
+                cut + (cp932::IsLeadByte(static_cast<unsigned char>(w[cut])) ? 2 : 1);
+            if (next > keepFrom)
+                break;
+            cut = next;
+        }
+        w.erase(0, cut);
+        f.blanked -= std::min(cut, f.blanked);
+    }
+
+    Judges judges_;
+    std::size_t longest_ = 0;
+    Field fields_[2];
+    unsigned hits_ = 0;
+};
+
 // Streams the term file from offset on through a small buffer, handing each
 // run of whole entries to chunkDone(chunk, offset), where offset is the file
 // offset of an entry start at or before the chunk's first entry: a later
 // pass that reads from there finds the same entries, the chunk's first one
-// among them.
+// among them. On a regular file an entry too long for the buffer is judged
+// as it streams by instead of being held, and handed to
+// longDone(offset, hits), with offset its exact start, for the caller to read
+// again if it is a hit; longDone returns false on a read error.
 class TermStream {
 public:
     // With indexable true, plain chunks are only indexed and the underscore
@@ -463,56 +608,82 @@ public:
         chunk_.Reserve(kChunk, 0);
     }
 
+    // How much to read after kept bytes: all the room there is, or whole
+    // pages of it once the file has asked for that (half the buffer at least
+    // is free when reading).
+    std::size_t Room(std::size_t kept) const
+    {
+        const std::size_t room = std::min(chunk_.capacity - kept, readLimit);
+        return pages_ ? room & ~std::size_t{4095} : room;
+    }
+
+    // Ends Run after the current chunk.
+    void Stop() { stop_ = true; }
+
     // False on a read error (errno tells which); the entries before it have
     // been handed on.
-    template <class ChunkDone> bool Run(std::int64_t offset, ChunkDone&& chunkDone)
+    template <class ChunkDone, class LongDone>
+    bool Run(std::int64_t offset, const Judges& judges, ChunkDone&& chunkDone, LongDone&& longDone)
     {
         if (offset != source_.Position() && !source_.Seek(offset))
             return false;
-        // Buffer bytes from exact on map one to one onto the file bytes
-        // that end at the file position reached: the bytes before were
-        // shrunk, or stand in for a hole.
-        std::size_t exact = 0;
+        anchors_.assign(1, Anchor{0, offset, true});
+        exactStart_ = true;
+        stop_ = false;
+        eof_ = false;
+        const bool judging = judges.count > 0 && source_.Regular();
+        const std::size_t threshold = std::min(chunk_.capacity / 2, longEntryThreshold);
         std::size_t kept = 0;
         bool atEnd = false;
-        while (!atEnd) {
-            if (kept > chunk_.capacity / 2) {
-                // One entry fills half the buffer: it may be a field cut by a
-                // zero byte or a run of separators, which need not stay.
+        while (!atEnd && !stop_) {
+            if (kept > threshold) {
+                // One entry fills the buffer: it may be a field cut by a zero
+                // byte or a run of separators, which need not stay.
+                const std::int64_t start = anchors_[0].file;
                 kept = detail::CompactPending(chunk_.data.get(), kept);
-                exact = kept;
+                anchors_.assign(1, Anchor{0, start, false});
+                if (judging && exactStart_ && kept > threshold) {
+                    if (!LongEntry(kept, judges, longDone))
+                        return false;
+                    continue;
+                }
                 if (kept > chunk_.capacity / 2)
                     chunk_.Reserve(2 * kept, kept);
             }
             char* data = chunk_.data.get();
-            // Whole pages: some kernel files (/proc/self/pagemap) refuse reads
-            // of other sizes. Half the buffer at least is free here.
-            const std::size_t room = (chunk_.capacity - kept) & ~std::size_t{4095};
-            const std::int64_t got = source_.Read(data + kept, room);
-            if (got < 0)
-                return false;
-            if (source_.Substituted())
-                exact = kept + 1;
-            const auto read = static_cast<std::size_t>(got);
+            std::size_t read = 0;
+            if (!eof_) {
+                const std::int64_t before = source_.Position();
+                std::int64_t got = source_.Read(data + kept, Room(kept));
+                if (got < 0 && errno == EINVAL && !pages_) {
+                    // Some kernel files (/proc/self/pagemap) take reads of
+                    // whole pages only.
+                    pages_ = true;
+                    got = source_.Read(data + kept, Room(kept));
+                }
+                if (got < 0)
+                    return false;
+                // A hole's stand-in reads as the hole's last byte, so that the
+                // bytes after it follow on in the file.
+                if (got > 0)
+                    AddAnchor(kept, source_.Substituted() ? source_.Position() - 1 : before);
+                read = static_cast<std::size_t>(got);
+                eof_ = got == 0;
+            }
             const std::size_t size = kept + detail::TextEnd(data + kept, read);
-            atEnd = got == 0 || size < kept + read; // end of file or Ctrl-Z
+            atEnd = eof_ || size < kept + read; // end of file or Ctrl-Z
             std::size_t used;
             if (indexable_ && index_.Build(data, size, atEnd)) {
                 used = index_.Used();
                 if (index_.EntryCount() != 0)
-                    chunkDone(Chunk{data, nullptr, &index_}, offset);
+                    chunkDone(Chunk{data, nullptr, &index_}, anchors_[0].file);
             } else {
                 entries_.clear();
                 used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_);
                 if (!entries_.empty())
-                    chunkDone(Chunk{data, &entries_, nullptr}, offset);
+                    chunkDone(Chunk{data, &entries_, nullptr}, anchors_[0].file);
             }
-            if (used != 0 && used >= exact) {
-                offset = source_.Position() - static_cast<std::int64_t>(kept + read - used);
-                exact = 0;
-            } else {
-                exact -= std::min(exact, used); // offset stays on an earlier entry start
-            }
+            Consume(used);
             kept = size - used;
             std::memmove(data, data + used, kept);
         }
@@ -522,11 +693,137 @@ public:
 private:
     static constexpr std::size_t kChunk = 128 * 1024;
 
+    // Where buffer bytes lie in the file: from index on, one to one (linear),
+    // or, for bytes that were shrunk, only the first.
+    struct Anchor {
+        std::size_t index;
+        std::int64_t file;
+        bool linear;
+    };
+
+    void AddAnchor(std::size_t index, std::int64_t file)
+    {
+        const Anchor& last = anchors_.back();
+        if (last.linear && last.file + static_cast<std::int64_t>(index - last.index) == file)
+            return;
+        anchors_.push_back({index, file, true});
+    }
+
+    // The bytes before used are gone: buffer index 0 is now used.
+    void Consume(std::size_t used)
+    {
+        if (used == 0)
+            return;
+        std::size_t a = 0;
+        while (a + 1 < anchors_.size() && anchors_[a + 1].index <= used)
+            ++a;
+        const Anchor& at = anchors_[a];
+        Anchor first{0, at.file, at.linear};
+        if (at.linear)
+            first.file += static_cast<std::int64_t>(used - at.index);
+        // Inside shrunk bytes only an earlier entry start is known; entries
+        // never end there, so this stays a safeguard.
+        exactStart_ = at.linear || at.index == used;
+        std::vector<Anchor>::iterator rest = anchors_.begin() + static_cast<std::ptrdiff_t>(a) + 1;
+        for (auto it = rest; it != anchors_.end(); ++it)
+            it->index -= used;
+        anchors_.erase(anchors_.begin(), rest);
+        anchors_.insert(anchors_.begin(), first);
+    }
+
+    // Judges the entry whose first kept (shrunk) bytes are in the buffer,
+    // reading on to its end; leaves the bytes after it in the buffer.
+    template <class LongDone>
+    bool LongEntry(std::size_t& kept, const Judges& judges, LongDone& longDone)
+    {
+        const std::int64_t entryStart = anchors_[0].file;
+        LongJudge judge(judges);
+        char* data = chunk_.data.get();
+        std::size_t i = 0;
+        std::size_t size = kept;
+        std::int64_t readStart = -1; // the file offset of data[0] once reading
+        int field = 0;
+        bool inField = false;
+        bool cut = false;
+        bool end = false;
+        for (;;) {
+            while (i < size) {
+                const ByteKind kind = KindOf(data[i]);
+                if (kind == ByteKind::CarriageReturn) {
+                    ++i;
+                } else if (kind == ByteKind::Separator) {
+                    if (inField) {
+                        judge.EndField(field);
+                        inField = false;
+                        if (field == 1)
+                            return FinishLong(kept, i, size, readStart, end, entryStart,
+                                              judge.Hits(), longDone);
+                        field = 1;
+                    }
+                    ++i;
+                } else {
+                    if (!inField) {
+                        inField = true;
+                        cut = false;
+                    }
+                    if (kind == ByteKind::Zero)
+                        cut = true;
+                    std::size_t j = i + 1;
+                    while (j < size && KindOf(data[j]) == ByteKind::Field)
+                        ++j;
+                    if (!cut)
+                        judge.Append(field, data + i, j - i);
+                    i = j;
+                }
+            }
+            if (end)
+                break;
+            const std::int64_t before = source_.Position();
+            const std::int64_t got = source_.Read(data, chunk_.capacity & ~std::size_t{4095});
+            if (got < 0)
+                return false;
+            readStart = source_.Substituted() ? source_.Position() - 1 : before;
+            const auto read = static_cast<std::size_t>(got);
+            size = detail::TextEnd(data, read);
+            end = got == 0 || size < read;
+            i = 0;
+        }
+        // The file ended inside the entry (a lone first field has an empty second).
+        if (inField)
+            judge.EndField(field);
+        return FinishLong(kept, size, size, readStart, true, entryStart, judge.Hits(), longDone);
+    }
+
+    template <class LongDone>
+    bool FinishLong(std::size_t& kept, std::size_t at, std::size_t size, std::int64_t readStart,
+                    bool end, std::int64_t entryStart, unsigned hits, LongDone& longDone)
+    {
+        const std::int64_t resume = source_.Position();
+        if (hits != 0 && !longDone(entryStart, hits))
+            return false;
+        if (source_.Position() != resume && !source_.Seek(resume))
+            return false;
+        char* data = chunk_.data.get();
+        kept = size - at;
+        std::memmove(data, data + at, kept);
+        anchors_.assign(
+            1, Anchor{0, readStart >= 0 ? readStart + static_cast<std::int64_t>(at) : entryStart,
+                      readStart >= 0});
+        exactStart_ = readStart >= 0;
+        eof_ = end;
+        return true;
+    }
+
     ByteSource& source_;
     bool indexable_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
     detail::ChunkIndex index_;
+    std::vector<Anchor> anchors_;
+    bool exactStart_ = true; // anchors_[0] is the exact offset of buffer index 0
+    bool stop_ = false;
+    bool eof_ = false;
+    bool pages_ = false; // reads in whole pages
 };
 
 // Hits set aside on disk in delivery order, for a fallback pass on input that
@@ -541,10 +838,11 @@ public:
     std::int64_t Count() const { return count_; }
     bool Failed() const { return failed_; }
 
-    void Add(std::string_view left, std::string_view right)
+    // With countOnly the hit is counted, and Replay hands it back with empty fields.
+    void Add(std::string_view left, std::string_view right, bool countOnly)
     {
         ++count_;
-        if (failed_ || (!file_ && !Open()))
+        if (countOnly || failed_ || (!file_ && !Open()))
             return;
         const std::uint64_t lengths[2] = {left.size(), right.size()};
         if (std::fwrite(lengths, sizeof lengths, 1, file_) != 1 ||
@@ -569,8 +867,11 @@ public:
             errno = error_;
             return false;
         }
-        if (!file_)
+        if (!file_) {
+            for (std::int64_t i = 0; i < count_; ++i)
+                deliver({}, {});
             return true;
+        }
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
             return false;
         std::string left;
@@ -633,8 +934,10 @@ private:
     int error_ = 0;
 };
 
-LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver)
+LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver,
+                        HitDetail detail)
 {
+    const bool rowOnly = detail == HitDetail::RowOnly;
     state.HitCount = 0;
     // A text with "_" or a blank needs the underscore pass on every second
     // field; any other text finds the same occurrences without it, and only
@@ -650,15 +953,41 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         });
     };
     auto deliver = [&](std::string_view left, std::string_view right) {
-        receiver(state.HitCount++, left, right);
+        if (rowOnly)
+            receiver(state.HitCount++, {}, {});
+        else
+            receiver(state.HitCount++, left, right);
     };
     auto deliverAll = [&](const Pass& pass) {
         return [&](const Chunk& chunk, std::int64_t) { each(pass, chunk, deliver); };
     };
-    if (state.PrefixMode != 0)
-        return stream.Run(source.Position(), deliverAll(Pass(state.SearchText, true)))
+    // An entry too long to hold that is a hit is read again, whole, from
+    // where it starts: it is shown, so it has to be in memory after all.
+    auto deliverAt = [&](std::int64_t offset) {
+        TermStream again(source, false);
+        return again.Run(
+            offset, Judges{},
+            [&](const Chunk& chunk, std::int64_t) {
+                const Entry& e = chunk.entries->front();
+                deliver({chunk.base + e.left, e.leftLength}, {chunk.base + e.right, e.rightLength});
+                again.Stop();
+            },
+            [](std::int64_t, unsigned) { return true; });
+    };
+    auto deliverLong = [&](std::int64_t offset, unsigned hits) {
+        if ((hits & 1u) == 0)
+            return true;
+        if (!rowOnly)
+            return deliverAt(offset);
+        deliver({}, {});
+        return true;
+    };
+    if (state.PrefixMode != 0) {
+        const Pass pass(state.SearchText, true);
+        return stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong)
                    ? LoadStatus::Loaded
                    : LoadStatus::ReadError;
+    }
 
     // The fallback's shorter texts are looked for during the first read too.
     // A regular file notes where each first finds something, so that a retry
@@ -681,28 +1010,39 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         return state.HitCount == 0 && texts[k] != texts[k - 1] &&
                (k == 1 || spools[1].Count() == 0);
     };
-    const bool read = stream.Run(source.Position(), [&](const Chunk& chunk, std::int64_t offset) {
-        deliverAll(passes[0])(chunk, offset);
-        for (int k : {1, 2}) {
-            if (!needed(k)) {
-                spools[k].Drop();
-                continue;
-            }
-            if (rereadable) {
-                if (firstFound[k] >= 0)
+    auto judgeLong = [&](std::int64_t offset, unsigned hits) {
+        if (!deliverLong(offset, hits))
+            return false;
+        for (int k : {1, 2})
+            if ((hits & (1u << k)) != 0 && needed(k) && firstFound[k] < 0)
+                firstFound[k] = offset;
+        return true;
+    };
+    const bool read = stream.Run(
+        source.Position(), Judges{passes, 3, false},
+        [&](const Chunk& chunk, std::int64_t offset) {
+            deliverAll(passes[0])(chunk, offset);
+            for (int k : {1, 2}) {
+                if (!needed(k)) {
+                    spools[k].Drop();
                     continue;
-                bool found = false;
-                passes[k].ScanChunk(
-                    chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
-                if (found)
-                    firstFound[k] = offset;
-            } else {
-                each(passes[k], chunk, [&](std::string_view left, std::string_view right) {
-                    spools[k].Add(left, right);
-                });
+                }
+                if (rereadable) {
+                    if (firstFound[k] >= 0)
+                        continue;
+                    bool found = false;
+                    passes[k].ScanChunk(
+                        chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
+                    if (found)
+                        firstFound[k] = offset;
+                } else {
+                    each(passes[k], chunk, [&](std::string_view left, std::string_view right) {
+                        spools[k].Add(left, right, rowOnly);
+                    });
+                }
             }
-        }
-    });
+        },
+        judgeLong);
     if (!read)
         return LoadStatus::ReadError;
     for (int k : {1, 2}) {
@@ -714,7 +1054,8 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         if (!rereadable) {
             if (!spools[k].Replay(deliver))
                 return LoadStatus::ScratchError;
-        } else if (firstFound[k] >= 0 && !stream.Run(firstFound[k], deliverAll(passes[k]))) {
+        } else if (firstFound[k] >= 0 && !stream.Run(firstFound[k], Judges{&passes[k], 1, false},
+                                                     deliverAll(passes[k]), deliverLong)) {
             return LoadStatus::ReadError;
         }
     }
@@ -723,20 +1064,30 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
 
 } // namespace
 
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver)
+namespace detail {
+void SetStreamingLimits(std::size_t longEntry, std::size_t readSize)
+{
+    longEntryThreshold = longEntry;
+    readLimit = readSize;
+}
+} // namespace detail
+
+LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
+                          HitDetail detail)
 {
     File f = OpenTermFile(termFileName);
     state.HitCount = 0;
     if (!f)
         return LoadStatus::CannotOpen;
     ByteSource source(::fileno(f.get()));
-    return SearchStream(source, state, receiver);
+    return SearchStream(source, state, receiver, detail);
 }
 
-LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver)
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
+                          HitDetail detail)
 {
     ByteSource source(::fileno(file));
-    return SearchStream(source, state, receiver);
+    return SearchStream(source, state, receiver, detail);
 }
 
 } // namespace glossik

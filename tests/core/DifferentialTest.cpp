@@ -7,6 +7,7 @@
 
 #include "ChunkIndex.h"
 #include "PipeFeed.h"
+#include "TermParser.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,27 @@ TEST_F(DifferentialTest, SmallFilesMatchTheModel)
     for (int i = 0; i < 5000 && failures < 3; ++i)
         if (!Check(gen, table, gen.File(), 0, i % 8 == 0))
             ++failures;
+}
+
+// With tiny reads and a tiny bound on what is held, nearly every entry waits
+// for more bytes, is shrunk, or is judged as it streams by and read again
+// when it is a hit: every road of the streaming search, file and pipe.
+TEST_F(DifferentialTest, TinyReadsAndLongEntriesMatchTheModel)
+{
+    Generator gen(777);
+    TermTable table;
+    int failures = 0;
+    const std::pair<std::size_t, std::size_t> limits[] = {{4, 7}, {0, 1}, {16, 5}, {9, 64}};
+    for (int i = 0; i < 800 && failures < 3; ++i) {
+        const auto [longEntry, readSize] = limits[i % 4];
+        detail::SetStreamingLimits(longEntry, readSize);
+        if (!Check(gen, table, gen.File(), 0, true)) {
+            ADD_FAILURE() << "with entries judged past " << longEntry << " bytes, reads of "
+                          << readSize;
+            ++failures;
+        }
+    }
+    detail::SetStreamingLimits();
 }
 
 // Plain text (no zero or other control byte, CR only before LF) takes the

@@ -121,6 +121,8 @@ shell_case no-scratch-place 2 "" "cannot set aside the hits of the shortened sea
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
+shell_case count-needs-no-scratch 0 1 "" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --count --file - abcdefQQ"
 # Hits appended to the term file itself would be found again without end.
 cp "$dir/word.txt" "$dir/same.txt"
 shell_case output-is-input 2 "" "is also the output" "\$bin --file \"\$dir/same.txt\" a >>\"\$dir/same.txt\""
@@ -163,6 +165,15 @@ if (ulimit -v "$limit" && "$bin" --version >/dev/null) 2>/dev/null; then
         "{ printf 'a'; $zeros | tr '\\0' ' '; printf 'b\\n'; } | ($lim \$bin --file - a)"
     shell_case huge-field-no-memory 2 "" "out of memory" \
         "$zeros | tr '\\0' x | ($lim \$bin --file - a)"
+    # A regular file's long fields are judged as they stream by and not held,
+    # unless they are shown.
+    $zeros | tr '\0' x >"$dir/longfield.txt"
+    printf ' x_y\nabc def\nq \n' >>"$dir/longfield.txt"
+    shell_case long-field-file 0 "$(printf 'abc\tdef')" "" "$lim \$bin --file \"\$dir/longfield.txt\" abc"
+    shell_case long-field-file-prefix 0 "$(printf 'abc\tdef')" "" "$lim \$bin --prefix --file \"\$dir/longfield.txt\" ab"
+    shell_case long-field-file-count 0 1 "" "$lim \$bin --count --file \"\$dir/longfield.txt\" y"
+    shell_case long-field-shown 2 "" "out of memory" "$lim \$bin --file \"\$dir/longfield.txt\" 'x y'"
+    rm -f "$dir/longfield.txt"
     shell_case dev-zero-endless 124 "" "" "$lim timeout 2 \$bin --file /dev/zero a"
     shell_case pagemap 124 "" "" "$lim timeout 2 \$bin --file /proc/self/pagemap a"
     if truncate -s 100G "$dir/sparse" 2>/dev/null; then

@@ -124,14 +124,20 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
 // LoadTermFile followed by SearchTerms.
+// What a streaming search hands its receiver: each hit's fields, or only its
+// row with empty fields, for a caller that counts; then no long entry is
+// read twice or held, and no scratch file is needed.
+enum class HitDetail { Fields, RowOnly };
+
 // Reads pipes, FIFOs and devices as they come, never seeking, and a regular
 // file's holes without reading them; its memory stays that of a small buffer
 // and the longest entry, a field cut by a zero byte counting only up to it.
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state,
-                          HitReceiver receiver);
+LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
+                          HitDetail detail = HitDetail::Fields);
 // The same on a file that is already open (standard input), from where it
 // stands.
-LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver);
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
+                          HitDetail detail = HitDetail::Fields);
 
 namespace cp932 {
 constexpr bool IsLeadByte(unsigned char b)
