@@ -185,6 +185,11 @@ void UnderscoresToBlanks(char* field, std::size_t length)
     walk(length);
 }
 
+std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size)
+{
+    return SkipPlainBytes(d, i, size);
+}
+
 std::size_t CompactPending(char* d, std::size_t size)
 {
     std::size_t r = 0;

@@ -53,6 +53,11 @@ std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t b
 // of its own becomes a blank.
 void UnderscoresToBlanks(char* field, std::size_t length);
 
+// The first byte at or after i that is 0x20 or below (a separator, CR, zero
+// or other control byte), or size: bytes above are field bytes whatever
+// their neighbours.
+std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size);
+
 // Shrinks the bytes of an entry that is still waiting for the rest of its
 // bytes, keeping what they mean once more arrive: CRs go, a run of separators
 // becomes one blank, and a field keeps its bytes only up to its first zero

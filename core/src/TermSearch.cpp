@@ -541,20 +541,14 @@ private:
         Field& f = fields_[field];
         std::string& w = f.window;
         if (field == 1) {
-            // The underscore pass, over whole characters only until the last piece.
-            std::size_t i = f.blanked;
-            while (i < w.size()) {
-                if (cp932::IsLeadByte(static_cast<unsigned char>(w[i]))) {
-                    if (i + 1 == w.size() && !last)
-                        break;
-                    i += 2;
-                } else {
-                    if (w[i] == '_')
-                        w[i] = ' ';
-                    ++i;
-                }
-            }
-            f.blanked = std::min(i, w.size());
+            // The underscore pass, over whole characters only until the last
+            // piece: a lead byte at the very end waits for its trail byte.
+            std::size_t end = w.size();
+            if (!last && end > f.blanked &&
+                !cp932::IsCharBoundary(std::string_view(w).substr(f.blanked), end - f.blanked))
+                --end;
+            detail::UnderscoresToBlanks(w.data() + f.blanked, end - f.blanked);
+            f.blanked = end;
         }
         const std::size_t limit = field == 1 ? f.blanked : w.size();
         if (limit != 0) {
@@ -569,16 +563,10 @@ private:
             return;
         }
         // Keep what an occurrence that runs past limit may start in, from the
-        // start of a character.
-        const std::size_t keepFrom = limit + 1 > longest_ ? limit + 1 - longest_ : 0;
-        std::size_t cut = 0;
-        for (;;) {
-            const std::size_t next =
-                cut + (cp932::IsLeadByte(static_cast<unsigned char>(w[cut])) ? 2 : 1);
-            if (next > keepFrom)
-                break;
-            cut = next;
-        }
+        // start of a character: if keepFrom is inside one, the byte before.
+        std::size_t cut = limit + 1 > longest_ ? limit + 1 - longest_ : 0;
+        if (!cp932::IsCharBoundary(w, cut))
+            --cut;
         w.erase(0, cut);
         f.blanked -= std::min(cut, f.blanked);
     }
@@ -769,8 +757,12 @@ private:
                     if (kind == ByteKind::Zero)
                         cut = true;
                     std::size_t j = i + 1;
-                    while (j < size && KindOf(data[j]) == ByteKind::Field)
-                        ++j;
+                    for (;;) {
+                        j = detail::SkipHighBytes(data, j, size);
+                        if (j == size || KindOf(data[j]) != ByteKind::Field)
+                            break;
+                        ++j; // a control byte other than the separators, CR and zero
+                    }
                     if (!cut)
                         judge.Append(field, data + i, j - i);
                     i = j;
@@ -1003,6 +995,8 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     }
     const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
     const bool rereadable = source.Regular();
+    // A long entry is judged by the passes whose texts differ.
+    const int distinct = texts[1] == texts[0] ? 1 : texts[2] == texts[1] ? 2 : 3;
     std::int64_t firstFound[3] = {-1, -1, -1};
     HitSpool spools[3];
     auto needed = [&](int k) {
@@ -1019,7 +1013,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         return true;
     };
     const bool read = stream.Run(
-        source.Position(), Judges{passes, 3, false},
+        source.Position(), Judges{passes, distinct, false},
         [&](const Chunk& chunk, std::int64_t offset) {
             deliverAll(passes[0])(chunk, offset);
             for (int k : {1, 2}) {
