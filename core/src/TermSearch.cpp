@@ -91,7 +91,7 @@ public:
                 anchor_ = i;
     }
 
-    std::size_t TextSize() const { return text_.size(); }
+    const std::string& Text() const { return text_; }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -493,7 +493,7 @@ public:
     explicit LongJudge(const Judges& judges) : judges_(judges)
     {
         for (int k = 0; k < judges.count; ++k)
-            longest_ = std::max(longest_, judges.passes[k].TextSize());
+            longest_ = std::max(longest_, judges.passes[k].Text().size());
     }
 
     void Append(int field, const char* text, std::size_t n)
@@ -517,6 +517,10 @@ public:
     // Bit k set when pass k hits the entry; once both fields have ended.
     unsigned Hits()
     {
+        // A fallback text that is no shorter than the one before hits where it does.
+        for (int k = 1; k < judges_.count; ++k)
+            if (SameAsBefore(k) && (hits_ & (1u << (k - 1))))
+                hits_ |= 1u << k;
         if (judges_.prefix) {
             std::string both = fields_[0].head + fields_[1].head;
             const std::size_t left = fields_[0].head.size();
@@ -554,7 +558,7 @@ private:
         if (limit != 0) {
             const std::vector<Entry> one{{0, limit, static_cast<std::uint32_t>(limit), 0}};
             for (int k = 0; k < judges_.count; ++k)
-                if (!(hits_ & (1u << k)))
+                if (!(hits_ & (1u << k)) && !SameAsBefore(k))
                     judges_.passes[k].Scan(w.data(), one, [&](const Entry&) { hits_ |= 1u << k; });
         }
         if (last) {
@@ -569,6 +573,11 @@ private:
             --cut;
         w.erase(0, cut);
         f.blanked -= std::min(cut, f.blanked);
+    }
+
+    bool SameAsBefore(int k) const
+    {
+        return k > 0 && judges_.passes[k].Text() == judges_.passes[k - 1].Text();
     }
 
     Judges judges_;
@@ -995,8 +1004,6 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     }
     const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
     const bool rereadable = source.Regular();
-    // A long entry is judged by the passes whose texts differ.
-    const int distinct = texts[1] == texts[0] ? 1 : texts[2] == texts[1] ? 2 : 3;
     std::int64_t firstFound[3] = {-1, -1, -1};
     HitSpool spools[3];
     auto needed = [&](int k) {
@@ -1013,7 +1020,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         return true;
     };
     const bool read = stream.Run(
-        source.Position(), Judges{passes, distinct, false},
+        source.Position(), Judges{passes, 3, false},
         [&](const Chunk& chunk, std::int64_t offset) {
             deliverAll(passes[0])(chunk, offset);
             for (int k : {1, 2}) {
