@@ -155,7 +155,7 @@ shell_case closed-err 2 "" "" "\$bin --file \"\$dir/long.txt\" tail >/dev/full 2
 # zero byte stream by under a limit far below the input; a field that must be
 # kept and does not fit ends with a message, never an abort.
 limit=65536 # KiB of address space
-if (ulimit -v "$limit" && "$bin" --version >/dev/null) 2>/dev/null; then
+if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&1; then
     lim="ulimit -v $limit &&"
     zeros='head -c 200000000 /dev/zero'
     shell_case zeros-pipe 1 0 "" "$zeros | ($lim \$bin --file - --count a)"
