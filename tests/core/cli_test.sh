@@ -121,6 +121,13 @@ shell_case no-scratch-place 2 "" "cannot set aside the hits of the shortened sea
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
+mkdir "$dir/small"
+if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
+    shell_case scratch-disk-full 2 "" "cannot set aside the hits of the shortened search text: No space left" \
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 100000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
+else
+    echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
+fi
 shell_case count-needs-no-scratch 0 1 "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --count --file - abcdefQQ"
 # Hits appended to the term file itself would be found again without end.
