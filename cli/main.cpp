@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -232,8 +233,11 @@ int Run(int argc, char** argv)
         return Fail("cannot read term file " + shown + ": " + std::strerror(error));
     case glossik::LoadStatus::ScratchError:
         CloseOutput();
-        return Fail("cannot set aside the hits of the shortened search text: " +
-                    std::string(std::strerror(error)));
+        return Fail("cannot write the search's scratch file in " +
+                    std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR")
+                                    ? std::getenv("TMPDIR")
+                                    : "/tmp") +
+                    ": " + std::strerror(error));
     }
     if (count)
         Write(std::to_string(state.HitCount) + "\n");

@@ -449,6 +449,30 @@ private:
     std::int64_t nextHole_ = -1;
 };
 
+// An unnamed scratch file in TMPDIR (or /tmp) that vanishes with the
+// process, however it ends; null with errno set when none can be made.
+std::FILE* OpenScratch()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir)
+        dir = "/tmp";
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = std::string(dir) + "/glossik-search.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+    if (!file && fd >= 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 // Entries longer than this are judged as they stream by; also the window a
 // long field is judged in.
 std::size_t longEntryThreshold = 64 * 1024;
@@ -604,6 +628,22 @@ public:
         // for an entry longer than half of it.
         chunk_.Reserve(kChunk, 0);
     }
+    ~TermStream()
+    {
+        if (scratch_)
+            std::fclose(scratch_);
+    }
+    TermStream(const TermStream&) = delete;
+    TermStream& operator=(const TermStream&) = delete;
+
+    // Whether Run failed on the scratch file a long entry of a pipe is kept
+    // in, not on the input; errno is then set again to what it met.
+    bool ScratchFailed() const
+    {
+        if (scratchError_ != 0)
+            errno = scratchError_;
+        return scratchError_ != 0;
+    }
 
     // How much to read after kept bytes: all the room there is, or whole
     // pages of it once the file has asked for that (half the buffer at least
@@ -628,7 +668,7 @@ public:
         exactStart_ = true;
         stop_ = false;
         eof_ = false;
-        const bool judging = judges.count > 0 && source_.Regular();
+        const bool judging = judges.count > 0;
         const std::size_t threshold = std::min(chunk_.capacity / 2, longEntryThreshold);
         std::size_t kept = 0;
         bool atEnd = false;
@@ -639,7 +679,10 @@ public:
                 const std::int64_t start = anchors_[0].file;
                 kept = detail::CompactPending(chunk_.data.get(), kept);
                 anchors_.assign(1, Anchor{0, start, false});
-                if (judging && exactStart_ && kept > threshold) {
+                // Input that cannot be read again keeps the long entry's bytes
+                // in a scratch file instead, or, without one, in memory.
+                if (judging && kept > threshold &&
+                    (source_.Regular() ? exactStart_ : PrepareScratch())) {
                     if (!LongEntry(kept, judges, longDone))
                         return false;
                     continue;
@@ -728,6 +771,24 @@ private:
         anchors_.insert(anchors_.begin(), first);
     }
 
+    bool PrepareScratch()
+    {
+        if (!scratch_)
+            scratch_ = OpenScratch();
+        if (!scratch_)
+            return false;
+        std::rewind(scratch_);
+        return ::ftruncate(::fileno(scratch_), 0) == 0;
+    }
+
+    bool Tee(std::FILE* tee, const char* data, std::size_t size)
+    {
+        if (!tee || size == 0 || std::fwrite(data, 1, size, tee) == size)
+            return true;
+        scratchError_ = errno ? errno : EIO;
+        return false;
+    }
+
     // Judges the entry whose first kept (shrunk) bytes are in the buffer,
     // reading on to its end; leaves the bytes after it in the buffer.
     template <class LongDone>
@@ -736,6 +797,9 @@ private:
         const std::int64_t entryStart = anchors_[0].file;
         LongJudge judge(judges);
         char* data = chunk_.data.get();
+        std::FILE* const tee = source_.Regular() ? nullptr : scratch_;
+        if (!Tee(tee, data, kept))
+            return false;
         std::size_t i = 0;
         std::size_t size = kept;
         std::int64_t readStart = -1; // the file offset of data[0] once reading
@@ -788,6 +852,8 @@ private:
             size = detail::TextEnd(data, read);
             end = got == 0 || size < read;
             i = 0;
+            if (!Tee(tee, data, size))
+                return false;
         }
         // The file ended inside the entry (a lone first field has an empty second).
         if (inField)
@@ -800,8 +866,24 @@ private:
                     bool end, std::int64_t entryStart, unsigned hits, LongDone& longDone)
     {
         const std::int64_t resume = source_.Position();
-        if (hits != 0 && !longDone(entryStart, hits))
-            return false;
+        if (hits != 0) {
+            if (source_.Regular()) {
+                if (!longDone(source_, entryStart, hits))
+                    return false;
+            } else {
+                // The entry is read back from the scratch file, whose end
+                // ends it.
+                if (std::fflush(scratch_) != 0) {
+                    scratchError_ = errno;
+                    return false;
+                }
+                ByteSource kept(::fileno(scratch_));
+                if (!longDone(kept, 0, hits)) {
+                    scratchError_ = errno ? errno : EIO;
+                    return false;
+                }
+            }
+        }
         if (source_.Position() != resume && !source_.Seek(resume))
             return false;
         char* data = chunk_.data.get();
@@ -824,7 +906,9 @@ private:
     bool exactStart_ = true; // anchors_[0] is the exact offset of buffer index 0
     bool stop_ = false;
     bool eof_ = false;
-    bool pages_ = false; // reads in whole pages
+    bool pages_ = false;           // reads in whole pages
+    std::FILE* scratch_ = nullptr; // a pipe's long entry
+    int scratchError_ = 0;
 };
 
 // Hits set aside on disk in delivery order, for a fallback pass on input that
@@ -894,26 +978,10 @@ public:
 private:
     bool Open()
     {
-        const char* dir = std::getenv("TMPDIR");
-        if (!dir || !*dir)
-            dir = "/tmp";
-        int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            // A file system without unnamed files: a named one, unlinked at once.
-            std::string name = std::string(dir) + "/glossik-search.XXXXXX";
-            fd = ::mkostemp(name.data(), O_CLOEXEC);
-            if (fd >= 0)
-                ::unlink(name.c_str());
-        }
-        if (fd >= 0)
-            file_ = ::fdopen(fd, "w+b");
-        if (!file_) {
-            if (fd >= 0)
-                ::close(fd);
+        file_ = OpenScratch();
+        if (!file_)
             Fail();
-            return false;
-        }
-        return true;
+        return file_ != nullptr;
     }
 
     void Fail()
@@ -964,30 +1032,31 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     };
     // An entry too long to hold that is a hit is read again, whole, from
     // where it starts: it is shown, so it has to be in memory after all.
-    auto deliverAt = [&](std::int64_t offset) {
-        TermStream again(source, false);
+    auto deliverAt = [&](ByteSource& from, std::int64_t offset, auto&& sink) {
+        TermStream again(from, false);
         return again.Run(
             offset, Judges{},
             [&](const Chunk& chunk, std::int64_t) {
                 const Entry& e = chunk.entries->front();
-                deliver({chunk.base + e.left, e.leftLength}, {chunk.base + e.right, e.rightLength});
+                sink(std::string_view(chunk.base + e.left, e.leftLength),
+                     std::string_view(chunk.base + e.right, e.rightLength));
                 again.Stop();
             },
-            [](std::int64_t, unsigned) { return true; });
+            [](ByteSource&, std::int64_t, unsigned) { return true; });
     };
-    auto deliverLong = [&](std::int64_t offset, unsigned hits) {
+    auto deliverLong = [&](ByteSource& from, std::int64_t offset, unsigned hits) {
         if ((hits & 1u) == 0)
             return true;
         if (!rowOnly)
-            return deliverAt(offset);
+            return deliverAt(from, offset, deliver);
         deliver({}, {});
         return true;
     };
     if (state.PrefixMode != 0) {
         const Pass pass(state.SearchText, true);
-        return stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong)
-                   ? LoadStatus::Loaded
-                   : LoadStatus::ReadError;
+        if (stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
+            return LoadStatus::Loaded;
+        return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
     }
 
     // The fallback's shorter texts are looked for during the first read too.
@@ -1011,12 +1080,23 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         return state.HitCount == 0 && texts[k] != texts[k - 1] &&
                (k == 1 || spools[1].Count() == 0);
     };
-    auto judgeLong = [&](std::int64_t offset, unsigned hits) {
-        if (!deliverLong(offset, hits))
+    auto judgeLong = [&](ByteSource& from, std::int64_t offset, unsigned hits) {
+        if (!deliverLong(from, offset, hits))
             return false;
-        for (int k : {1, 2})
-            if ((hits & (1u << k)) != 0 && needed(k) && firstFound[k] < 0)
-                firstFound[k] = offset;
+        for (int k : {1, 2}) {
+            if ((hits & (1u << k)) == 0 || !needed(k))
+                continue;
+            if (rereadable) {
+                if (firstFound[k] < 0)
+                    firstFound[k] = offset;
+            } else if (rowOnly) {
+                spools[k].Add({}, {}, true);
+            } else if (!deliverAt(from, offset, [&](std::string_view left, std::string_view right) {
+                           spools[k].Add(left, right, false);
+                       })) {
+                return false;
+            }
+        }
         return true;
     };
     const bool read = stream.Run(
@@ -1045,7 +1125,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         },
         judgeLong);
     if (!read)
-        return LoadStatus::ReadError;
+        return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
     for (int k : {1, 2}) {
         if (state.HitCount != 0)
             break;

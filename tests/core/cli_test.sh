@@ -117,14 +117,16 @@ shell_case folder-as-stdin 2 "" "cannot read term file standard input" "\$bin --
 # Errors on the way in are errors, not a search that found nothing.
 shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output error" \
     "\$bin --file /proc/self/mem a"
-shell_case no-scratch-place 2 "" "cannot set aside the hits of the shortened search text" \
+shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /nonexistent/glossik" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
-    shell_case scratch-disk-full 2 "" "cannot set aside the hits of the shortened search text: No space left" \
+    shell_case scratch-disk-full 2 "" "cannot write the search.s scratch file in .*: No space left" \
         "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 100000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
+    shell_case scratch-disk-full-long-entry 2 "" "cannot write the search.s scratch file in .*: No space left" \
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && { head -c 1000000 /dev/zero | tr \"\\\\0\" x; echo \" abc\"; } | TMPDIR=\"\$dir/small\" \$bin --file - abc'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
 fi
@@ -170,8 +172,15 @@ if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&
         "{ printf 'ab\\0'; $zeros | tr '\\0' x; printf ' cd\\n'; } | ($lim \$bin --file - ab)"
     shell_case separator-run-pipe 0 "$(printf 'a\tb')" "" \
         "{ printf 'a'; $zeros | tr '\\0' ' '; printf 'b\\n'; } | ($lim \$bin --file - a)"
-    shell_case huge-field-no-memory 2 "" "out of memory" \
-        "$zeros | tr '\\0' x | ($lim \$bin --file - a)"
+    # A pipe's long entry waits in a scratch file, not in memory; one that is
+    # shown has to be in memory after all.
+    long_pipe="{ $zeros | tr '\\0' x; printf ' x_y\\nabc def\\nq \\n'; }"
+    shell_case long-field-pipe 0 "$(printf 'abc\tdef')" "" "$long_pipe | ($lim \$bin --file - abc)"
+    shell_case long-field-pipe-count 0 1 "" "$long_pipe | ($lim \$bin --file - --count 'x y')"
+    shell_case long-field-pipe-fallback 0 1 "" "$long_pipe | ($lim \$bin --file - --count xxxxQQQQ)"
+    shell_case long-field-pipe-shown 2 "" "out of memory" "$long_pipe | ($lim \$bin --file - 'x y')"
+    shell_case long-field-pipe-no-scratch 2 "" "out of memory" \
+        "$long_pipe | ($lim TMPDIR=/nonexistent/glossik \$bin --file - abc)"
     # A regular file's long fields are judged as they stream by and not held,
     # unless they are shown.
     $zeros | tr '\0' x >"$dir/longfield.txt"

@@ -45,8 +45,10 @@ enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
     CannotOpen, // missing, a folder, no permission or an empty name
     // Only from SearchTermFile, with errno set; the hits before stand.
-    ReadError,    // reading failed part way
-    ScratchError, // the fallback's hits on unrereadable input could not be set aside
+    ReadError, // reading failed part way
+    // Input that cannot be read twice (a pipe) needs a scratch file for the
+    // fallback's hits and for an entry too long to hold; it failed.
+    ScratchError,
 };
 
 // A non-owning reference to "void(int64_t row, string_view left, string_view
@@ -130,8 +132,10 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 enum class HitDetail { Fields, RowOnly };
 
 // Reads pipes, FIFOs and devices as they come, never seeking, and a regular
-// file's holes without reading them; its memory stays that of a small buffer
-// and the longest entry, a field cut by a zero byte counting only up to it.
+// file's holes without reading them. Its memory stays that of a small buffer
+// and the entries it delivers: an entry too long to hold is judged as it
+// streams by, and read again (a pipe's from a scratch file) only when it is a
+// hit; a field cut by a zero byte keeps nothing after the zero.
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields);
 // The same on a file that is already open (standard input), from where it
