@@ -10,6 +10,7 @@ libgtest-dev libgmock-dev libbenchmark-dev
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core
 xvfb xauth xdotool x11-utils imagemagick
+time
 "
 
 missing=""
