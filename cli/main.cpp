@@ -7,10 +7,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,7 +34,8 @@ const char kHelp[] =
     "                without regard to letter case); the default is regular\n"
     "                search, in which a field contains TEXT and a text that finds\n"
     "                nothing is retried with its first 6, then 4 bytes\n"
-    "  --file PATH   the term file (default: word.txt in the current folder)\n"
+    "  --file PATH   the term file (default: word.txt in the current folder);\n"
+    "                - reads standard input\n"
     "  --count       print only the number of hits\n"
     "  --raw         take TEXT's bytes and print the fields' bytes as code page\n"
     "                932, unconverted (otherwise both are in the locale's\n"
@@ -49,9 +56,71 @@ int UsageError(const std::string& message)
     return Fail(message + " (try 'glossik-search --help')");
 }
 
+// Thrown when standard output refuses bytes: the results are lost, which must
+// not end as a search that found nothing, or as success.
+struct OutputLost {
+    int error;
+};
+
+void Write(std::string_view bytes)
+{
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        throw OutputLost{errno};
+}
+
+// Flushes and closes standard output, so that an error the last, buffered
+// bytes meet (a full disk, a closed descriptor) is seen.
+void CloseOutput()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+        throw OutputLost{errno};
+    if (std::fclose(stdout) != 0)
+        throw OutputLost{errno};
+}
+
+int OutputFailed(const OutputLost& lost)
+{
+    return Fail(std::string("cannot write the results: ") +
+                (lost.error ? std::strerror(lost.error) : "output error"));
+}
+
+// A closed standard output or error would be taken by the next file opened
+// (the term file, the fallback's scratch file), and results written there. A
+// descriptor open for reading only keeps the place, and writes to it fail as
+// writes to the closed one would.
+void HoldClosedOutputs()
+{
+    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int held = ::open("/dev/null", O_RDONLY);
+        if (held >= 0 && held != fd) {
+            ::dup2(held, fd);
+            ::close(held);
+        }
+    }
+}
+
+int Run(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv)
+{
+    HoldClosedOutputs();
+    try {
+        return Run(argc, argv);
+    } catch (const OutputLost& lost) {
+        return OutputFailed(lost);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory");
+    }
+}
+
+namespace {
+
+int Run(int argc, char** argv)
 {
     bool prefix = false;
     bool count = false;
@@ -78,11 +147,13 @@ int main(int argc, char** argv)
             } else if (arg.starts_with("--file=")) {
                 file = std::string(arg.substr(7));
             } else if (arg == "--help" || arg == "-h") {
-                std::fputs(kUsage, stdout);
-                std::fputs(kHelp, stdout);
+                Write(kUsage);
+                Write(kHelp);
+                CloseOutput();
                 return 0;
             } else if (arg == "--version") {
-                std::printf("glossik-search %s\n", GLOSSIK_VERSION);
+                Write("glossik-search " GLOSSIK_VERSION "\n");
+                CloseOutput();
                 return 0;
             } else {
                 return UsageError("unknown option '" + std::string(arg) + "'");
@@ -121,27 +192,59 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     std::string line;
     errno = 0;
-    const auto status = glossik::SearchTermFile(
-        file, state, [&](int32_t, std::string_view left, std::string_view right) {
-            if (count)
-                return;
-            line.clear();
-            if (raw) {
-                line.append(left).append(1, '\t').append(right);
-            } else {
-                terminal->Append(left, line);
-                line += '\t';
-                terminal->Append(right, line);
-            }
-            line += '\n';
-            std::fwrite(line.data(), 1, line.size(), stdout);
-        });
-    if (status == glossik::LoadStatus::CannotOpen)
-        return Fail("cannot open term file '" + file +
-                    "': " + (errno ? std::strerror(errno) : "not a readable file"));
+    auto receive = [&](int64_t, std::string_view left, std::string_view right) {
+        if (count)
+            return;
+        line.clear();
+        if (raw) {
+            line.append(left).append(1, '\t').append(right);
+        } else {
+            terminal->Append(left, line);
+            line += '\t';
+            terminal->Append(right, line);
+        }
+        line += '\n';
+        Write(line);
+    };
+    // Hits appended to the file being read would be read again, and found
+    // again, for as long as the disk lasts.
+    struct stat in = {};
+    struct stat out = {};
+    const bool inputKnown =
+        file == "-" ? ::fstat(STDIN_FILENO, &in) == 0 : ::stat(file.c_str(), &in) == 0;
+    const std::string shown = file == "-" ? std::string("standard input") : "'" + file + "'";
+    if (!count && inputKnown && S_ISREG(in.st_mode) && ::fstat(STDOUT_FILENO, &out) == 0 &&
+        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return Fail("the term file " + shown + " is also the output");
+    // "-" is standard input, as for other tools; a file of that name can be
+    // given as "./-".
+    const auto detail = count ? glossik::HitDetail::RowOnly : glossik::HitDetail::Fields;
+    const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive, detail)
+                                    : glossik::SearchTermFile(file, state, receive, detail);
+    const int error = errno;
+    switch (status) {
+    case glossik::LoadStatus::Loaded:
+        break;
+    case glossik::LoadStatus::CannotOpen:
+        return Fail("cannot open term file " + shown + ": " +
+                    (error ? std::strerror(error) : "not a readable file"));
+    case glossik::LoadStatus::ReadError:
+        // The hits before the error have been written: they stand, but the
+        // search is not complete.
+        CloseOutput();
+        return Fail("cannot read term file " + shown + ": " + std::strerror(error));
+    case glossik::LoadStatus::ScratchError:
+        CloseOutput();
+        return Fail("cannot write the search's scratch file in " +
+                    std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR")
+                                    ? std::getenv("TMPDIR")
+                                    : "/tmp") +
+                    ": " + std::strerror(error));
+    }
     if (count)
-        std::printf("%d\n", state.HitCount);
-    if (std::fflush(stdout) != 0)
-        return Fail("cannot write the results");
+        Write(std::to_string(state.HitCount) + "\n");
+    CloseOutput();
     return state.HitCount > 0 ? kFound : kNotFound;
 }
+
+} // namespace

@@ -14,6 +14,7 @@ xvfb xauth xdotool x11-utils imagemagick
 qt6-translations-l10n fcitx5-frontend-qt6
 qt6ct libqt6svg6
 dpkg-dev file lintian
+time
 "
 
 missing=""

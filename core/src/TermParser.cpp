@@ -47,6 +47,32 @@ inline std::size_t SkipPlainBytes(const char* d, std::size_t i, std::size_t size
     return i;
 }
 
+// Finds the first separator byte at or after i, or size: how the bytes after
+// a zero byte, which belong to no text, are passed over. Runs of zero bytes
+// (a sparse file's holes read back, a device) are common enough to deserve
+// sixteen bytes at a time.
+inline std::size_t SkipToSeparator(const char* d, std::size_t i, std::size_t size)
+{
+#if defined(__SSE2__)
+    const __m128i nine = _mm_set1_epi8(0x09);
+    const __m128i three = _mm_set1_epi8(0x03);
+    const __m128i blank = _mm_set1_epi8(0x20);
+    while (i + 16 <= size) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i t = _mm_sub_epi8(v, nine); // 0x09-0x0C become 0-3
+        const __m128i separator =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), _mm_cmpeq_epi8(v, blank));
+        const int found = _mm_movemask_epi8(separator);
+        if (found != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        i += 16;
+    }
+#endif
+    while (i < size && ClassOf(d[i]) != kSeparator)
+        ++i;
+    return i;
+}
+
 inline std::size_t SkipSeparators(const char* d, std::size_t i, std::size_t size)
 {
     // A CR between separators is removed like any other; it joins nothing.
@@ -67,7 +93,6 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
 {
     const std::size_t start = i;
     std::size_t write = i; // trails i once a CR inside the field has been squeezed out
-    std::size_t zeroAt = SIZE_MAX;
     for (;;) {
         if (write == i) {
             i = SkipPlainBytes(d, i, size);
@@ -82,10 +107,15 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
             break;
         const std::uint8_t c = ClassOf(d[i]);
         if (c == kZero) {
-            if (zeroAt == SIZE_MAX)
-                zeroAt = write - start;
-            d[write++] = d[i++];
-            continue;
+            // The zero ends the field's text; the bytes after it only have to
+            // be passed over up to the next separator, and are left as they
+            // are. The zero itself moves down to close any squeezed-out gap,
+            // which turns into CRs as below.
+            d[write] = '\0';
+            std::memset(d + write + 1, '\r', i - write);
+            textLength = write - start;
+            i = SkipToSeparator(d, i + 1, size);
+            return i < size || atEnd;
         }
         if (c == kSeparator)
             break;
@@ -104,7 +134,7 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
     std::memset(d + write, '\r', i - write);
     if (i == size && !atEnd)
         return false;
-    textLength = (zeroAt == SIZE_MAX ? write - start : zeroAt);
+    textLength = write - start;
     return true;
 }
 
@@ -153,6 +183,45 @@ void UnderscoresToBlanks(char* field, std::size_t length)
     }
 #endif
     walk(length);
+}
+
+std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size)
+{
+    return SkipPlainBytes(d, i, size);
+}
+
+std::size_t CompactPending(char* d, std::size_t size)
+{
+    std::size_t r = 0;
+    std::size_t w = 0;
+    bool inField = false;
+    bool gap = false; // separators seen since the last field byte
+    while (r < size) {
+        const std::uint8_t c = ClassOf(d[r]);
+        if (c == kCarriageReturn) {
+            ++r;
+            continue;
+        }
+        if (c == kSeparator) {
+            inField = false;
+            gap = w != 0;
+            ++r;
+            continue;
+        }
+        if (!inField && gap)
+            d[w++] = ' ';
+        gap = false;
+        inField = true;
+        d[w++] = d[r++];
+        if (c == kZero) {
+            r = SkipToSeparator(d, r, size);
+            inField = false;
+            gap = false;
+        }
+    }
+    if (gap)
+        d[w++] = ' ';
+    return w;
 }
 
 std::size_t TextEnd(const char* data, std::size_t size)

@@ -7,6 +7,7 @@
 #include "glossik/TermSearch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -51,6 +52,25 @@ std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t b
 // The underscore pass over one second field: every "_" that is a character
 // of its own becomes a blank.
 void UnderscoresToBlanks(char* field, std::size_t length);
+
+// The first byte at or after i that is 0x20 or below (a separator, CR, zero
+// or other control byte), or size: bytes above are field bytes whatever
+// their neighbours.
+std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size);
+
+// Shrinks the bytes of an entry that is still waiting for the rest of its
+// bytes, keeping what they mean once more arrive: CRs go, a run of separators
+// becomes one blank, and a field keeps its bytes only up to its first zero
+// byte, which stays to mark the cut. Returns the new size. This is what keeps
+// a field cut by a zero byte, or a long run of separators, from growing the
+// streaming buffer without bound.
+std::size_t CompactPending(char* d, std::size_t size);
+
+// The streaming search judges an entry longer than longEntry (half its read
+// buffer, 64 KiB) while it streams by instead of holding it, and reads at
+// most readSize bytes at a time (no limit). Tests lower both to reach every
+// road with small files; not thread-safe: set them before searching.
+void SetStreamingLimits(std::size_t longEntry = 64 * 1024, std::size_t readSize = SIZE_MAX);
 
 // The text-mode end of file: the first Ctrl-Z, or size.
 std::size_t TextEnd(const char* data, std::size_t size);

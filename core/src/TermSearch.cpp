@@ -6,8 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace glossik {
 
@@ -104,6 +111,8 @@ public:
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
+    std::string_view Text() const { return text_; }
+
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
     template <class Deliver>
@@ -120,6 +129,27 @@ public:
             return;
         }
         ScanContaining(base, entries, deliver);
+    }
+
+    // Scan on bytes as the file has them, such as the pieces of an entry too
+    // long to hold: a text with a character under several codes is matched
+    // on a copy in the one code, as ScanChunk does. Field by field, since the
+    // pieces of two fields may lie side by side with no separator between.
+    template <class Deliver>
+    void ScanAsStored(char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
+    {
+        if (!canonical_ || entries.empty()) {
+            Scan(base, entries, deliver);
+            return;
+        }
+        const Entry& last = entries.back();
+        scratch_.assign(base, std::max<std::size_t>(last.left + last.leftLength,
+                                                    last.right + last.rightLength));
+        for (const Entry& e : entries) {
+            cp932::CanonicalInPlace(scratch_.data() + e.left, e.leftLength);
+            cp932::CanonicalInPlace(scratch_.data() + e.right, e.rightLength);
+        }
+        Scan(scratch_.data(), entries, deliver);
     }
 
     // Calls deliver(left, leftLength, right, rightLength) for each hit.
@@ -387,88 +417,734 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 
 namespace {
 
-// Streams the term file from offset on through a small buffer, handing each
-// run of whole entries to chunkDone(chunk, offsetOfBase).
-class TermStream {
+// Reads a term file as a stream of bytes: a regular file from any offset, its
+// holes (which read as zero bytes) each handed on as a single zero byte, as a
+// run of zero bytes means no more than one; anything else (a pipe, a FIFO, a
+// terminal, a device) from where it stands, once.
+class ByteSource {
 public:
-    // With indexable true, plain chunks are only indexed and the underscore
-    // pass is left to the caller, which runs it on the hits.
-    TermStream(std::FILE* f, bool indexable) : file_(f), indexable_(indexable)
+    explicit ByteSource(int fd) : fd_(fd)
     {
-        // Small enough to stay in the cache and cheap to touch once; grows only
-        // for an entry longer than itself.
-        chunk_.Reserve(128 * 1024, 0);
+        struct stat st {};
+        regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        holes_ = regular_;
+        if (regular_) {
+            // Standard input may stand anywhere in its file.
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            pos_ = at > 0 ? at : 0;
+        }
     }
 
-    template <class ChunkDone> void Run(long offset, ChunkDone&& chunkDone)
+    // Whether the input can be read again from an earlier offset.
+    bool Regular() const { return regular_; }
+    // The file offset of the next byte Read returns (for other input, the
+    // bytes read so far).
+    std::int64_t Position() const { return pos_; }
+
+    bool Seek(std::int64_t offset)
     {
-        if (std::fseek(file_, offset, SEEK_SET) != 0)
-            return;
-        std::size_t kept = 0;
-        bool atEnd = false;
-        while (!atEnd) {
-            if (kept == chunk_.capacity)
-                chunk_.Reserve(kept + 1, kept);
-            char* data = chunk_.data.get();
-            const std::size_t got = std::fread(data + kept, 1, chunk_.capacity - kept, file_);
-            const std::size_t size = kept + detail::TextEnd(data + kept, got);
-            atEnd = got == 0 || size < kept + got; // end of file, read error or Ctrl-Z
-            std::size_t used;
-            if (indexable_ && index_.Build(data, size, atEnd)) {
-                used = index_.Used();
-                if (index_.EntryCount() != 0)
-                    chunkDone(Chunk{data, nullptr, &index_}, offset);
-            } else {
-                entries_.clear();
-                used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_);
-                if (!entries_.empty())
-                    chunkDone(Chunk{data, &entries_, nullptr}, offset);
+        if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+            return false;
+        pos_ = offset;
+        nextHole_ = -1;
+        return true;
+    }
+
+    // Whether the last Read returned a stand-in for a hole, not file bytes.
+    bool Substituted() const { return substituted_; }
+
+    // Fills up to max bytes at dst; 0 at the end of the file, -1 on an error
+    // (errno tells which).
+    std::int64_t Read(char* dst, std::size_t max)
+    {
+        substituted_ = false;
+        if (holes_ && pos_ >= nextHole_) {
+            const std::int64_t data = FindData();
+            if (data > pos_) {
+                if (!Seek(data))
+                    return -1;
+                *dst = '\0';
+                substituted_ = true;
+                return 1;
             }
-            offset += static_cast<long>(used);
-            kept = size - used;
-            std::memmove(data, data + used, kept);
+            nextHole_ = holes_ ? FindHole() : INT64_MAX;
+        }
+        if (holes_ && nextHole_ > pos_)
+            max = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(max), nextHole_ - pos_));
+        for (;;) {
+            const ssize_t got = ::read(fd_, dst, max);
+            if (got >= 0) {
+                pos_ += got;
+                return got;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                // Another program set the pipe non-blocking: wait as a
+                // blocking read would.
+                pollfd ready{fd_, POLLIN, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                    return -1;
+            } else if (errno != EINTR) {
+                return -1;
+            }
         }
     }
 
 private:
-    std::FILE* file_;
+    // Where the data after pos_ starts: pos_ itself when pos_ is not in a
+    // hole, the end of the file when only a hole follows.
+    std::int64_t FindData()
+    {
+        const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+        if (data >= 0)
+            return data;
+        struct stat st {};
+        if (errno == ENXIO && ::fstat(fd_, &st) == 0)
+            return std::max<std::int64_t>(pos_, st.st_size);
+        holes_ = false; // a file system without holes, or /proc: read it as it comes
+        ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+        return pos_;
+    }
+
+    std::int64_t FindHole()
+    {
+        const off_t hole = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_HOLE);
+        // SEEK_HOLE moves the file position, so it goes back.
+        if (hole <= pos_ || ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) {
+            // At or past the end (pos_ is the end already), or no answer; a
+            // hole right at pos_ here would mean the file changed under us.
+            holes_ = false;
+            ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+            return INT64_MAX;
+        }
+        return hole;
+    }
+
+    int fd_;
+    bool regular_ = false;
+    bool holes_ = false;
+    bool substituted_ = false;
+    std::int64_t pos_ = 0;
+    std::int64_t nextHole_ = -1;
+};
+
+// An unnamed scratch file in TMPDIR (or /tmp) that vanishes with the
+// process, however it ends; null with errno set when none can be made.
+std::FILE* OpenScratch()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir)
+        dir = "/tmp";
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = std::string(dir) + "/glossik-search.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+    if (!file && fd >= 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+// Entries longer than this are judged as they stream by; also the window a
+// long field is judged in.
+std::size_t longEntryThreshold = 64 * 1024;
+// Reads are never longer than this; only tests lower it.
+std::size_t readLimit = SIZE_MAX;
+
+enum class ByteKind { Field, Separator, CarriageReturn, Zero };
+
+inline ByteKind KindOf(char c)
+{
+    switch (static_cast<unsigned char>(c)) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x20:
+        return ByteKind::Separator;
+    case 0x0D:
+        return ByteKind::CarriageReturn;
+    case 0x00:
+        return ByteKind::Zero;
+    default:
+        return ByteKind::Field;
+    }
+}
+
+// The passes an entry that is too long to hold is judged by.
+struct Judges {
+    const Pass* passes = nullptr; // an array of count
+    int count = 0;
+    bool prefix = false;
+};
+
+// Decides whether an entry too long to hold is a hit of each pass, from its
+// fields' text handed over in pieces: a regular search looks at a window of
+// a field at a time, the windows overlapping by the longest text so that no
+// occurrence falls between two, and a prefix search needs only each field's
+// first bytes. Pass::Scan does the matching on each window as on any entry,
+// so the rules cannot drift apart.
+class LongJudge {
+public:
+    explicit LongJudge(const Judges& judges) : judges_(judges)
+    {
+        for (int k = 0; k < judges.count; ++k)
+            longest_ = std::max(longest_, judges.passes[k].Text().size());
+    }
+
+    void Append(int field, const char* text, std::size_t n)
+    {
+        Field& f = fields_[field];
+        if (f.head.size() < longest_ + 2)
+            f.head.append(text, std::min(n, longest_ + 2 - f.head.size()));
+        if (judges_.prefix)
+            return;
+        f.window.append(text, n);
+        if (f.window.size() >= longEntryThreshold + longest_)
+            Look(field, false);
+    }
+
+    void EndField(int field)
+    {
+        if (!judges_.prefix)
+            Look(field, true);
+    }
+
+    // Bit k set when pass k hits the entry; once both fields have ended.
+    unsigned Hits()
+    {
+        // A fallback text that is no shorter than the one before hits where it does.
+        for (int k = 1; k < judges_.count; ++k)
+            if (SameAsBefore(k) && (hits_ & (1u << (k - 1))))
+                hits_ |= 1u << k;
+        if (judges_.prefix) {
+            std::string both = fields_[0].head + fields_[1].head;
+            const std::size_t left = fields_[0].head.size();
+            detail::UnderscoresToBlanks(both.data() + left, both.size() - left);
+            const std::vector<Entry> one{{0, left, static_cast<std::uint32_t>(left),
+                                          static_cast<std::uint32_t>(both.size() - left)}};
+            for (int k = 0; k < judges_.count; ++k)
+                judges_.passes[k].ScanAsStored(both.data(), one,
+                                               [&](const Entry&) { hits_ |= 1u << k; });
+        }
+        return hits_;
+    }
+
+private:
+    struct Field {
+        std::string head;   // the first bytes, for a prefix search
+        std::string window; // starts on a character
+        std::size_t blanked = 0;
+    };
+
+    void Look(int field, bool last)
+    {
+        Field& f = fields_[field];
+        std::string& w = f.window;
+        if (field == 1) {
+            // The underscore pass, over whole characters only until the last
+            // piece: a lead byte at the very end waits for its trail byte.
+            std::size_t end = w.size();
+            if (!last && end > f.blanked &&
+                !cp932::IsCharBoundary(std::string_view(w).substr(f.blanked), end - f.blanked))
+                --end;
+            detail::UnderscoresToBlanks(w.data() + f.blanked, end - f.blanked);
+            f.blanked = end;
+        }
+        const std::size_t limit = field == 1 ? f.blanked : w.size();
+        if (limit != 0) {
+            const std::vector<Entry> one{{0, limit, static_cast<std::uint32_t>(limit), 0}};
+            for (int k = 0; k < judges_.count; ++k)
+                if (!(hits_ & (1u << k)) && !SameAsBefore(k))
+                    judges_.passes[k].ScanAsStored(w.data(), one,
+                                                   [&](const Entry&) { hits_ |= 1u << k; });
+        }
+        if (last) {
+            w.clear();
+            f.blanked = 0;
+            return;
+        }
+        // Keep what an occurrence that runs past limit may start in, from the
+        // start of a character: if keepFrom is inside one, the byte before.
+        std::size_t cut = limit + 1 > longest_ ? limit + 1 - longest_ : 0;
+        if (!cp932::IsCharBoundary(w, cut))
+            --cut;
+        w.erase(0, cut);
+        f.blanked -= std::min(cut, f.blanked);
+    }
+
+    bool SameAsBefore(int k) const
+    {
+        return k > 0 && judges_.passes[k].Text() == judges_.passes[k - 1].Text();
+    }
+
+    Judges judges_;
+    std::size_t longest_ = 0;
+    Field fields_[2];
+    unsigned hits_ = 0;
+};
+
+// Streams the term file from offset on through a small buffer, handing each
+// run of whole entries to chunkDone(chunk, offset), where offset is the file
+// offset of an entry start at or before the chunk's first entry: a later
+// pass that reads from there finds the same entries, the chunk's first one
+// among them. On a regular file an entry too long for the buffer is judged
+// as it streams by instead of being held, and handed to
+// longDone(offset, hits), with offset its exact start, for the caller to read
+// again if it is a hit; longDone returns false on a read error.
+class TermStream {
+public:
+    // With indexable true, plain chunks are only indexed and the underscore
+    // pass is left to the caller, which runs it on the hits.
+    TermStream(ByteSource& source, bool indexable) : source_(source), indexable_(indexable)
+    {
+        // Small enough to stay in the cache and cheap to touch once; grows only
+        // for an entry longer than half of it.
+        chunk_.Reserve(kChunk, 0);
+    }
+    ~TermStream()
+    {
+        if (scratch_)
+            std::fclose(scratch_);
+    }
+    TermStream(const TermStream&) = delete;
+    TermStream& operator=(const TermStream&) = delete;
+
+    // Whether Run failed on the scratch file a long entry of a pipe is kept
+    // in, not on the input; errno is then set again to what it met.
+    bool ScratchFailed() const
+    {
+        if (scratchError_ != 0)
+            errno = scratchError_;
+        return scratchError_ != 0;
+    }
+
+    // How much to read after kept bytes: all the room there is, or whole
+    // pages of it once the file has asked for that (half the buffer at least
+    // is free when reading).
+    std::size_t Room(std::size_t kept) const
+    {
+        const std::size_t room = std::min(chunk_.capacity - kept, readLimit);
+        return pages_ ? room & ~std::size_t{4095} : room;
+    }
+
+    // Ends Run after the current chunk.
+    void Stop() { stop_ = true; }
+
+    // False on a read error (errno tells which); the entries before it have
+    // been handed on.
+    template <class ChunkDone, class LongDone>
+    bool Run(std::int64_t offset, const Judges& judges, ChunkDone&& chunkDone, LongDone&& longDone)
+    {
+        if (offset != source_.Position() && !source_.Seek(offset))
+            return false;
+        anchors_.assign(1, Anchor{0, offset, true});
+        exactStart_ = true;
+        stop_ = false;
+        eof_ = false;
+        const bool judging = judges.count > 0;
+        const std::size_t threshold = std::min(chunk_.capacity / 2, longEntryThreshold);
+        std::size_t kept = 0;
+        bool atEnd = false;
+        while (!atEnd && !stop_) {
+            if (kept > threshold) {
+                // One entry fills the buffer: it may be a field cut by a zero
+                // byte or a run of separators, which need not stay.
+                const std::int64_t start = anchors_[0].file;
+                kept = detail::CompactPending(chunk_.data.get(), kept);
+                anchors_.assign(1, Anchor{0, start, false});
+                // Input that cannot be read again keeps the long entry's bytes
+                // in a scratch file instead, or, without one, in memory.
+                if (judging && kept > threshold &&
+                    (source_.Regular() ? exactStart_ : PrepareScratch())) {
+                    if (!LongEntry(kept, judges, longDone))
+                        return false;
+                    continue;
+                }
+                if (kept > chunk_.capacity / 2)
+                    chunk_.Reserve(2 * kept, kept);
+            }
+            char* data = chunk_.data.get();
+            std::size_t read = 0;
+            if (!eof_) {
+                const std::int64_t before = source_.Position();
+                std::int64_t got = source_.Read(data + kept, Room(kept));
+                if (got < 0 && errno == EINVAL && !pages_) {
+                    // Some kernel files (/proc/self/pagemap) take reads of
+                    // whole pages only.
+                    pages_ = true;
+                    got = source_.Read(data + kept, Room(kept));
+                }
+                if (got < 0)
+                    return false;
+                // A hole's stand-in reads as the hole's last byte, so that the
+                // bytes after it follow on in the file.
+                if (got > 0)
+                    AddAnchor(kept, source_.Substituted() ? source_.Position() - 1 : before);
+                read = static_cast<std::size_t>(got);
+                eof_ = got == 0;
+            }
+            const std::size_t size = kept + detail::TextEnd(data + kept, read);
+            atEnd = eof_ || size < kept + read; // end of file or Ctrl-Z
+            std::size_t used;
+            if (indexable_ && index_.Build(data, size, atEnd)) {
+                used = index_.Used();
+                if (index_.EntryCount() != 0)
+                    chunkDone(Chunk{data, nullptr, &index_}, anchors_[0].file);
+            } else {
+                entries_.clear();
+                used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_);
+                if (!entries_.empty())
+                    chunkDone(Chunk{data, &entries_, nullptr}, anchors_[0].file);
+            }
+            Consume(used);
+            kept = size - used;
+            std::memmove(data, data + used, kept);
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kChunk = 128 * 1024;
+
+    // Where buffer bytes lie in the file: from index on, one to one (linear),
+    // or, for bytes that were shrunk, only the first.
+    struct Anchor {
+        std::size_t index;
+        std::int64_t file;
+        bool linear;
+    };
+
+    void AddAnchor(std::size_t index, std::int64_t file)
+    {
+        const Anchor& last = anchors_.back();
+        if (last.linear && last.file + static_cast<std::int64_t>(index - last.index) == file)
+            return;
+        anchors_.push_back({index, file, true});
+    }
+
+    // The bytes before used are gone: buffer index 0 is now used.
+    void Consume(std::size_t used)
+    {
+        if (used == 0)
+            return;
+        std::size_t a = 0;
+        while (a + 1 < anchors_.size() && anchors_[a + 1].index <= used)
+            ++a;
+        const Anchor& at = anchors_[a];
+        Anchor first{0, at.file, at.linear};
+        if (at.linear)
+            first.file += static_cast<std::int64_t>(used - at.index);
+        // Inside shrunk bytes only an earlier entry start is known; entries
+        // never end there, so this stays a safeguard.
+        exactStart_ = at.linear || at.index == used;
+        std::vector<Anchor>::iterator rest = anchors_.begin() + static_cast<std::ptrdiff_t>(a) + 1;
+        for (auto it = rest; it != anchors_.end(); ++it)
+            it->index -= used;
+        anchors_.erase(anchors_.begin(), rest);
+        anchors_.insert(anchors_.begin(), first);
+    }
+
+    bool PrepareScratch()
+    {
+        if (!scratch_)
+            scratch_ = OpenScratch();
+        if (!scratch_)
+            return false;
+        std::rewind(scratch_);
+        return ::ftruncate(::fileno(scratch_), 0) == 0;
+    }
+
+    bool Tee(std::FILE* tee, const char* data, std::size_t size)
+    {
+        if (!tee || size == 0 || std::fwrite(data, 1, size, tee) == size)
+            return true;
+        scratchError_ = errno ? errno : EIO;
+        return false;
+    }
+
+    // Judges the entry whose first kept (shrunk) bytes are in the buffer,
+    // reading on to its end; leaves the bytes after it in the buffer.
+    template <class LongDone>
+    bool LongEntry(std::size_t& kept, const Judges& judges, LongDone& longDone)
+    {
+        const std::int64_t entryStart = anchors_[0].file;
+        LongJudge judge(judges);
+        char* data = chunk_.data.get();
+        std::FILE* const tee = source_.Regular() ? nullptr : scratch_;
+        if (!Tee(tee, data, kept))
+            return false;
+        std::size_t i = 0;
+        std::size_t size = kept;
+        std::int64_t readStart = -1; // the file offset of data[0] once reading
+        int field = 0;
+        bool inField = false;
+        bool cut = false;
+        bool end = false;
+        for (;;) {
+            while (i < size) {
+                const ByteKind kind = KindOf(data[i]);
+                if (kind == ByteKind::CarriageReturn) {
+                    ++i;
+                } else if (kind == ByteKind::Separator) {
+                    if (inField) {
+                        judge.EndField(field);
+                        inField = false;
+                        if (field == 1)
+                            return FinishLong(kept, i, size, readStart, end, entryStart,
+                                              judge.Hits(), longDone);
+                        field = 1;
+                    }
+                    ++i;
+                } else {
+                    if (!inField) {
+                        inField = true;
+                        cut = false;
+                    }
+                    if (kind == ByteKind::Zero)
+                        cut = true;
+                    std::size_t j = i + 1;
+                    for (;;) {
+                        j = detail::SkipHighBytes(data, j, size);
+                        if (j == size || KindOf(data[j]) != ByteKind::Field)
+                            break;
+                        ++j; // a control byte other than the separators, CR and zero
+                    }
+                    if (!cut)
+                        judge.Append(field, data + i, j - i);
+                    i = j;
+                }
+            }
+            if (end)
+                break;
+            const std::int64_t before = source_.Position();
+            const std::int64_t got = source_.Read(data, chunk_.capacity & ~std::size_t{4095});
+            if (got < 0)
+                return false;
+            readStart = source_.Substituted() ? source_.Position() - 1 : before;
+            const auto read = static_cast<std::size_t>(got);
+            size = detail::TextEnd(data, read);
+            end = got == 0 || size < read;
+            i = 0;
+            if (!Tee(tee, data, size))
+                return false;
+        }
+        // The file ended inside the entry (a lone first field has an empty second).
+        if (inField)
+            judge.EndField(field);
+        return FinishLong(kept, size, size, readStart, true, entryStart, judge.Hits(), longDone);
+    }
+
+    template <class LongDone>
+    bool FinishLong(std::size_t& kept, std::size_t at, std::size_t size, std::int64_t readStart,
+                    bool end, std::int64_t entryStart, unsigned hits, LongDone& longDone)
+    {
+        const std::int64_t resume = source_.Position();
+        if (hits != 0) {
+            if (source_.Regular()) {
+                if (!longDone(source_, entryStart, hits))
+                    return false;
+            } else {
+                // The entry is read back from the scratch file, whose end
+                // ends it.
+                if (std::fflush(scratch_) != 0) {
+                    scratchError_ = errno;
+                    return false;
+                }
+                ByteSource kept(::fileno(scratch_));
+                if (!longDone(kept, 0, hits)) {
+                    scratchError_ = errno ? errno : EIO;
+                    return false;
+                }
+            }
+        }
+        if (source_.Position() != resume && !source_.Seek(resume))
+            return false;
+        char* data = chunk_.data.get();
+        kept = size - at;
+        std::memmove(data, data + at, kept);
+        anchors_.assign(
+            1, Anchor{0, readStart >= 0 ? readStart + static_cast<std::int64_t>(at) : entryStart,
+                      readStart >= 0});
+        exactStart_ = readStart >= 0;
+        eof_ = end;
+        return true;
+    }
+
+    ByteSource& source_;
     bool indexable_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
     detail::ChunkIndex index_;
+    std::vector<Anchor> anchors_;
+    bool exactStart_ = true; // anchors_[0] is the exact offset of buffer index 0
+    bool stop_ = false;
+    bool eof_ = false;
+    bool pages_ = false;           // reads in whole pages
+    std::FILE* scratch_ = nullptr; // a pipe's long entry
+    int scratchError_ = 0;
 };
 
-} // namespace
+// Hits set aside on disk in delivery order, for a fallback pass on input that
+// cannot be read twice: the memory they take stays that of one hit.
+class HitSpool {
+public:
+    HitSpool() = default;
+    HitSpool(const HitSpool&) = delete;
+    HitSpool& operator=(const HitSpool&) = delete;
+    ~HitSpool() { Drop(); }
 
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver)
+    std::int64_t Count() const { return count_; }
+    bool Failed() const { return failed_; }
+
+    // With countOnly the hit is counted, and Replay hands it back with empty fields.
+    void Add(std::string_view left, std::string_view right, bool countOnly)
+    {
+        ++count_;
+        if (countOnly || failed_ || (!file_ && !Open()))
+            return;
+        const std::uint64_t lengths[2] = {left.size(), right.size()};
+        if (std::fwrite(lengths, sizeof lengths, 1, file_) != 1 ||
+            std::fwrite(left.data(), 1, left.size(), file_) != left.size() ||
+            std::fwrite(right.data(), 1, right.size(), file_) != right.size())
+            Fail();
+    }
+
+    void Drop()
+    {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+        count_ = 0;
+    }
+
+    // Hands the hits back in order; false (errno set) when they could not be
+    // written or read back.
+    bool Replay(const std::function<void(std::string_view, std::string_view)>& deliver)
+    {
+        if (failed_) {
+            errno = error_;
+            return false;
+        }
+        if (!file_) {
+            for (std::int64_t i = 0; i < count_; ++i)
+                deliver({}, {});
+            return true;
+        }
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+            return false;
+        std::string left;
+        std::string right;
+        for (std::int64_t i = 0; i < count_; ++i) {
+            std::uint64_t lengths[2];
+            if (std::fread(lengths, sizeof lengths, 1, file_) != 1)
+                return ReadBackFailed();
+            left.resize(lengths[0]);
+            right.resize(lengths[1]);
+            if (std::fread(left.data(), 1, left.size(), file_) != left.size() ||
+                std::fread(right.data(), 1, right.size(), file_) != right.size())
+                return ReadBackFailed();
+            deliver(left, right);
+        }
+        return true;
+    }
+
+private:
+    bool Open()
+    {
+        file_ = OpenScratch();
+        if (!file_)
+            Fail();
+        return file_ != nullptr;
+    }
+
+    void Fail()
+    {
+        failed_ = true;
+        error_ = errno;
+    }
+
+    bool ReadBackFailed()
+    {
+        if (!std::ferror(file_))
+            errno = EIO; // shorter than what was written: someone else cut it
+        return false;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::int64_t count_ = 0;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver,
+                        HitDetail detail)
 {
-    File f = OpenTermFile(termFileName);
+    const bool rowOnly = detail == HitDetail::RowOnly;
     state.HitCount = 0;
-    if (!f)
-        return LoadStatus::CannotOpen;
     // A text with "_" or a blank needs the underscore pass on every second
     // field; any other text finds the same occurrences without it, and only
     // the hits get it.
     const bool lazyBlanks = state.SearchText.find_first_of(" _") == std::string::npos;
-    TermStream stream(f.get(), Indexable(state));
+    TermStream stream(source, Indexable(state));
+    auto each = [&](const Pass& pass, const Chunk& chunk, auto&& hit) {
+        pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
+                                  std::uint32_t rightLength) {
+            if (lazyBlanks)
+                detail::UnderscoresToBlanks(right, rightLength);
+            hit(std::string_view(left, leftLength), std::string_view(right, rightLength));
+        });
+    };
+    auto deliver = [&](std::string_view left, std::string_view right) {
+        if (rowOnly)
+            receiver(state.HitCount++, {}, {});
+        else
+            receiver(state.HitCount++, left, right);
+    };
     auto deliverAll = [&](const Pass& pass) {
-        return [&](const Chunk& chunk, long) {
-            pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
-                                      std::uint32_t rightLength) {
-                if (lazyBlanks)
-                    detail::UnderscoresToBlanks(right, rightLength);
-                receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
-            });
-        };
+        return [&](const Chunk& chunk, std::int64_t) { each(pass, chunk, deliver); };
+    };
+    // An entry too long to hold that is a hit is read again, whole, from
+    // where it starts: it is shown, so it has to be in memory after all.
+    auto deliverAt = [&](ByteSource& from, std::int64_t offset, auto&& sink) {
+        TermStream again(from, false);
+        return again.Run(
+            offset, Judges{},
+            [&](const Chunk& chunk, std::int64_t) {
+                const Entry& e = chunk.entries->front();
+                sink(std::string_view(chunk.base + e.left, e.leftLength),
+                     std::string_view(chunk.base + e.right, e.rightLength));
+                again.Stop();
+            },
+            [](ByteSource&, std::int64_t, unsigned) { return true; });
+    };
+    auto deliverLong = [&](ByteSource& from, std::int64_t offset, unsigned hits) {
+        if ((hits & 1u) == 0)
+            return true;
+        if (!rowOnly)
+            return deliverAt(from, offset, deliver);
+        deliver({}, {});
+        return true;
     };
     if (state.PrefixMode != 0) {
-        stream.Run(0, deliverAll(Pass(state.SearchText, true)));
-        return LoadStatus::Loaded;
+        const Pass pass(state.SearchText, true);
+        if (stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
+            return LoadStatus::Loaded;
+        return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
     }
 
-    // The fallback's shorter texts are looked for during the first read too,
-    // noting where each first finds something, so that a retry reads only
-    // from there on, or not at all.
+    // The fallback's shorter texts are looked for during the first read too.
+    // A regular file notes where each first finds something, so that a retry
+    // reads only from there on, or not at all; other input cannot be read
+    // again, so their hits are set aside until the longer text's first hit
+    // shows that they are not needed.
     std::string texts[3] = {state.SearchText};
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         const std::size_t limit = k == 1 ? 6 : 4;
@@ -477,29 +1153,103 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
                        : texts[k - 1];
     }
     const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
-    long firstFound[3] = {-1, -1, -1};
-    stream.Run(0, [&](const Chunk& chunk, long offset) {
-        deliverAll(passes[0])(chunk, offset);
+    const bool rereadable = source.Regular();
+    std::int64_t firstFound[3] = {-1, -1, -1};
+    HitSpool spools[3];
+    auto needed = [&](int k) {
+        // Pass k's hits count only while every longer text has none so far.
+        return state.HitCount == 0 && texts[k] != texts[k - 1] &&
+               (k == 1 || spools[1].Count() == 0);
+    };
+    auto judgeLong = [&](ByteSource& from, std::int64_t offset, unsigned hits) {
+        if (!deliverLong(from, offset, hits))
+            return false;
         for (int k : {1, 2}) {
-            if (state.HitCount != 0 || firstFound[k] >= 0 || texts[k] == texts[k - 1])
+            if ((hits & (1u << k)) == 0 || !needed(k))
                 continue;
-            bool found = false;
-            passes[k].ScanChunk(chunk,
-                                [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
-            if (found)
-                firstFound[k] = offset;
+            if (rereadable) {
+                if (firstFound[k] < 0)
+                    firstFound[k] = offset;
+            } else if (rowOnly) {
+                spools[k].Add({}, {}, true);
+            } else if (!deliverAt(from, offset, [&](std::string_view left, std::string_view right) {
+                           spools[k].Add(left, right, false);
+                       })) {
+                return false;
+            }
         }
-    });
+        return true;
+    };
+    const bool read = stream.Run(
+        source.Position(), Judges{passes, 3, false},
+        [&](const Chunk& chunk, std::int64_t offset) {
+            deliverAll(passes[0])(chunk, offset);
+            for (int k : {1, 2}) {
+                if (!needed(k)) {
+                    spools[k].Drop();
+                    continue;
+                }
+                if (rereadable) {
+                    if (firstFound[k] >= 0)
+                        continue;
+                    bool found = false;
+                    passes[k].ScanChunk(
+                        chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
+                    if (found)
+                        firstFound[k] = offset;
+                } else {
+                    each(passes[k], chunk, [&](std::string_view left, std::string_view right) {
+                        spools[k].Add(left, right, rowOnly);
+                    });
+                }
+            }
+        },
+        judgeLong);
+    if (!read)
+        return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
     for (int k : {1, 2}) {
         if (state.HitCount != 0)
             break;
         if (texts[k] == texts[k - 1])
             continue;
         state.SearchText = texts[k];
-        if (firstFound[k] >= 0)
-            stream.Run(firstFound[k], deliverAll(passes[k]));
+        if (!rereadable) {
+            if (!spools[k].Replay(deliver))
+                return LoadStatus::ScratchError;
+        } else if (firstFound[k] >= 0 && !stream.Run(firstFound[k], Judges{&passes[k], 1, false},
+                                                     deliverAll(passes[k]), deliverLong)) {
+            return LoadStatus::ReadError;
+        }
     }
     return LoadStatus::Loaded;
+}
+
+} // namespace
+
+namespace detail {
+void SetStreamingLimits(std::size_t longEntry, std::size_t readSize)
+{
+    longEntryThreshold = longEntry;
+    readLimit = readSize;
+}
+} // namespace detail
+
+LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
+                          HitDetail detail)
+{
+    File f = OpenTermFile(termFileName);
+    state.HitCount = 0;
+    if (!f)
+        return LoadStatus::CannotOpen;
+    ByteSource source(::fileno(f.get()));
+    return SearchStream(source, state, receiver, detail);
+}
+
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
+                          HitDetail detail)
+{
+    ByteSource source(::fileno(file));
+    return SearchStream(source, state, receiver, detail);
 }
 
 } // namespace glossik

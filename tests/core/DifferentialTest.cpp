@@ -6,6 +6,8 @@
 #include "glossik/TermSearch.h"
 
 #include "ChunkIndex.h"
+#include "PipeFeed.h"
+#include "TermParser.h"
 
 #include <gtest/gtest.h>
 
@@ -463,7 +465,7 @@ protected:
     void TearDown() override { std::filesystem::remove(path_); }
 
     // Checks one file: the load, then both modes for a few texts, through the
-    // table and (when streamed) through the file. Returns false on the first
+    // table and (when streamed) through the file and through a pipe. Returns false on the first
     // mismatch, having reported it.
     bool Check(Generator& gen, TermTable& table, const std::string& file, std::size_t fillerSize,
                bool streamed)
@@ -507,6 +509,14 @@ protected:
                                   << "core: " << Describe(viaFile);
                     return false;
                 }
+                const Outcome viaPipe = RunCore(text, mode, [&](SearchState& s, auto&& receive) {
+                    EXPECT_EQ(SearchPiped(file, s, receive), LoadStatus::Loaded);
+                });
+                if (viaPipe != want) {
+                    ADD_FAILURE() << "SearchTermFile through a pipe differs for " << what
+                                  << "core: " << Describe(viaPipe);
+                    return false;
+                }
             }
         }
         return true;
@@ -523,6 +533,27 @@ TEST_F(DifferentialTest, SmallFilesMatchTheModel)
     for (int i = 0; i < 5000 && failures < 3; ++i)
         if (!Check(gen, table, gen.File(), 0, i % 8 == 0))
             ++failures;
+}
+
+// With tiny reads and a tiny bound on what is held, nearly every entry waits
+// for more bytes, is shrunk, or is judged as it streams by and read again
+// when it is a hit: every road of the streaming search, file and pipe.
+TEST_F(DifferentialTest, TinyReadsAndLongEntriesMatchTheModel)
+{
+    Generator gen(777);
+    TermTable table;
+    int failures = 0;
+    const std::pair<std::size_t, std::size_t> limits[] = {{4, 7}, {0, 1}, {16, 5}, {9, 64}};
+    for (int i = 0; i < 800 && failures < 3; ++i) {
+        const auto [longEntry, readSize] = limits[i % 4];
+        detail::SetStreamingLimits(longEntry, readSize);
+        if (!Check(gen, table, gen.File(), 0, true)) {
+            ADD_FAILURE() << "with entries judged past " << longEntry << " bytes, reads of "
+                          << readSize;
+            ++failures;
+        }
+    }
+    detail::SetStreamingLimits();
 }
 
 // Plain text (no zero or other control byte, CR only before LF) takes the

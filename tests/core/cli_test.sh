@@ -110,5 +110,140 @@ else
     echo "SKIP shift_jis: localedef cannot make ja_JP.SJIS here (install the locales package)"
 fi
 
+# --- Input that is not a regular file, output that refuses bytes, huge input ---
+
+# shell_case name expected-status expected-stdout stderr-pattern script: runs the
+# script with sh, $bin and $dir set; the pattern "" means stderr must be empty.
+shell_case() {
+    name=$1 want_status=$2 want_out=$3 want_err=$4 script=$5
+    out=$(bin=$bin dir=$dir sh -c "$script" 2>"$dir/err")
+    status=$?
+    if [ -z "$want_err" ]; then
+        err_ok=$([ -s "$dir/err" ] && echo no || echo yes)
+    else
+        err_ok=$(grep -q "$want_err" "$dir/err" && [ "$(wc -l <"$dir/err")" -eq 1 ] && echo yes || echo no)
+    fi
+    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ] && [ "$err_ok" = yes ]; then
+        passes=$((passes + 1))
+    else
+        failures=$((failures + 1))
+        echo "FAIL $name: status $status (want $want_status), stdout:"
+        printf '%s\n' "$out" | head -c 300
+        echo "want: $want_out"
+        echo "stderr (want '${want_err:-nothing}'):"
+        head -c 300 "$dir/err"
+    fi
+}
+
+abc='printf "abc def\nabcdefgh x\nabcdXX y\n"'
+mkfifo "$dir/fifo"
+# Pipes, FIFOs and standard input are streamed, never sought in; the fallback's
+# shorter texts find their hits in the one read.
+shell_case pipe-dev-stdin 0 "$(printf 'abc\tdef\nabcdefgh\tx')" "" "$abc | \$bin --file /dev/stdin def"
+shell_case pipe-dash 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file - abcdefgh"
+shell_case pipe-count 0 3 "" "$abc | \$bin --file - --count abc"
+shell_case pipe-fallback-6 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file - abcdefQQ"
+shell_case pipe-fallback-4-mixed 0 "$(printf 'abcdefgh\tx\nabcdXX\ty')" "" "$abc | \$bin --file - abcdXYZW"
+shell_case pipe-no-hit 1 "" "" "$abc | \$bin --file - zzzzzzzz"
+shell_case fifo 0 "$(printf 'abcdefgh\tx')" "" "$abc >\"\$dir/fifo\" & \$bin --file \"\$dir/fifo\" abcdefQQ"
+shell_case process-substitution 0 "$(printf 'abcdXX\ty')" "" \
+    "bash -c '\$bin --file <($abc) XX'"
+shell_case stdin-regular-file 0 "$(printf 'テスト\ttesuto test')" "" "\$bin --file - testXYZW <\"\$dir/word.txt\""
+shell_case stdin-closed 2 "" "cannot read term file standard input" "\$bin --file - a <&-"
+shell_case dev-stdin-closed 2 "" "cannot open term file '/dev/stdin'" "\$bin --file /dev/stdin a <&-"
+printf 'dash entry\n' >"$dir/-"
+shell_case file-named-dash 0 "$(printf 'dash\tentry')" "" "cd \"\$dir\" && \$bin --file ./- dash </dev/null"
+shell_case dash-is-stdin 1 "" "" "cd \"\$dir\" && \$bin --file - dash </dev/null"
+shell_case folder-as-stdin 2 "" "cannot read term file standard input" "\$bin --file - a <\"\$dir\""
+
+# Errors on the way in are errors, not a search that found nothing.
+shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output error" \
+    "\$bin --file /proc/self/mem a"
+shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /nonexistent/glossik" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
+shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
+mkdir "$dir/small"
+if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
+    shell_case scratch-disk-full 2 "" "cannot write the search.s scratch file in .*: No space left" \
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 100000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
+    shell_case scratch-disk-full-long-entry 2 "" "cannot write the search.s scratch file in .*: No space left" \
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && { head -c 1000000 /dev/zero | tr \"\\\\0\" x; echo \" abc\"; } | TMPDIR=\"\$dir/small\" \$bin --file - abc'"
+else
+    echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
+fi
+shell_case count-needs-no-scratch 0 1 "" \
+    "$abc | TMPDIR=/nonexistent/glossik \$bin --count --file - abcdefQQ"
+# Hits appended to the term file itself would be found again without end.
+cp "$dir/word.txt" "$dir/same.txt"
+shell_case output-is-input 2 "" "is also the output" "\$bin --file \"\$dir/same.txt\" a >>\"\$dir/same.txt\""
+shell_case output-is-stdin 2 "" "is also the output" "\$bin --file - a <\"\$dir/same.txt\" >>\"\$dir/same.txt\""
+shell_case count-into-input 0 "3" "" "\$bin --file \"\$dir/same.txt\" --count a >>\"\$dir/same.txt\" && tail -n 1 \"\$dir/same.txt\""
+
+# Output that is lost is an error, never success; the last line of 64 KiB and
+# more once went past the buffer unchecked.
+awk 'BEGIN { s = "long"; for (i = 0; i < 70000; i++) s = s "x"; print s, "tail" }' >"$dir/long.txt"
+awk 'BEGIN { for (i = 0; i < 200000; i++) print "many" i, "hit" }' >"$dir/many.txt"
+shell_case full-short 2 "" "cannot write the results: No space left" "\$bin --file \"\$dir/word.txt\" ABC >/dev/full"
+shell_case full-long-line 2 "" "cannot write the results: No space left" "\$bin --file \"\$dir/long.txt\" tail >/dev/full"
+shell_case full-count 2 "" "cannot write the results: No space left" "\$bin --file \"\$dir/word.txt\" --count a >/dev/full"
+shell_case full-help 2 "" "cannot write the results: No space left" "\$bin --help >/dev/full"
+shell_case full-version 2 "" "cannot write the results: No space left" "\$bin --version >/dev/full"
+shell_case full-no-hit 1 "" "" "\$bin --file \"\$dir/word.txt\" zzz >/dev/full"
+shell_case closed-out 2 "" "cannot write the results: Bad file descriptor" "\$bin --file \"\$dir/long.txt\" tail >&-"
+shell_case closed-out-help 2 "" "cannot write the results: Bad file descriptor" "\$bin --help >&-"
+shell_case closed-out-count-pipe 2 "" "cannot write the results: Bad file descriptor" \
+    "cat \"\$dir/many.txt\" | \$bin --file - --count hit >&-"
+# A reader that stops early ends the search quietly, as it does grep; with
+# SIGPIPE ignored the broken pipe is an error like any other.
+shell_case sigpipe 141 "many0	hit" "" \
+    "{ \$bin --file \"\$dir/many.txt\" hit; echo \$? >\"\$dir/status\"; } | head -1; exit \$(cat \"\$dir/status\")"
+shell_case sigpipe-ignored 2 "many0	hit" "cannot write the results: Broken pipe" \
+    "trap '' PIPE; { \$bin --file \"\$dir/many.txt\" hit; echo \$? >\"\$dir/status\"; } | head -1; exit \$(cat \"\$dir/status\")"
+shell_case closed-err 2 "" "" "\$bin --file \"\$dir/long.txt\" tail >/dev/full 2>&-"
+
+# Memory stays bounded: zero bytes, runs of separators and the bytes after a
+# zero byte stream by under a limit far below the input; a field that must be
+# kept and does not fit ends with a message, never an abort.
+limit=65536 # KiB of address space
+if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&1; then
+    lim="ulimit -v $limit &&"
+    zeros='head -c 200000000 /dev/zero'
+    shell_case zeros-pipe 1 0 "" "$zeros | ($lim \$bin --file - --count a)"
+    shell_case cut-field-pipe 0 "$(printf 'ab\tcd')" "" \
+        "{ printf 'ab\\0'; $zeros | tr '\\0' x; printf ' cd\\n'; } | ($lim \$bin --file - ab)"
+    shell_case separator-run-pipe 0 "$(printf 'a\tb')" "" \
+        "{ printf 'a'; $zeros | tr '\\0' ' '; printf 'b\\n'; } | ($lim \$bin --file - a)"
+    # A pipe's long entry waits in a scratch file, not in memory; one that is
+    # shown has to be in memory after all.
+    long_pipe="{ $zeros | tr '\\0' x; printf ' x_y\\nabc def\\nq \\n'; }"
+    shell_case long-field-pipe 0 "$(printf 'abc\tdef')" "" "$long_pipe | ($lim \$bin --file - abc)"
+    shell_case long-field-pipe-count 0 1 "" "$long_pipe | ($lim \$bin --file - --count 'x y')"
+    shell_case long-field-pipe-fallback 0 1 "" "$long_pipe | ($lim \$bin --file - --count xxxxQQQQ)"
+    shell_case long-field-pipe-shown 2 "" "out of memory" "$long_pipe | ($lim \$bin --file - 'x y')"
+    shell_case long-field-pipe-no-scratch 2 "" "out of memory" \
+        "$long_pipe | ($lim TMPDIR=/nonexistent/glossik \$bin --file - abc)"
+    # A regular file's long fields are judged as they stream by and not held,
+    # unless they are shown.
+    $zeros | tr '\0' x >"$dir/longfield.txt"
+    printf ' x_y\nabc def\nq \n' >>"$dir/longfield.txt"
+    shell_case long-field-file 0 "$(printf 'abc\tdef')" "" "$lim \$bin --file \"\$dir/longfield.txt\" abc"
+    shell_case long-field-file-prefix 0 "$(printf 'abc\tdef')" "" "$lim \$bin --prefix --file \"\$dir/longfield.txt\" ab"
+    shell_case long-field-file-count 0 1 "" "$lim \$bin --count --file \"\$dir/longfield.txt\" y"
+    shell_case long-field-shown 2 "" "out of memory" "$lim \$bin --file \"\$dir/longfield.txt\" 'x y'"
+    rm -f "$dir/longfield.txt"
+    shell_case dev-zero-endless 124 "" "" "$lim timeout 2 \$bin --file /dev/zero a"
+    shell_case pagemap 124 "" "" "$lim timeout 2 \$bin --file /proc/self/pagemap a"
+    if truncate -s 100G "$dir/sparse" 2>/dev/null; then
+        printf '\nx a_b\n' | dd of="$dir/sparse" bs=1 seek=50000000000 conv=notrunc 2>/dev/null
+        shell_case sparse-100g 0 "$(printf '\tx')" "" "$lim timeout 60 \$bin --file \"\$dir/sparse\" x"
+        rm -f "$dir/sparse"
+    else
+        echo "skip sparse-100g: this file system makes no 100 GB sparse file"
+    fi
+else
+    echo "skip memory cases: the build cannot run under ulimit -v (a sanitizer build?)"
+fi
+
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

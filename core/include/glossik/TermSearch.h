@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,9 +45,14 @@ class ChunkIndex;
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
     CannotOpen, // missing, a folder, no permission or an empty name
+    // Only from SearchTermFile, with errno set; the hits before stand.
+    ReadError, // reading failed part way
+    // Input that cannot be read twice (a pipe) needs a scratch file for the
+    // fallback's hits and for an entry too long to hold; it failed.
+    ScratchError,
 };
 
-// A non-owning reference to "void(int32_t row, string_view left, string_view
+// A non-owning reference to "void(int64_t row, string_view left, string_view
 // right)", cheaper than std::function on the per-hit path.
 class HitReceiver {
 public:
@@ -54,25 +60,27 @@ public:
               class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, HitReceiver>>>
     HitReceiver(F&& f) // NOLINT(google-explicit-constructor): used like a lambda parameter
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, int32_t row, std::string_view l, std::string_view r) {
+          call_([](void* o, int64_t row, std::string_view l, std::string_view r) {
               (*static_cast<std::remove_reference_t<F>*>(o))(row, l, r);
           })
     {
     }
-    void operator()(int32_t row, std::string_view left, std::string_view right) const
+    void operator()(int64_t row, std::string_view left, std::string_view right) const
     {
         call_(object_, row, left, right);
     }
 
 private:
     void* object_;
-    void (*call_)(void*, int32_t, std::string_view, std::string_view);
+    void (*call_)(void*, int64_t, std::string_view, std::string_view);
 };
 
 struct SearchState {
     std::string SearchText; // cut in place by the regular search's fallback
     int32_t PrefixMode = 0; // 0 regular search, anything else prefix search
-    int32_t HitCount = 0;   // rows delivered by the last search
+    // Rows delivered by the last search. A loaded table holds fewer than 2^31
+    // entries, but a streamed file has no such bound.
+    int64_t HitCount = 0;
 };
 
 class TermTable {
@@ -119,8 +127,22 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
 // LoadTermFile followed by SearchTerms.
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state,
-                          HitReceiver receiver);
+// What a streaming search hands its receiver: each hit's fields, or only its
+// row with empty fields, for a caller that counts; then no long entry is
+// read twice or held, and no scratch file is needed.
+enum class HitDetail { Fields, RowOnly };
+
+// Reads pipes, FIFOs and devices as they come, never seeking, and a regular
+// file's holes without reading them. Its memory stays that of a small buffer
+// and the entries it delivers: an entry too long to hold is judged as it
+// streams by, and read again (a pipe's from a scratch file) only when it is a
+// hit; a field cut by a zero byte keeps nothing after the zero.
+LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
+                          HitDetail detail = HitDetail::Fields);
+// The same on a file that is already open (standard input), from where it
+// stands.
+LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
+                          HitDetail detail = HitDetail::Fields);
 
 namespace cp932 {
 constexpr bool IsLeadByte(unsigned char b)
