@@ -88,18 +88,24 @@ void GridCells::Compact()
 void GridCells::DropUnshownTexts()
 {
     // Rows past the row count are written again before any of them shows,
-    // so their texts may go when they are what holds a large arena.
+    // so their texts may go when they are what holds a large arena. Blank
+    // cells at the end need no place of their own either: a cell without
+    // one reads as blank.
     if (!Oversized(ReservedBytes(), 0))
         return;
     const std::size_t shownSlots = std::min(cells_.size(), static_cast<std::size_t>(rowCount_) * 2);
-    std::size_t shownBytes = shownSlots * sizeof(Span);
-    for (std::size_t slot = 0; slot < shownSlots; ++slot)
-        shownBytes += cells_[slot].length;
-    if (!Oversized(ReservedBytes(), shownBytes))
+    std::size_t kept = 0;
+    std::size_t textBytes = 0;
+    for (std::size_t slot = 0; slot < shownSlots; ++slot) {
+        if (cells_[slot].length != 0)
+            kept = slot + 1;
+        textBytes += cells_[slot].length;
+    }
+    if (!Oversized(ReservedBytes(), kept * sizeof(Span) + textBytes))
         return;
-    for (std::size_t slot = shownSlots; slot < cells_.size(); ++slot)
+    for (std::size_t slot = kept; slot < cells_.size(); ++slot)
         liveBytes_ -= cells_[slot].length;
-    cells_.resize(shownSlots);
+    cells_.resize(kept);
     cells_.shrink_to_fit();
     Compact();
 }

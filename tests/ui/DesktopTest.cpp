@@ -689,6 +689,23 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(MemoryTest, ResetAfterAMillionShortHitsKeepsNoPlacesForBlankCells)
+{
+    // The row count stays after a reset, but its blank cells need no memory.
+    QByteArray terms;
+    for (int i = 0; i < 1100000; ++i)
+        terms += "b" + QByteArray::number(i) + " x\r\n";
+    WriteTerms(terms);
+    TFZel& form = Open();
+    Search(QStringLiteral("b"));
+    ASSERT_EQ(unit_->HitCount, 1100000);
+    EXPECT_GT(form.Sgrid->ReservedBytes(), kKeptBufferBytes);
+    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    EXPECT_EQ(form.Sgrid->RowCount(), 1100000);
+    EXPECT_TRUE(form.Sgrid->CellText(0, 1099999).isEmpty());
+    EXPECT_LT(form.Sgrid->ReservedBytes(), kKeptBufferBytes);
+}
+
 // Lowers the address-space limit for the scope, so that a large allocation
 // fails here as it would on a machine without the memory.
 class AddressSpaceLimit {
