@@ -585,6 +585,8 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 // Enter comes later than that.
 bool TFZel::KeyBelongsToInputMethod(int code)
 {
+    if (!Edit1->hasFocus()) // the grid takes no input method
+        return false;
     if (composing_)
         return true;
     constexpr qint64 kSameKeystrokeMs = 200;
@@ -603,6 +605,13 @@ bool TFZel::eventFilter(QObject* watched, QEvent* event)
         if (composing_ && !composing)
             conversionEnded_.start();
         composing_ = composing;
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut && watched == Edit1) {
+        // Leaving the box ends any conversion, even one whose input method
+        // never said so.
+        composing_ = false;
+        conversionEnded_.invalidate();
         return false;
     }
     if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Sgrid)) {

@@ -547,6 +547,24 @@ TEST_F(InputMethodTest, EscDuringAConversionLeavesTheBox)
     EXPECT_TRUE(form.Edit1->text().isEmpty());
 }
 
+TEST_F(InputMethodTest, AConversionLeftBehindEndsWithTheFocus)
+{
+    // An input method that drops its pre-edit without a word must not keep
+    // Enter from searching for ever: leaving the box ends the conversion.
+    TFZel& form = OpenReady();
+    form.Edit1->setText(QStringLiteral("k"));
+    Preedit(form.Edit1, QStringLiteral("に"));
+    form.Sgrid->setFocus();
+    QTest::keyClick(form.Sgrid, Qt::Key_Return); // in the grid, Enter is never the input method's
+    EXPECT_TRUE(Searched());
+    QTest::keyClick(form.Sgrid, Qt::Key_Escape);
+    ASSERT_FALSE(Searched());
+    form.Edit1->setText(QStringLiteral("k"));
+    form.Edit1->setFocus();
+    Enter();
+    EXPECT_TRUE(Searched());
+}
+
 TEST_F(InputMethodTest, DirectCommitsLeaveEnterAlone)
 {
     // A commit without a conversion (a kana typed straight in) ends nothing.
