@@ -724,6 +724,12 @@ TEST_F(MemoryTest, ResetAfterAMillionShortHitsKeepsNoPlacesForBlankCells)
     EXPECT_LT(form.Sgrid->ReservedBytes(), kKeptBufferBytes);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // Lowers the address-space limit for the scope, so that a large allocation
 // fails here as it would on a machine without the memory.
 class AddressSpaceLimit {
@@ -760,9 +766,8 @@ std::size_t AddressSpaceInUse()
 
 TEST_F(MemoryTest, OutOfMemoryShowsAShortMessageAndTheWindowGoesOn)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-#else
+    if (kUnderAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
     // A sparse file that claims 64 GB: its load asks for that much at once.
     WriteTerms("k1 to_go\r\n");
     TFZel& form = Open();
@@ -792,7 +797,6 @@ TEST_F(MemoryTest, OutOfMemoryShowsAShortMessageAndTheWindowGoesOn)
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("to go"));
     EXPECT_EQ(errors_.size(), 1);
-#endif
 }
 
 } // namespace
