@@ -235,9 +235,28 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     // The cell's own width without its line, less what the viewport hides.
     const int right = std::min(cell.left() + kColumnWidth, viewport()->width());
     const int room = right - cell.left() - kTextIndent;
-    const QString text = CellText(index.column(), index.row());
+    // More than twice as many bytes as the cell has pixels are more
+    // characters than pixels, which never fit: such a text is not measured.
+    const std::string_view bytes = Cell(index.column(), index.row());
+    if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
+        return true;
+    const QString text = FromCp932(bytes);
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
+
+namespace {
+
+// A field as the tooltip shows it: whole, unless it is longer than any
+// screen could show, then its start.
+QString TipField(const QString& field)
+{
+    constexpr qsizetype kLongest = 2000;
+    if (field.size() <= kLongest)
+        return field.toHtmlEscaped();
+    return field.left(kLongest).toHtmlEscaped() + QStringLiteral("…");
+}
+
+} // namespace
 
 void StringGrid::updateGeometries()
 {
@@ -273,9 +292,8 @@ bool StringGrid::viewportEvent(QEvent* event)
     const QModelIndex index = indexAt(help->pos());
     if (CellIsCut(index)) {
         const int row = index.row();
-        const QString tip =
-            QStringLiteral("<p style=\"white-space:pre-wrap\">%1<br>%2</p>")
-                .arg(CellText(0, row).toHtmlEscaped(), CellText(1, row).toHtmlEscaped());
+        const QString tip = QStringLiteral("<p style=\"white-space:pre-wrap\">%1<br>%2</p>")
+                                .arg(TipField(CellText(0, row)), TipField(CellText(1, row)));
         QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
     } else {
         QToolTip::hideText();

@@ -231,6 +231,24 @@ TEST_F(CutCellTest, TooltipKeepsMarkupAsText)
     EXPECT_TRUE(tip.contains("&lt;b&gt;tag&lt;/b&gt;&amp;amp;")) << tip.toStdString();
 }
 
+TEST_F(CutCellTest, AnEndlessFieldShowsItsStartInTheTip)
+{
+    // A one-line field of 4 MB: the tip shows its start, and neither the
+    // check nor the tip lays out the whole text.
+    QByteArray terms = "endless ";
+    terms += QByteArray(4 << 20, 'w');
+    terms += "\r\n";
+    WriteTerms(terms);
+    TFZel& form = Open();
+    Search(QStringLiteral("endless"));
+    ASSERT_EQ(unit_->HitCount, 1);
+    EXPECT_TRUE(form.Sgrid->CellIsCut(form.Sgrid->model()->index(0, 1)));
+    const QString tip = TipAt(1, 0);
+    EXPECT_TRUE(tip.contains(QStringLiteral("endless<br>wwww"))) << tip.left(80).toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("…")));
+    EXPECT_LT(tip.size(), 5000);
+}
+
 TEST_F(CutCellTest, SecondColumnCutByTheScrollBarShowsATip)
 {
     TFZel& form = Open();
