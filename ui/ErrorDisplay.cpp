@@ -23,7 +23,16 @@ QString ShownMessage(const QString& message)
 
 void ShowException(QWidget* parent, const QString& message)
 {
-    const QString shown = ShownMessage(message);
+    ShowMessage(parent, ShownMessage(message));
+}
+
+QString OutOfMemoryMessage()
+{
+    return QStringLiteral("メモリが足りません。");
+}
+
+void ShowMessage(QWidget* parent, const QString& shown)
+{
     if (Sink()) {
         Sink()(shown);
         return;

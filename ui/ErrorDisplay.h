@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <functional>
+#include <new>
 
 class QWidget;
 
@@ -19,6 +20,12 @@ namespace glossik::ui {
 QString ShownMessage(const QString& message);
 
 void ShowException(QWidget* parent, const QString& message);
+
+// What the user reads when memory ran out, in place of the library's own
+// text, which means nothing to them.
+QString OutOfMemoryMessage();
+// Shows a message exactly as given.
+void ShowMessage(QWidget* parent, const QString& shown);
 
 // Tests answer the message box instead of showing it.
 void SetErrorSink(std::function<void(const QString&)> sink);
@@ -31,6 +38,8 @@ template <class Handler> bool Guarded(QWidget* parent, Handler&& handler)
         return true;
     } catch (const ERegistryException& e) {
         ShowException(parent, e.message());
+    } catch (const std::bad_alloc&) {
+        ShowMessage(parent, OutOfMemoryMessage());
     } catch (const std::exception& e) {
         ShowException(parent, QString::fromLocal8Bit(e.what()));
     }

@@ -11,6 +11,15 @@
 
 namespace glossik::ui {
 
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment)
+{
+    const bool wayland =
+        !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == "wayland";
+    if (wayland && !environment("DISPLAY").isEmpty() && environment("QT_QPA_PLATFORM").isEmpty())
+        return "xcb;wayland";
+    return {};
+}
+
 void PrepareApplication()
 {
     QApplication::setOrganizationName(QStringLiteral("mivo"));
@@ -26,6 +35,10 @@ void PrepareApplication()
 
 int RunApplication(int& argc, char** argv)
 {
+    // Before the application exists, which is when Qt picks its platform.
+    const QByteArray platform = ChosenPlatform([](const char* name) { return qgetenv(name); });
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
     PrepareApplication();
     try {
@@ -36,6 +49,8 @@ int RunApplication(int& argc, char** argv)
         return app.exec();
     } catch (const ERegistryException& e) {
         ShowException(nullptr, e.message());
+    } catch (const std::bad_alloc&) {
+        ShowMessage(nullptr, OutOfMemoryMessage());
     } catch (const std::exception& e) {
         ShowException(nullptr, QString::fromLocal8Bit(e.what()));
     }

@@ -1,6 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+
+#include <functional>
+
 namespace glossik::ui {
+
+// The platform the window runs on, from the environment (environment(name)
+// gives a variable's value, empty when it is unset): "xcb;wayland" in a
+// Wayland session that also offers an X server, when the user has chosen no
+// platform, since the window lives by absolute positions that Wayland keeps
+// from clients (Wayland only if X fails after all); otherwise empty, and Qt
+// chooses.
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment);
 
 // Sets up the application, shows the one window and runs until it closes.
 // Returns the process's exit status: 0 after an orderly close, non-zero when

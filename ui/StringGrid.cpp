@@ -3,9 +3,17 @@
 #include "Colours.h"
 #include "Cp932Text.h"
 
+#include "glossik/TermSearch.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -30,7 +38,7 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
-        const QRect text = option.rect.adjusted(2, 2, 0, 0);
+        const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
         painter->restore();
@@ -54,17 +62,58 @@ void GridCells::GrowArena(std::size_t more)
 void GridCells::Compact()
 {
     // Into the spare arena, which is kept: fresh memory costs far more to
-    // touch than these bytes cost to copy.
-    spare_.resize(std::max(spare_.size(), arena_.size()));
+    // touch than these bytes cost to copy. Unless both are far larger than
+    // the texts need: then into a fitting one, and the large ones go.
+    const bool shrink = Oversized(arena_.capacity() + spare_.capacity(), liveBytes_);
+    std::vector<char> into;
+    if (shrink) {
+        spare_ = std::vector<char>();
+        into.resize(liveBytes_ + 4096);
+    } else {
+        into.swap(spare_);
+        into.resize(std::max(into.size(), arena_.size()));
+    }
     std::size_t used = 0;
     for (Span& span : cells_) {
         if (span.length)
-            std::memcpy(spare_.data() + used, arena_.data() + span.offset, span.length);
+            std::memcpy(into.data() + used, arena_.data() + span.offset, span.length);
         span.offset = used;
         used += span.length;
     }
-    arena_.swap(spare_);
+    arena_.swap(into);
     arenaSize_ = used;
+    if (!shrink)
+        spare_.swap(into); // the old arena is the next spare
+}
+
+void GridCells::DropUnshownTexts()
+{
+    // Rows past the row count are written again before any of them shows,
+    // so their texts may go when they are what holds a large arena. Blank
+    // cells at the end need no place of their own either: a cell without
+    // one reads as blank.
+    if (!Oversized(ReservedBytes(), 0))
+        return;
+    const std::size_t shownSlots = std::min(cells_.size(), static_cast<std::size_t>(rowCount_) * 2);
+    std::size_t kept = 0;
+    std::size_t textBytes = 0;
+    for (std::size_t slot = 0; slot < shownSlots; ++slot) {
+        if (cells_[slot].length != 0)
+            kept = slot + 1;
+        textBytes += cells_[slot].length;
+    }
+    if (!Oversized(ReservedBytes(), kept * sizeof(Span) + textBytes))
+        return;
+    for (std::size_t slot = kept; slot < cells_.size(); ++slot)
+        liveBytes_ -= cells_[slot].length;
+    cells_.resize(kept);
+    cells_.shrink_to_fit();
+    Compact();
+}
+
+std::size_t GridCells::ReservedBytes() const
+{
+    return arena_.capacity() + spare_.capacity() + cells_.capacity() * sizeof(Span);
 }
 
 std::string_view GridCells::Cell(int column, int row) const
@@ -91,7 +140,9 @@ void GridCells::SetRowCount(int rows)
 
 void GridCells::CellsChanged(int first, int last)
 {
-    if (arenaSize_ > (1u << 20) && arenaSize_ > 2 * liveBytes_)
+    DropUnshownTexts();
+    if ((arenaSize_ > (1u << 20) && arenaSize_ > 2 * liveBytes_) ||
+        Oversized(arena_.capacity() + spare_.capacity(), liveBytes_))
         Compact();
     first = std::max(first, 0);
     last = std::min(last, rowCount_ - 1);
@@ -167,6 +218,88 @@ void StringGrid::SetRowCount(int rows)
 QString StringGrid::CellText(int column, int row) const
 {
     return FromCp932(Cell(column, row));
+}
+
+QString StringGrid::RowText(int row) const
+{
+    if (Cell(0, row).empty() && Cell(1, row).empty())
+        return {};
+    return CellText(0, row) + QLatin1Char('\t') + CellText(1, row);
+}
+
+bool StringGrid::CellIsCut(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    const QRect cell = visualRect(index);
+    // The cell's own width without its line, less what the viewport hides.
+    const int right = std::min(cell.left() + kColumnWidth, viewport()->width());
+    const int room = right - cell.left() - kTextIndent;
+    // More than twice as many bytes as the cell has pixels are more
+    // characters than pixels, which never fit: such a text is not measured.
+    const std::string_view bytes = Cell(index.column(), index.row());
+    if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
+        return true;
+    const QString text = FromCp932(bytes);
+    return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
+}
+
+namespace {
+
+// A field as the tooltip shows it: whole, unless it is longer than any
+// screen could show, then its start.
+QString TipField(const QString& field)
+{
+    constexpr qsizetype kLongest = 2000;
+    if (field.size() <= kLongest)
+        return field.toHtmlEscaped();
+    return field.left(kLongest).toHtmlEscaped() + QStringLiteral("…");
+}
+
+} // namespace
+
+void StringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
+}
+
+void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(0);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QString row = RowText(currentIndex().row());
+        if (!row.isEmpty())
+            QApplication::clipboard()->setText(row);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool StringGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    // A cell whose text is cut shows the whole entry while the pointer rests
+    // on it; the others show nothing.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (CellIsCut(index)) {
+        const int row = index.row();
+        const QString tip = QStringLiteral("<p style=\"white-space:pre-wrap\">%1<br>%2</p>")
+                                .arg(TipField(CellText(0, row)), TipField(CellText(1, row)));
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }
 
 } // namespace glossik::ui

@@ -47,6 +47,8 @@ public:
     // Tells the view that rows [first, last] have new texts, and drops the
     // space of texts that have been overwritten once it outweighs the rest.
     void CellsChanged(int first, int last);
+    // Bytes held for cell texts and their places, spare room included.
+    std::size_t ReservedBytes() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -59,6 +61,7 @@ private:
         std::uint32_t length = 0;
     };
     void Compact();
+    void DropUnshownTexts();
     void GrowCells(std::size_t slot);
     void GrowArena(std::size_t more);
 
@@ -85,9 +88,24 @@ public:
     std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
     QString CellText(int column, int row) const;
     void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
+    std::size_t ReservedBytes() const { return cells_->ReservedBytes(); }
+    // A row as "FIRST<TAB>SECOND", as Ctrl+C copies the selected one; empty
+    // when both cells are.
+    QString RowText(int row) const;
+    // Whether a cell's text runs past what the grid shows of the cell.
+    bool CellIsCut(const QModelIndex& index) const;
 
     static constexpr int kColumnWidth = 218;
     static constexpr int kRowHeight = 24;
+    static constexpr int kTextIndent = 2;
+
+protected:
+    // The grid never scrolls sideways: whatever moves the selection or the
+    // view, the horizontal range stays empty.
+    void updateGeometries() override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     GridCells* cells_;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -290,9 +291,9 @@ void TFZel::BuildForm()
     setTabOrder(Edit1, Sgrid);
     for (QWidget* w : {static_cast<QWidget*>(Pl_ex), static_cast<QWidget*>(Lb_ex)})
         w->setFocusPolicy(Qt::NoFocus);
-    // Key preview: the form sees every key of the focused control first.
-    Edit1->installEventFilter(this);
-    Sgrid->installEventFilter(this);
+    // Key preview: the form sees every key of the focused control first,
+    // through the application-wide filter set up in the constructor (a
+    // filter on the controls as well would see each key twice).
     Edit1->setFocus();
 }
 
@@ -342,6 +343,11 @@ void TFZel::BuildMenu()
             [this](Qt::MouseButton b) { Image3MouseDown(b); });
     connect(Image3, &PictureBox::MouseUp, this,
             [this] { Guarded(this, [this] { Image3MouseUp(); }); });
+    // The pressed search picture stays until the pointer crosses the banner;
+    // a press on it meanwhile is a press on the normal one, so a second
+    // search by the picture needs no detour over the banner.
+    connect(Image4, &PictureBox::MouseDown, this,
+            [this](Qt::MouseButton b) { Image3MouseDown(b); });
 }
 
 QWidget* TFZel::ClientArea() const
@@ -436,19 +442,34 @@ void TFZel::SpeedButton2Click()
     if (typed.isEmpty())
         return;
     unit_.SearchText = SearchBytes(typed);
-    if (unit_.Terms.LoadTermFile(FileSystemName(unit_.TermFileName)) == LoadStatus::CannotOpen) {
+    try {
+        if (unit_.Terms.LoadTermFile(FileSystemName(unit_.TermFileName)) ==
+            LoadStatus::CannotOpen) {
+            unit_.HitCount = 0;
+            Sgrid->SetRowCount(1);
+            Sgrid->CellsChanged(0, 0);
+            Lb_ex->setText(
+                QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
+            SetHeight(kCompactHeight);
+            ReleaseSearchMemory();
+            return;
+        }
+        SearchTerms(unit_.Terms, unit_,
+                    [this](int32_t row, std::string_view left, std::string_view right) {
+                        Sgrid->SetCell(0, row, left);
+                        Sgrid->SetCell(1, row, right);
+                    });
+    } catch (const std::bad_alloc&) {
+        // Give back what the failed search took, so that the window goes
+        // on; the message itself is shown by the caller.
         unit_.HitCount = 0;
         Sgrid->SetRowCount(1);
-        Lb_ex->setText(
-            QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
+        Sgrid->CellsChanged(0, 0);
+        Lb_ex->setText(kPrompt);
         SetHeight(kCompactHeight);
-        return;
+        ReleaseSearchMemory();
+        throw;
     }
-    SearchTerms(unit_.Terms, unit_,
-                [this](int32_t row, std::string_view left, std::string_view right) {
-                    Sgrid->SetCell(0, row, left);
-                    Sgrid->SetCell(1, row, right);
-                });
     Sgrid->SetRowCount(unit_.HitCount);
     Sgrid->CellsChanged(0, unit_.HitCount - 1);
     if (unit_.HitCount > 0) {
@@ -457,7 +478,15 @@ void TFZel::SpeedButton2Click()
     } else {
         Lb_ex->setText(kNotFound);
         SetHeight(kCompactHeight);
+        ReleaseSearchMemory();
     }
+}
+
+void TFZel::ReleaseSearchMemory()
+{
+    // Each search loads the file afresh, so at the compact height nothing
+    // needs a large text; the grid's arena trims itself in CellsChanged.
+    unit_.Terms.ReleaseLargeBuffers();
 }
 
 void TFZel::R1Click()
@@ -471,6 +500,7 @@ void TFZel::R1Click()
         Sgrid->SetCell(1, row, {});
     }
     Sgrid->CellsChanged(0, unit_.HitCount - 1);
+    ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
 
@@ -579,17 +609,71 @@ void TFZel::PopupAt(QPoint globalPos)
     PopupMenu1->exec(globalPos);
 }
 
+// A right or middle release over a normal picture runs its release handler
+// even when the press was elsewhere; the control that had the press gets the
+// release all the same.
+void TFZel::ReleaseOverPicture(const QMouseEvent* release)
+{
+    if (release->button() != Qt::RightButton && release->button() != Qt::MiddleButton)
+        return;
+    const QPoint at = release->position().toPoint();
+    QWidget* under = childAt(at);
+    for (PictureBox* picture : {Img_mn1, Img_ex1, Image3}) {
+        if (under == picture && pressedOn_ != picture && picture->isVisible())
+            picture->Release(release->button(), picture->mapFrom(this, at));
+    }
+}
+
+// While a conversion is under way its keys are the input method's; and the
+// Enter that ended it may still arrive after its commit. A person's next
+// Enter comes later than that.
+bool TFZel::KeyBelongsToInputMethod(int code)
+{
+    if (!Edit1->hasFocus()) // the grid takes no input method
+        return false;
+    if (composing_)
+        return true;
+    constexpr qint64 kSameKeystrokeMs = 200;
+    if (code == kKeyEnter && conversionEnded_.isValid()) {
+        const bool sameKeystroke = conversionEnded_.elapsed() < kSameKeystrokeMs;
+        conversionEnded_.invalidate();
+        return sameKeystroke;
+    }
+    return false;
+}
+
 bool TFZel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::InputMethod && watched == Edit1) {
+        const bool composing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        if (composing_ && !composing)
+            conversionEnded_.start();
+        composing_ = composing;
+        return false;
+    }
+    if (event->type() == QEvent::FocusOut && watched == Edit1) {
+        // Leaving the box ends any conversion, even one whose input method
+        // never said so.
+        composing_ = false;
+        conversionEnded_.invalidate();
+        return false;
+    }
     if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Sgrid)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const int code = key == Qt::Key_Return || key == Qt::Key_Enter ? kKeyEnter
                          : key == Qt::Key_Escape                       ? kKeyEscape
                                                                        : 0;
-        if (code != 0)
+        if (code != 0 && !KeyBelongsToInputMethod(code))
             Guarded(this, [this, code] { FormKeyDown(code); });
         return false; // the focused control goes on to handle the key as usual
     }
+    if (watched == windowHandle() && (event->type() == QEvent::MouseButtonPress ||
+                                      event->type() == QEvent::MouseButtonDblClick)) {
+        pressedOn_ = childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        return false;
+    }
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonRelease)
+        ReleaseOverPicture(static_cast<QMouseEvent*>(event));
     if (watched == windowHandle() && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && !popupPending_) {
         // Every release in the window passes here first; the menu opens once

@@ -17,12 +17,15 @@
 
 #include "UZel.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMouseEvent;
 
 namespace glossik::ui {
 
@@ -120,10 +123,16 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    void ReleaseOverPicture(const QMouseEvent* release);
+    bool KeyBelongsToInputMethod(int code);
+    void ReleaseSearchMemory();
 
     UZel& unit_;
     Surface* client_;
     bool popupPending_ = false;
+    QPointer<QWidget> pressedOn_; // the control the last press in the window landed on
+    bool composing_ = false;      // an input method's conversion is under way in Edit1
+    QElapsedTimer conversionEnded_;
 };
 
 } // namespace glossik::ui

@@ -162,13 +162,18 @@ void UsePortableIndexScan(bool portable)
     PortableOnly() = portable;
 }
 
+void ChunkIndex::Release()
+{
+    *this = ChunkIndex();
+}
+
 bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
 {
     d_ = d;
     size_ = size;
     const std::size_t blocks = (size + 63) / 64;
-    masks_.resize(blocks);
-    before_.resize(blocks + 1);
+    FitVector(masks_, blocks);
+    FitVector(before_, blocks + 1);
     BlockScan scan;
     bool plain;
 #if defined(GLOSSIK_HAVE_AVX2_SCAN)

@@ -21,6 +21,13 @@ public:
     // LF, or no separator at all while more may follow.
     bool Build(const char* d, std::size_t size, bool atEnd);
 
+    // Forgets the bytes and gives back the index's memory.
+    void Release();
+    std::size_t ReservedBytes() const
+    {
+        return (masks_.capacity() + before_.capacity()) * sizeof(std::uint64_t);
+    }
+
     // Where the entries wholly inside the bytes end, as ParseEntries returns.
     std::size_t Used() const { return used_; }
     // Entries in [0, Used()), a lone first field at the very end included.

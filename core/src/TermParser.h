@@ -16,14 +16,17 @@ namespace glossik::detail {
 
 using Entry = TermTable::Entry;
 
-// Grows only: touching fresh memory is the most expensive step of a load, so
-// one buffer serves every search of the run.
+// Touching fresh memory is the most expensive step of a load, so one buffer
+// serves search after search; it is given back only when a fresh fill (keep
+// 0) needs far less than it holds.
 struct GrowBuffer {
     std::unique_ptr<char[]> data;
     std::size_t capacity = 0;
 
     void Reserve(std::size_t wanted, std::size_t keep)
     {
+        if (keep == 0 && Oversized(capacity, wanted))
+            Release();
         if (wanted <= capacity)
             return;
         std::size_t grown = capacity ? capacity : 4096;
@@ -35,7 +38,23 @@ struct GrowBuffer {
         data = std::move(fresh);
         capacity = grown;
     }
+    void Release()
+    {
+        data.reset();
+        capacity = 0;
+    }
 };
+
+// Sizes a vector for n elements, first giving its memory back when that is
+// far more than n need.
+template <class T> void FitVector(std::vector<T>& v, std::size_t n)
+{
+    if (Oversized(v.capacity() * sizeof(T), n * sizeof(T))) {
+        v.clear();
+        v.shrink_to_fit();
+    }
+    v.resize(n);
+}
 
 // Parses whole entries from data[0, size). With atEnd false, parsing stops
 // before an entry that might continue past size, and the result is where that

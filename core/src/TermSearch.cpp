@@ -330,7 +330,40 @@ void TermTable::EnsureEntries() const
         return;
     entries_.clear();
     detail::ParseEntries(buffer_->data.get(), textSize_, true, 0, entries_, false);
+    if (Oversized(entries_.capacity() * sizeof(Entry), entries_.size() * sizeof(Entry)))
+        entries_.shrink_to_fit();
     parsed_ = true;
+}
+
+std::size_t TermTable::ReservedBytes() const
+{
+    return buffer_->capacity + index_->ReservedBytes() + entries_.capacity() * sizeof(Entry);
+}
+
+void TermTable::ReleaseLargeBuffers()
+{
+    if (Oversized(entries_.capacity() * sizeof(Entry), 0)) {
+        std::vector<Entry>().swap(entries_);
+        parsed_ = false;
+    }
+    if (Oversized(index_->ReservedBytes(), 0)) {
+        index_->Release();
+        indexed_ = false;
+    }
+    if (Oversized(buffer_->capacity, 0)) {
+        buffer_->Release();
+        ForgetText();
+    }
+}
+
+void TermTable::ForgetText()
+{
+    textSize_ = 0;
+    index_->Release();
+    indexed_ = false;
+    std::vector<Entry>().swap(entries_);
+    parsed_ = true;
+    blanked_ = true;
 }
 
 void TermTable::EnsureBlanks() const
@@ -355,6 +388,10 @@ void TermTable::Parse(std::size_t size)
     indexed_ = index_->Build(buffer_->data.get(), textSize_, true);
     if (indexed_) {
         entryCount_ = static_cast<int32_t>(index_->EntryCount());
+        // Entries of an earlier, larger file are not worth keeping for this one.
+        if (Oversized(entries_.capacity() * sizeof(Entry),
+                      static_cast<std::size_t>(entryCount_) * sizeof(Entry)))
+            std::vector<Entry>().swap(entries_);
     } else {
         EnsureEntries();
         entryCount_ = static_cast<int32_t>(entries_.size());
@@ -362,6 +399,19 @@ void TermTable::Parse(std::size_t size)
 }
 
 LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
+{
+    try {
+        return LoadTermFileOrThrow(termFileName);
+    } catch (...) {
+        // Out of memory half-way: the buffer may be new, so nothing of the
+        // old file may be read any more.
+        ForgetText();
+        entryCount_ = 0;
+        throw;
+    }
+}
+
+LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName)
 {
     File f = OpenTermFile(termFileName, true);
     if (!f) {
@@ -387,7 +437,13 @@ LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
 
 void TermTable::LoadTermBytes(std::string_view bytes)
 {
-    buffer_->Reserve(bytes.size() + 1, 0);
+    try {
+        buffer_->Reserve(bytes.size() + 1, 0);
+    } catch (...) {
+        ForgetText();
+        entryCount_ = 0;
+        throw;
+    }
     if (!bytes.empty())
         std::memcpy(buffer_->data.get(), bytes.data(), bytes.size());
     Parse(bytes.size());

@@ -84,7 +84,8 @@ poll() {
 
 start_xvfb() {
   local n
-  for n in $(seq 91 110); do
+  local first=${E2E_FIRST_DISPLAY:-91}
+  for n in $(seq "$first" $((first + 19))); do
     [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
     Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -192,6 +193,47 @@ expect_drag_keeps_place() {
   pass "$1 (stays at \"$before\")"
 }
 
+# Prints the distinct colours of the screen column x from y to y + h - 1.
+column_colours() {
+  local shot="$tmp/column.png"
+  import -window root -crop "1x$3+$1+$2" "$shot" 2>/dev/null || return 1
+  if [[ -n "${E2E_SHOT_DIR:-}" ]]; then
+    import -window root "$E2E_SHOT_DIR/grid-after-keys.png" 2>/dev/null
+  fi
+  convert "$shot" txt:- | awk 'NR > 1 {print $3}' | sort -u
+}
+
+# Clicks into the second column, moves with Down and End, drags across both
+# columns and past the right edge: the column line must stay at client x 220
+# (the grid's 2-pixel edge and the first 218-pixel column), never slide left.
+expect_grid_holds_still() {
+  local left top x y
+  read -r left top _ _ <<<"$(geometry)"
+  x=$((left + kFrame))
+  y=$((top + kFrame))
+  xdotool mousemove $((x + 300)) $((y + 90)) click 1
+  sleep 0.2
+  xdotool key Down End Down
+  sleep 0.2
+  xdotool mousemove $((x + 60)) $((y + 100)) mousedown 1
+  local step
+  for step in "250 140" "435 200" "470 230" "520 240"; do
+    sleep 0.1
+    xdotool mousemove $((x + ${step% *})) $((y + ${step#* }))
+  done
+  sleep 0.5
+  xdotool mouseup 1
+  xdotool mousemove $((x + 420)) $((y + 100)) click 1
+  sleep 0.3
+  local colours
+  colours=$(column_colours $((x + 220)) $((y + 84)) 160)
+  if [[ -n "$colours" && "$(wc -l <<<"$colours")" -eq 1 && "$colours" != "#FFFFFF" ]]; then
+    pass "the grid's column line stays at x 220 after clicks, keys and a drag ($colours)"
+  else
+    fail "the grid's column line left x 220: that column shows $(tr '\n' ' ' <<<"$colours")"
+  fi
+}
+
 menu_open() {
   local id
   for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
@@ -255,6 +297,8 @@ run_checks() {
   xdotool key Return
   expect_geometry "Enter after typing $kWord shows the hits" \
     "$kCentreLeft $kCentreTop $kWidth $kCompact"
+
+  expect_grid_holds_still
 
   read -r left top _ _ <<<"$(geometry)"
   drag_from "$kBannerX" "$kBannerY"

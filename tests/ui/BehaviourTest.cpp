@@ -144,12 +144,15 @@ TEST_F(BehaviourTest, SearchPictureStaysPressedUntilThePointerCrossesTheBanner)
     EXPECT_FALSE(form.Image3->isVisible());
     EXPECT_EQ(form.Lb_ex->text(), kPrompt);
     form.Edit1->setText(QStringLiteral("to"));
-    Press(onSearch); // lands on the pressed picture, which does nothing
+    Press(onSearch); // lands on the pressed picture, which acts as the normal one
     Release(onSearch);
-    EXPECT_EQ(form.height(), 110);
+    EXPECT_EQ(form.height(), 280);
+    EXPECT_FALSE(form.Image3->isVisible());
     Move({200, 60});
     EXPECT_TRUE(form.Image3->isVisible());
     EXPECT_FALSE(form.Image4->isVisible());
+    form.R1Click();
+    form.Edit1->setText(QStringLiteral("to"));
     Press(onSearch);
     Release({900, 700}); // released far outside: the search runs all the same
     EXPECT_EQ(form.height(), 280);

@@ -95,6 +95,12 @@ public:
     void LoadTermBytes(std::string_view bytes);
 
     int32_t EntryCount() const { return entryCount_; }
+    // Memory held for the text, its index and its entries.
+    std::size_t ReservedBytes() const;
+    // Gives back whichever of those is larger than a search of an ordinary
+    // file keeps. EntryCount stays; when the text goes, the fields go with it
+    // until the next load, and a search finds nothing.
+    void ReleaseLargeBuffers();
     std::string_view LeftFields(int32_t i) const;
     std::string_view RightFields(int32_t i) const;
 
@@ -107,7 +113,9 @@ public:
 
 private:
     friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
+    LoadStatus LoadTermFileOrThrow(const std::string& termFileName);
     void Parse(std::size_t size);
+    void ForgetText(); // keeps EntryCount
     void EnsureEntries() const;
     void EnsureBlanks() const;
 
@@ -143,6 +151,16 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
 // stands.
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields);
+
+// Buffers are kept from search to search, since fresh memory costs more to
+// touch than reused memory; but one large search must not pin its memory for
+// the rest of the run. A buffer is given back when it is above this size and
+// more than four times what is needed now.
+constexpr std::size_t kKeptBufferBytes = std::size_t{16} << 20;
+constexpr bool Oversized(std::size_t capacityBytes, std::size_t neededBytes)
+{
+    return capacityBytes > kKeptBufferBytes && capacityBytes / 4 > neededBytes;
+}
 
 namespace cp932 {
 constexpr bool IsLeadByte(unsigned char b)
