@@ -42,90 +42,9 @@ readonly kWord=file kFrame=3 kCompact=280
 # row's, in the theme's highlight colours, 3 (Qt's own default has 3.6).
 readonly kReadable=4.5 kReadableSelected=3
 
-tmp="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
+source "$here/lib.sh"
 shots=${GLOSSIK_SHOT_DIR:-$tmp/shots}
 mkdir -p "$shots"
-
-cleanup() {
-  stop_app
-  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-passed=0
-failed=0
-pass() {
-  passed=$((passed + 1))
-  echo "ok   - $*"
-}
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL - $*"
-}
-
-poll() {
-  local ticks=$(($1 * 10))
-  shift
-  while ((ticks-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
-
-start_xvfb() {
-  local n
-  for n in $(seq 110 119); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    # Big enough for the window at scale 3.
-    Xvfb ":$n" -screen 0 2400x1600x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local ticks=50
-    while ((ticks-- > 0)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      kill "$xvfb_pid" 2>/dev/null
-      wait "$xvfb_pid" 2>/dev/null
-      xvfb_pid=""
-      return 1
-    fi
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  return 1
-}
-
-stop_app() {
-  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  app_pid=""
-}
-
-app_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    if [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
-}
 
 height_is() {
   local h
@@ -317,7 +236,8 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb; then
+# Big enough for the window at scale 3.
+if ! start_xvfb 110 2400x1600x24; then
   echo "look-e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

@@ -41,75 +41,7 @@ readonly kWord="ファイル"
 # the status bar's text (its centre line is 13 px above the client's bottom).
 readonly kBannerX=40 kBannerY=60 kGridX=200 kGridY=150 kStatusX=150
 
-tmp="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null
-    wait "$app_pid" 2>/dev/null
-  fi
-  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-passed=0
-failed=0
-pass() {
-  passed=$((passed + 1))
-  echo "ok   - $*"
-}
-fail() {
-  failed=$((failed + 1))
-  echo "FAIL - $*"
-}
-
-# Runs "$@" every 0.1 s until it succeeds or $1 seconds have passed.
-poll() {
-  local ticks=$(($1 * 10))
-  shift
-  while ((ticks-- > 0)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  "$@"
-}
-
-start_xvfb() {
-  local n
-  local first=${E2E_FIRST_DISPLAY:-91}
-  for n in $(seq "$first" $((first + 19))); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local ticks=50
-    while ((ticks-- > 0)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      # Running yet never answering: this machine cannot host it.
-      kill "$xvfb_pid" 2>/dev/null
-      wait "$xvfb_pid" 2>/dev/null
-      xvfb_pid=""
-      return 1
-    fi
-    # It lost the race for this display number to someone else; try the next.
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  return 1
-}
+source "$here/lib.sh"
 
 # Binds the text's characters to spare keys, so xdotool types them reliably.
 bind_characters() {
@@ -119,17 +51,6 @@ bind_characters() {
 start_app() {
   (cd "$tmp/work" && exec "$program") >>"$tmp/app.log" 2>&1 &
   app_pid=$!
-}
-
-app_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null); do
-    if [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]]; then
-      echo "$id"
-      return 0
-    fi
-  done
-  return 1
 }
 
 find_window() {
@@ -340,7 +261,7 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb; then
+if ! start_xvfb "${E2E_FIRST_DISPLAY:-91}" 1024x768x24; then
   echo "e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77
