@@ -123,7 +123,49 @@ bool Contains(std::string_view field, std::string_view text)
     return false;
 }
 
+// A character stored under several codes is compared in one of them, the
+// core's per-character table telling which (the conversion tests check that
+// table against a reference mapping); only a text of whole characters that
+// holds one is compared so.
+std::string Canonical(std::string_view s)
+{
+    std::string out(s);
+    for (std::size_t i = 0; i < s.size(); i += CharLength(s, i))
+        if (CharLength(s, i) == 2)
+            glossik::cp932::CanonicalInPlace(out.data() + i, 2);
+    return out;
+}
+
+bool HoldsTwin(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+        if (CharLength(text, i) == 2 && glossik::cp932::HoldsTwin(text.substr(i, 2)))
+            return true;
+    return false;
+}
+
+// A text cut inside a character (the fallback cuts bytes) is matched by its
+// bytes, as it stands.
+bool EndsInHalfACharacter(std::string_view text)
+{
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+        last = i;
+    return !text.empty() && IsLead(text[last]) && last + 1 == text.size();
+}
+
+bool MatchesBytes(std::string_view left, std::string_view right, const std::string& text,
+                  bool prefix);
+
 bool Matches(std::string_view left, std::string_view right, const std::string& text, bool prefix)
+{
+    if (HoldsTwin(text) && !EndsInHalfACharacter(text))
+        return MatchesBytes(Canonical(left), Canonical(right), Canonical(text), prefix);
+    return MatchesBytes(left, right, text, prefix);
+}
+
+bool MatchesBytes(std::string_view left, std::string_view right, const std::string& text,
+                  bool prefix)
 {
     if (text.empty())
         return false;
