@@ -102,8 +102,8 @@ trap 'rm -rf "$tmp"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
-per_mb() { awk -v s="$1" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.2f", s * 1000 / (b / 1e6) }'; }
+mb() { awk -v b="$(stat -L -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+per_mb() { awk -v s="$1" -v b="$(stat -L -c %s "$2")" 'BEGIN { printf "%.2f", s * 1000 / (b / 1e6) }'; }
 
 # time_pair FILE TEXT [MODE]: median wall seconds of glossik-search and grep,
 # set in g_med and r_med, and the least and greatest ratio of the two
@@ -218,7 +218,7 @@ echo "| --- | ---: | --- | ---: | ---: | ---: |"
 base_search=$(peak_kb "$search" --version)
 base_bench=$(GLOSSIK_BENCH_FILE=$edict peak_kb "$bench" --benchmark_filter='^none$' || true)
 for f in "$edict" "$synth"; do
-    size=$(stat -c %s "$f")
+    size=$(stat -L -c %s "$f")
     p=$(peak_kb "$search" --count --raw --file "$f" to || true)
     echo "| $(basename "$f") | $(mb "$f") | glossik-search (streaming) | $p | $base_search | $(awk -v p="$p" -v b="$base_search" -v s="$size" 'BEGIN { printf "%.2f", (p - b) * 1024 / s }') |"
     # One iteration of the window's load + search.
