@@ -82,6 +82,13 @@ for n in "${sizes[@]}"; do
     make_file "$data/synthetic-$n.txt" synthetic "$n"
 done
 synth=$data/synthetic-1000000.txt
+# A small glossary, where start-up weighs most: the sample repeated to about 4 MB.
+small=$data/small.txt
+make_small() {
+    local i
+    for ((i = 0; i < 430; i++)); do cat "$repo/examples/word.txt"; done >"$1"
+}
+make_file "$small" make_small
 
 labels=(to xylophone 日本 qqzq)
 texts=(to xylophone $'\x93\xfa\x96\x7b' qqzq)
@@ -95,18 +102,25 @@ trap 'rm -rf "$tmp"' EXIT
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 ms() { awk -v s="$1" 'BEGIN { printf "%.1f", s * 1000 }'; }
-mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
-per_mb() { awk -v s="$1" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.2f", s * 1000 / (b / 1e6) }'; }
+mb() { awk -v b="$(stat -L -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+per_mb() { awk -v s="$1" -v b="$(stat -L -c %s "$2")" 'BEGIN { printf "%.2f", s * 1000 / (b / 1e6) }'; }
 
-# time_pair FILE TEXT: median wall seconds of glossik-search and grep, set in
-# g_med and r_med.
+# time_pair FILE TEXT [MODE]: median wall seconds of glossik-search and grep,
+# set in g_med and r_med, and the least and greatest ratio of the two
+# medians of one round in r_lo and r_hi. MODE is regular (the default),
+# prefix, or version (start-up alone: both programs' --version).
 time_pair() {
     export CMP_FILE=$1 CMP_TEXT=$2 CMP_SEARCH=$search
     # shellcheck disable=SC2016 # expanded by hyperfine's shell, not here
     local glossik_cmd='"$CMP_SEARCH" --count --raw --file "$CMP_FILE" "$CMP_TEXT"'
     # shellcheck disable=SC2016
     local grep_cmd='LC_ALL=C grep -F -c "$CMP_TEXT" "$CMP_FILE"'
-    : >"$tmp/glossik" && : >"$tmp/grep"
+    # shellcheck disable=SC2016
+    case ${3:-regular} in
+    prefix) glossik_cmd='"$CMP_SEARCH" --prefix --count --raw --file "$CMP_FILE" "$CMP_TEXT"' ;;
+    version) glossik_cmd='"$CMP_SEARCH" --version' grep_cmd='grep --version' ;;
+    esac
+    : >"$tmp/glossik" && : >"$tmp/grep" && : >"$tmp/ratios"
     local r
     for ((r = 0; r < rounds; r++)); do
         local order=(-n glossik "$glossik_cmd" -n grep "$grep_cmd")
@@ -119,10 +133,16 @@ time_pair() {
         fi
         jq -r '.results[] | select(.command == "glossik") | .times[]' "$tmp/round.json" >>"$tmp/glossik"
         jq -r '.results[] | select(.command == "grep") | .times[]' "$tmp/round.json" >>"$tmp/grep"
+        jq -r '(.results[] | select(.command == "glossik") | .median) /
+               (.results[] | select(.command == "grep") | .median)' "$tmp/round.json" >>"$tmp/ratios"
     done
     g_med=$(median <"$tmp/glossik")
     r_med=$(median <"$tmp/grep")
+    r_lo=$(sort -g "$tmp/ratios" | head -n 1)
+    r_hi=$(sort -g "$tmp/ratios" | tail -n 1)
 }
+# The least and greatest ratio of one round's medians.
+spread() { awk -v a="$r_lo" -v b="$r_hi" 'BEGIN { printf "%.2f / %.2f", a, b }'; }
 
 # bench_ms FILE ESCAPED-TEXT CASE: median ms of one search_bench case in
 # regular mode.
@@ -147,15 +167,25 @@ declare -A grep_s
 
 echo "## glossik-search --count --raw against grep -F -c (median of $((per_round * rounds)) runs, ms)"
 echo
-echo "| file | text | entries hit | grep lines | glossik-search | grep | ratio |"
-echo "| --- | --- | ---: | ---: | ---: | ---: | ---: |"
-for f in "$edict" "$synth"; do
-    for i in "${!texts[@]}"; do
-        hits=$("$search" --count --raw --file "$f" "${texts[i]}" || true)
-        lines=$(LC_ALL=C grep -F -c "${texts[i]}" "$f" || true)
-        time_pair "$f" "${texts[i]}"
-        grep_s[$f/$i]=$r_med
-        echo "| $(basename "$f") | ${labels[i]} | $hits | $lines | $(ms "$g_med") | $(ms "$r_med") | $(ratio "$g_med" "$r_med") |"
+echo "Prefix rows count entries a field of which starts with the text (grep still"
+echo "counts lines holding it); the ratio's least / greatest are over the rounds' medians."
+echo
+echo "| file | text | mode | entries hit | grep lines | glossik-search | grep | ratio | least / greatest |"
+echo "| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+time_pair "$small" "" version
+echo "| (start-up) | \`--version\` | | | | $(ms "$g_med") | $(ms "$r_med") | $(ratio "$g_med" "$r_med") | $(spread) |"
+for f in "$edict" "$synth" "$small"; do
+    for mode in regular prefix; do
+        for i in "${!texts[@]}"; do
+            [ "$mode" = prefix ] && [ "$i" != 0 ] && [ "$i" != 3 ] && continue
+            flag=()
+            [ "$mode" = prefix ] && flag=(--prefix)
+            hits=$("$search" "${flag[@]}" --count --raw --file "$f" "${texts[i]}" || true)
+            lines=$(LC_ALL=C grep -F -c "${texts[i]}" "$f" || true)
+            time_pair "$f" "${texts[i]}" "$mode"
+            [ "$mode" = regular ] && grep_s[$f/$i]=$r_med
+            echo "| $(basename "$f") | ${labels[i]} | $mode | $hits | $lines | $(ms "$g_med") | $(ms "$r_med") | $(ratio "$g_med" "$r_med") | $(spread) |"
+        done
     done
 done
 echo
@@ -188,7 +218,7 @@ echo "| --- | ---: | --- | ---: | ---: | ---: |"
 base_search=$(peak_kb "$search" --version)
 base_bench=$(GLOSSIK_BENCH_FILE=$edict peak_kb "$bench" --benchmark_filter='^none$' || true)
 for f in "$edict" "$synth"; do
-    size=$(stat -c %s "$f")
+    size=$(stat -L -c %s "$f")
     p=$(peak_kb "$search" --count --raw --file "$f" to || true)
     echo "| $(basename "$f") | $(mb "$f") | glossik-search (streaming) | $p | $base_search | $(awk -v p="$p" -v b="$base_search" -v s="$size" 'BEGIN { printf "%.2f", (p - b) * 1024 / s }') |"
     # One iteration of the window's load + search.

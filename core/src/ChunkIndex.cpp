@@ -96,55 +96,79 @@ bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::ui
 #define GLOSSIK_HAVE_AVX2_SCAN 1
 // The same with 32 bytes at a time and no byte taken one by one: a separator
 // check for all of them at once, and the fields that end counted by bits.
-__attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t size,
-                                                     std::uint64_t* masks, std::uint64_t* before,
-                                                     BlockScan& scan)
+// The low-byte mask of the 64 bytes at p, and in bad every byte the index
+// cannot take: a control byte other than a separator, a CR not before LF
+// (which looks at p[64]).
+__attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t Avx2Block(const char* p,
+                                                                                     __m256i& bad)
 {
     const __m256i limit = _mm256_set1_epi8(0x20);
     const __m256i nine = _mm256_set1_epi8(0x09);
     const __m256i four = _mm256_set1_epi8(0x04);
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
-    const std::size_t blocks = (size + 63) / 64;
-    std::uint64_t carry = 1; // what stands before the chunk ends a field
-    for (std::size_t k = 0; k < blocks; ++k) {
-        const std::size_t at = 64 * k;
-        const std::size_t valid = std::min<std::size_t>(64, size - at);
-        // The CR check looks one byte past the block.
-        alignas(32) char tail[96];
-        const char* p = d + at;
-        if (valid < 64 || at + 64 >= size) {
-            std::memset(tail, 'x', sizeof tail);
-            std::memcpy(tail, d + at, valid);
-            p = tail;
-        }
-        std::uint64_t low = 0;
-        __m256i bad = _mm256_setzero_si256();
-        for (int half = 0; half < 2; ++half) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
-            const __m256i next =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
-            const __m256i isLow = _mm256_cmpeq_epi8(_mm256_min_epu8(v, limit), v);
-            const __m256i shifted = _mm256_sub_epi8(v, nine); // 0x09-0x0D become 0-4
-            const __m256i separator =
-                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, four), shifted),
-                                _mm256_cmpeq_epi8(v, limit));
-            bad = _mm256_or_si256(bad, _mm256_andnot_si256(separator, isLow));
-            bad = _mm256_or_si256(
-                bad, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
-            low |=
-                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLow)))
-                << (32 * half);
-        }
-        if (!_mm256_testz_si256(bad, bad))
-            return false;
-        masks[k] = low;
-        before[k] = scan.ended + (carry ? 0 : 1);
-        scan.ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
-        carry = low >> 63;
-        if (low != 0)
-            scan.previous = at + 63 - static_cast<std::size_t>(__builtin_clzll(low));
+    std::uint64_t low = 0;
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        const __m256i next =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+        const __m256i isLow = _mm256_cmpeq_epi8(_mm256_min_epu8(v, limit), v);
+        const __m256i shifted = _mm256_sub_epi8(v, nine); // 0x09-0x0D become 0-4
+        const __m256i separator =
+            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, four), shifted),
+                            _mm256_cmpeq_epi8(v, limit));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(separator, isLow));
+        bad = _mm256_or_si256(
+            bad, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
+        low |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLow)))
+               << (32 * half);
     }
+    return low;
+}
+
+// Notes a block's mask and the fields that end in it.
+__attribute__((target("avx2,popcnt"), always_inline)) inline void
+Avx2Count(std::uint64_t low, std::uint64_t& mask, std::uint64_t& before, std::uint64_t& ended,
+          std::uint64_t& carry)
+{
+    mask = low;
+    before = ended + (carry ^ 1);
+    ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
+    carry = low >> 63;
+}
+
+// The same with 64 bytes at a time and no byte taken one by one: a separator
+// check for all of them at once, and the fields that end counted by bits.
+// The counts stay in registers, the bad bytes are gathered and tested once,
+// and only the last block is copied to look past its end.
+__attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t size,
+                                                     std::uint64_t* masks, std::uint64_t* before,
+                                                     BlockScan& scan)
+{
+    const std::size_t blocks = (size + 63) / 64;
+    // Blocks whose byte after them is in the text too: read in place.
+    const std::size_t inPlace = size > 64 ? (size - 65) / 64 + 1 : 0;
+    std::uint64_t carry = 1; // what stands before the chunk ends a field
+    std::uint64_t ended = scan.ended;
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t k = 0; k < inPlace; ++k)
+        Avx2Count(Avx2Block(d + 64 * k, bad), masks[k], before[k], ended, carry);
+    for (std::size_t k = inPlace; k < blocks; ++k) {
+        const std::size_t at = 64 * k;
+        alignas(32) char tail[96];
+        std::memset(tail, 'x', sizeof tail);
+        std::memcpy(tail, d + at, std::min<std::size_t>(64, size - at));
+        Avx2Count(Avx2Block(tail, bad), masks[k], before[k], ended, carry);
+    }
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
+    scan.ended = ended;
+    for (std::size_t k = blocks; k-- > 0;)
+        if (masks[k] != 0) {
+            scan.previous = 64 * k + 63 - static_cast<std::size_t>(__builtin_clzll(masks[k]));
+            break;
+        }
     return true;
 }
 #endif
@@ -160,6 +184,42 @@ bool& PortableOnly()
 void UsePortableIndexScan(bool portable)
 {
     PortableOnly() = portable;
+}
+
+std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                           bool any)
+{
+    std::size_t p = from;
+    if (p >= end)
+        return end;
+    if (p == 0) {
+        if (any || d[0] == a || d[0] == b)
+            return 0;
+        p = 1;
+    }
+#if defined(__SSE2__)
+    // Sixteen bytes a step, each with the byte before it: the first byte of
+    // a field is rare enough that a hit ends the step.
+    if (!any && !PortableOnly()) {
+        const __m128i va = _mm_set1_epi8(a);
+        const __m128i vb = _mm_set1_epi8(b);
+        const __m128i limit = _mm_set1_epi8(0x20);
+        for (; p + 16 <= end; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 1));
+            const __m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
+            const __m128i starts = _mm_cmpeq_epi8(_mm_min_epu8(before, limit), before);
+            const int bits = _mm_movemask_epi8(_mm_and_si128(wanted, starts));
+            if (bits != 0)
+                return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        }
+    }
+#endif
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(d[p - 1]) <= 0x20 &&
+            static_cast<unsigned char>(d[p]) > 0x20 && (any || d[p] == a || d[p] == b))
+            return p;
+    return end;
 }
 
 void ChunkIndex::Release()

@@ -58,6 +58,19 @@ private:
 // Tests run the index's portable scan too where the vector one would serve.
 void UsePortableIndexScan(bool portable);
 
+// The first position in [from, end) that starts a field (its byte before,
+// if any, is 0x20 or below) and holds a or b, or any byte when any is set;
+// end when there is none. Where a prefix search's text may begin.
+std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                           bool any);
+
+// Calls hit(ordinal, left, right) for each entry, in order, one of whose
+// fields starts with a or b (any byte when any is set) and passes
+// match(field, second), second telling which of the entry's fields it is.
+template <class Match, class Hit>
+void ScanFieldStarts(const char* d, const ChunkIndex& index, char a, char b, bool any,
+                     Match&& match, Hit&& hit);
+
 // Calls hit(ordinal, left, right) for each entry, in order, one of whose
 // fields holds text at a character boundary. The text has no byte that
 // could be a separator or "_".
@@ -69,6 +82,7 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
 
 #include "glossik/TermSearch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace glossik::detail {
@@ -103,6 +117,26 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
         delivered = ordinal;
         hit(ordinal, left, right);
         from = std::max(from, right.end + anchor);
+    }
+}
+
+template <class Match, class Hit>
+void ScanFieldStarts(const char* d, const ChunkIndex& index, char a, char b, bool any,
+                     Match&& match, Hit&& hit)
+{
+    const std::size_t end = index.Used();
+    std::uint64_t delivered = UINT64_MAX;
+    for (std::size_t p = 0; (p = NextFieldStart(d, p, end, a, b, any)) < end; ++p) {
+        std::uint64_t ordinal;
+        ChunkIndex::Span left, right;
+        if (!index.EntryAt(p, ordinal, left, right) || ordinal == delivered)
+            continue;
+        const bool second = p >= left.end;
+        if (!match(second ? right : left, second))
+            continue;
+        delivered = ordinal;
+        hit(ordinal, left, right);
+        p = std::max(p, right.end);
     }
 }
 

@@ -70,12 +70,12 @@ struct Chunk {
     const detail::ChunkIndex* index;
 };
 
-// Whether a search may run on the index instead of entries: a regular search
-// for a text without "_" or blank, whose occurrences are the same before and
-// after the underscore pass.
+// Whether a search may run on the index instead of entries: a text without
+// "_" or blank, whose occurrences are the same before and after the
+// underscore pass.
 bool Indexable(const SearchState& state)
 {
-    return state.PrefixMode == 0 && state.SearchText.find_first_of(" _") == std::string::npos;
+    return state.SearchText.find_first_of(" _") == std::string::npos;
 }
 
 // A text of whole characters one of which has another code too is matched
@@ -102,6 +102,8 @@ public:
           text_(canonical_ ? std::string_view(canonicalText_) : std::string_view(text)),
           lowered_(prefix ? cp932::Lowered(text_) : std::string()), prefix_(prefix)
     {
+        if (prefix && !text_.empty())
+            FindFirstBytes();
         for (std::size_t i = 0; i < text_.size(); ++i)
             if (Commonness(static_cast<unsigned char>(text_[i])) <
                 Commonness(static_cast<unsigned char>(text_[anchor_])))
@@ -200,6 +202,21 @@ private:
         }
         if (text_.empty())
             return;
+        if (prefix_) {
+            detail::ScanFieldStarts(
+                base, *chunk.index, first_[0], first_[1], anyFirst_,
+                [&](detail::ChunkIndex::Span field, bool second) {
+                    const std::string_view bytes(base + field.begin, field.end - field.begin);
+                    return second ? LoweredPrefixEquals(bytes)
+                                  : bytes.substr(0, text_.size()) == text_;
+                },
+                [&](std::uint64_t, detail::ChunkIndex::Span left, detail::ChunkIndex::Span right) {
+                    deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
+                            base + right.begin,
+                            static_cast<std::uint32_t>(right.end - right.begin));
+                });
+            return;
+        }
         detail::ScanIndexed(
             base, *chunk.index, text_, anchor_,
             [&](std::uint64_t, detail::ChunkIndex::Span left, detail::ChunkIndex::Span right) {
@@ -270,6 +287,37 @@ private:
         return true;
     }
 
+    // The bytes a field a prefix search finds can start with: the text's
+    // first byte for the first field, and for the second those whose
+    // character lower-cases to the lowered text's first byte (A-Z and a-z;
+    // a double-byte letter keeps its lead byte). Should that ever take more
+    // than two bytes, every field start is a candidate.
+    void FindFirstBytes()
+    {
+        const unsigned char want = static_cast<unsigned char>(lowered_[0]);
+        const bool pair = text_.size() > 1; // a lone lead byte is compared as it is
+        std::vector<char> found{text_[0]};
+        for (unsigned b = 0x21; b < 256; ++b) {
+            bool fits = false;
+            if (cp932::IsLeadByte(static_cast<unsigned char>(b)) && pair) {
+                for (unsigned t = 0; t < 256 && !fits; ++t) {
+                    char code[2] = {static_cast<char>(b), static_cast<char>(t)};
+                    cp932::LowerInPlace(code, 2);
+                    fits = static_cast<unsigned char>(code[0]) == want;
+                }
+            } else {
+                char code = static_cast<char>(b);
+                cp932::LowerInPlace(&code, 1);
+                fits = static_cast<unsigned char>(code) == want;
+            }
+            if (fits && static_cast<char>(b) != text_[0])
+                found.push_back(static_cast<char>(b));
+        }
+        first_[0] = found[0];
+        first_[1] = found.size() > 1 ? found[1] : found[0];
+        anyFirst_ = found.size() > 2;
+    }
+
     bool canonical_;
     std::string canonicalText_;
     std::string_view text_;
@@ -277,6 +325,8 @@ private:
     bool prefix_;
     mutable std::string scratch_; // the canonical copy of a chunk
     std::size_t anchor_ = 0;
+    char first_[2] = {0, 0};
+    bool anyFirst_ = false;
 };
 
 // Runs one search: a single pass in prefix mode; in regular mode further

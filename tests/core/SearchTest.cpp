@@ -1,6 +1,10 @@
 #include "TermBytes.h"
 
+#include "ChunkIndex.h"
+
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 namespace glossik::test {
 namespace {
@@ -164,6 +168,43 @@ TEST(Search, HitsCarryBothFieldsAndRestartAtRowZero)
     state.SearchText = "x";
     EXPECT_EQ(SearchAll(table, state), (std::vector<Hit>{{0, "k2", "x"}}));
     EXPECT_EQ(state.HitCount, 1);
+}
+
+// A prefix search looks only at bytes that start a field, sixteen at a time
+// on the vector road: fields of every length put each kind of start (after a
+// blank, a tab, a line end, at the very first byte) at every place in a step
+// and across steps, among look-alikes that do not start a field.
+TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
+{
+    const std::string seconds[] = {"Abc", "zab", "aBz", "xyz", "ab_c"};
+    const std::string separators[] = {" ", "\t", " \t "};
+    std::string file;
+    std::vector<std::pair<std::string, std::string>> entries = {{"abq", "xAb"}};
+    for (std::size_t k = 0; k < 70; ++k)
+        entries.push_back(
+            {(k % 7 == 3 ? "AB" : "q") + std::string(k, k % 2 ? 'a' : 'b'), seconds[k % 5]});
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        file +=
+            entries[k].first + separators[k % 3] + entries[k].second + (k % 4 == 0 ? "\r\n" : "\n");
+    for (const bool portable : {false, true}) {
+        detail::UsePortableIndexScan(portable);
+        TermTable table;
+        table.LoadTermBytes(file);
+        for (const std::string text : {"ab", "AB", "aB"}) {
+            std::vector<std::string> expected;
+            for (const auto& [left, right] : entries) {
+                std::string lowered = right.substr(0, 2);
+                for (char& c : lowered)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                if (left.rfind(text, 0) == 0 || lowered == "ab")
+                    expected.push_back(left);
+            }
+            SearchState state{text, 1, -1};
+            EXPECT_EQ(Lefts(SearchAll(table, state)), expected)
+                << text << (portable ? ", portable" : "");
+        }
+    }
+    detail::UsePortableIndexScan(false);
 }
 
 TEST(Cp932, WholeCharPrefix)
