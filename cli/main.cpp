@@ -49,8 +49,9 @@ const char kHelp[] =
     "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
     "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
     "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
-    "Standard input is held (in memory, then in a scratch file) until its\n"
-    "encoding shows, before the first hit is printed.\n"
+    "Standard input and other pipes are held (in memory, then in a scratch\n"
+    "file) until the encoding shows, at most their first 64 MiB, before the\n"
+    "first hit is printed; --encoding streams them at once.\n"
     "\n"
     "Exit status: 0 with hits, 1 without, 2 on an error.\n";
 

@@ -1551,8 +1551,14 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
             return LoadStatus::ReadError;
         found = check.ValidWhole() && check.Multibyte() ? FileEncoding::Utf8 : FileEncoding::Cp932;
     } else if (found == FileEncoding::Detect) {
-        // A pipe is read once: what it holds is kept in a scratch file until
-        // its encoding shows, and handed out again from there.
+        // A pipe is read once: what it holds is kept until its encoding
+        // shows, and handed out again from there. An endless or huge input
+        // that stays valid UTF-8 (zero bytes, ASCII) is judged on its first
+        // 64 MiB (8 MiB without a scratch file): UTF-8 if they hold a
+        // multi-byte character; ASCII reads the same either way.
+        constexpr std::int64_t kJudgedWithin = std::int64_t{64} << 20;
+        constexpr std::size_t kJudgedInMemory = std::size_t{8} << 20;
+        std::int64_t spooledBytes = 0;
         detail::Utf8Check check;
         auto feed = [&](std::string_view bytes) {
             const std::size_t n = detail::TextEnd(bytes.data(), bytes.size());
@@ -1570,22 +1576,25 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         }
         // Without a place for a scratch file, the rest stays in memory too,
         // as a long entry of a pipe would.
-        while (check.Valid() && !textEnded && !eof && !scratch.Open()) {
+        while (check.Valid() && !textEnded && !eof && head.size() < kJudgedInMemory &&
+               !scratch.Open()) {
             const std::size_t had = head.size();
             if (!ReadHead(source, head, had + (std::size_t{1} << 16), eof))
                 return LoadStatus::ReadError;
             textEnded = feed(std::string_view(head).substr(had));
         }
-        if (check.Valid() && !textEnded && !eof) {
+        if (check.Valid() && !textEnded && !eof && scratch.file) {
+            spooledBytes = static_cast<std::int64_t>(head.size());
             if (!Spool(scratch.file, head))
                 return LoadStatus::ScratchError;
             head.clear();
             std::unique_ptr<char[]> block(new char[1 << 16]);
-            while (check.Valid() && !textEnded && !eof) {
+            while (check.Valid() && !textEnded && !eof && spooledBytes < kJudgedWithin) {
                 const std::int64_t got = source.Read(block.get(), std::size_t{1} << 16);
                 if (got < 0)
                     return LoadStatus::ReadError;
                 eof = got == 0;
+                spooledBytes += got;
                 const std::string_view piece(block.get(), static_cast<std::size_t>(got));
                 textEnded = feed(piece);
                 if (!Spool(scratch.file, piece))
@@ -1594,7 +1603,10 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
             if (!scratch.Rewind())
                 return LoadStatus::ScratchError;
         }
-        found = check.ValidWhole() && check.Multibyte() ? FileEncoding::Utf8 : FileEncoding::Cp932;
+        const bool judgedEarly = check.Valid() && !textEnded && !eof;
+        found = (judgedEarly ? check.Valid() : check.ValidWhole()) && check.Multibyte()
+                    ? FileEncoding::Utf8
+                    : FileEncoding::Cp932;
         if (scratch.file && eof)
             spooled = std::make_unique<ByteSource>(::fileno(scratch.file));
         else

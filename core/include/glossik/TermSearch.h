@@ -173,8 +173,9 @@ enum class HitDetail { Fields, RowOnly };
 // hit; a field cut by a zero byte keeps nothing after the zero.
 //
 // The file's encoding is found before the first hit: a regular file's text
-// is checked whole first, a pipe's is kept in a scratch file until it shows
-// (at its first byte that is not UTF-8, or at its end); UTF-16 is turned
+// is checked whole first, a pipe's is kept (in memory, then in a scratch
+// file) until it shows: at its first byte that is not UTF-8, its end or its
+// first Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned
 // into UTF-8 in a scratch file first. Then textFor, if given, is called with
 // the encoding to put state.SearchText into it; without it SearchText is
 // taken as bytes of whatever the file is. state.Encoding is set either way.
