@@ -35,7 +35,7 @@ while [ $# -ge 3 ]; do
     json=$(mktemp)
     # The texts go through the environment: a code page 932 text is not
     # UTF-8, which hyperfine's command lines must be.
-    T932=$t932 T8=$t8 hyperfine --warmup 2 --runs "$runs" --export-json "$json" \
+    T932=$t932 T8=$t8 hyperfine -i --warmup 2 --runs "$runs" --export-json "$json" \
         "$bin --count --raw --file $cp932 \"\$T932\"" "$bin --count --raw --file $utf8 \"\$T8\"" \
         >/dev/null
     c1=$(jq '.results[0].median * 1000' "$json")
@@ -52,10 +52,10 @@ while [ $# -ge 3 ]; do
     awk -v l="$label" -v c1="$c1" -v c2="$c2" -v w1="$w1" -v w2="$w2" 'BEGIN {
         printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.2f | %.2fx |\n", l, c1, c2, c2 / c1, w1, w2, w2 / w1 }'
 done
-load=$(GLOSSIK_BENCH_FILE=$cp932 "$bench" x --benchmark_filter='^Load$' \
+load=$(GLOSSIK_BENCH_FILE=$cp932 "$bench" x --benchmark_filter='^Load/' \
     --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
     jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
-detect=$(GLOSSIK_BENCH_FILE=$utf8 "$bench" x --benchmark_filter='^Detect$' \
+detect=$(GLOSSIK_BENCH_FILE=$utf8 "$bench" x --benchmark_filter='^Detect/' \
     --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
     jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
 awk -v l="$load" -v d="$detect" 'BEGIN {

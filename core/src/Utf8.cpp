@@ -16,6 +16,38 @@ void Utf8Check::Feed(const char* data, std::size_t size)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     std::size_t i = 0;
+    // Whole characters first, without the state machine: eight ASCII bytes
+    // a step, and the two- and three-byte forms (kana, kanji) checked at
+    // once. What is left over, or odd, goes the careful way below.
+    if (need_ == 0) {
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+            const unsigned char b = p[i];
+            if (b < 0x80) {
+                ++i;
+                continue;
+            }
+            const unsigned char c1 = p[i + 1];
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED) {
+                if ((c1 & 0xC0) != 0x80 || (p[i + 2] & 0xC0) != 0x80)
+                    break;
+                multibyte_ = true;
+                i += 3;
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                if ((c1 & 0xC0) != 0x80)
+                    break;
+                multibyte_ = true;
+                i += 2;
+            } else {
+                break; // E0, ED, four bytes, or wrong: the careful way
+            }
+        }
+    }
     while (valid_ && i < size) {
         if (need_ == 0) {
 #if defined(__SSE2__)

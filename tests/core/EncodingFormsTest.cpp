@@ -355,6 +355,16 @@ TEST(Detection, FollowsTheMarkThenTheContent)
         {"surrogate", "\xED\xA0\x80 x", FileEncoding::Cp932, 0},
         // What follows the first Ctrl-Z is not text.
         {"UTF-8 then Ctrl-Z then other bytes", "\xE7\x94\xA8 a\x1A\x82", FileEncoding::Utf8, 0},
+        // Longer runs, which the check takes eight bytes or a character at
+        // a time before the careful way.
+        {"long UTF-8", "abcdefghij \xE7\x94\xA8\xE8\xAA\x9E\xC3\xA9 klmnopqrstu \xF0\x9F\x98\x80 v",
+         FileEncoding::Utf8, 0},
+        {"long, then a wrong continuation", "abcdefghij \xE7\x94\xA8\xE8\x2A\x9E klmnopqrstu",
+         FileEncoding::Cp932, 0},
+        {"long, then a surrogate", "abcdefghij \xE7\x94\xA8\xED\xA0\x80 klmnopqrstu",
+         FileEncoding::Cp932, 0},
+        {"long, then code page 932 kana", "abcdefghij \xE7\x94\xA8 \x83\x65\x83\x58 klmnop",
+         FileEncoding::Cp932, 0},
         {"ASCII then Ctrl-Z then UTF-8", "a b\x1A\xE7\x94\xA8", FileEncoding::Cp932, 0},
     };
     for (const Case& c : cases) {
