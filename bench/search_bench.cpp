@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +120,19 @@ bool LoadOrSkip(benchmark::State& state, glossik::TermTable& table, const std::s
         return true;
     state.SkipWithError("cannot open the term file");
     return false;
+}
+
+// The encoding check every load makes of a file without a mark, on bytes
+// already in memory: what it adds to a load.
+void Detect(benchmark::State& state, const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        std::size_t mark = 0;
+        benchmark::DoNotOptimize(glossik::DetectFileEncoding(bytes, mark));
+    }
+    Finish(state, file, 0);
 }
 
 void LoadAndSearch(benchmark::State& state, const std::string& file, const Text& text,
@@ -225,6 +240,7 @@ int main(int argc, char** argv)
         b->UseRealTime()->Unit(benchmark::kMillisecond);
     };
     configure(benchmark::RegisterBenchmark("Load", Load, file));
+    configure(benchmark::RegisterBenchmark("Detect", Detect, file));
     for (const auto& [modeName, prefixMode] : modes) {
         for (const Text& text : texts) {
             const std::string suffix = "/" + modeName + "/" + text.label;

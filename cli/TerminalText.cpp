@@ -135,11 +135,15 @@ bool TerminalText::IsValid() const
     return kind_ != Kind::Iconv || (Handle(toUtf8_) != kInvalid && Handle(fromUtf8_) != kInvalid);
 }
 
-std::optional<std::string> TerminalText::SearchText(std::string_view text)
+std::optional<std::string> TerminalText::SearchText(std::string_view text, TextEncoding file)
 {
+    auto search = [file](std::string_view utf8) {
+        return file == TextEncoding::Utf8 ? encoding::Utf8SearchTextFromUtf8(utf8)
+                                          : encoding::SearchTextFromUtf8(utf8);
+    };
     switch (kind_) {
     case Kind::Utf8:
-        return encoding::SearchTextFromUtf8(text);
+        return search(text);
     case Kind::Cp932: {
         // Read as any other typed text, so that its twins and NFC apply too.
         std::string utf8;
@@ -147,38 +151,72 @@ std::optional<std::string> TerminalText::SearchText(std::string_view text)
             if (encoding::DecodeAt(text, i, width) == encoding::kReplacement)
                 return std::nullopt;
         encoding::AppendUtf8(text, utf8);
-        return encoding::SearchTextFromUtf8(utf8);
+        return search(utf8);
     }
     case Kind::Iconv: {
         std::string utf8;
         if (!Convert(Handle(toUtf8_), text, utf8))
             return std::nullopt;
-        return encoding::SearchTextFromUtf8(utf8);
+        return search(utf8);
     }
     }
     return std::nullopt;
 }
 
-void TerminalText::Append(std::string_view cp932, std::string& out)
+namespace {
+
+// The character at valid UTF-8 text[i]; width set to its length.
+char32_t DecodeUtf8(std::string_view text, std::size_t i, std::size_t& width)
 {
+    const auto b = static_cast<unsigned char>(text[i]);
+    width = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    char32_t c = width == 1 ? b : b & (0x7F >> width);
+    for (std::size_t k = 1; k < width && i + k < text.size(); ++k)
+        c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return c;
+}
+
+void AppendCode(int code, std::string& out)
+{
+    if (code < 0)
+        out += '?';
+    else if (code < 0x100)
+        out += static_cast<char>(code);
+    else
+        out.append({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+}
+
+} // namespace
+
+void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding file)
+{
+    if (file == TextEncoding::Utf8) {
+        // A byte that starts no character shows as U+FFFD, never as itself.
+        if (kind_ == Kind::Utf8) {
+            encoding::AppendValidUtf8(bytes, out);
+            return;
+        }
+        scratch_.clear();
+        encoding::AppendValidUtf8(bytes, scratch_);
+        if (kind_ == Kind::Iconv) {
+            Convert(Handle(fromUtf8_), scratch_, out, '?');
+            return;
+        }
+        for (std::size_t i = 0, width = 0; i < scratch_.size(); i += width)
+            AppendCode(encoding::EncodeChar(DecodeUtf8(scratch_, i, width)), out);
+        return;
+    }
     switch (kind_) {
     case Kind::Utf8:
-        encoding::AppendUtf8(cp932, out);
+        encoding::AppendUtf8(bytes, out);
         return;
     case Kind::Cp932:
-        for (std::size_t i = 0, width = 0; i < cp932.size(); i += width) {
-            const int code = encoding::EncodeChar(encoding::DecodeAt(cp932, i, width));
-            if (code < 0)
-                out += '?';
-            else if (code < 0x100)
-                out += static_cast<char>(code);
-            else
-                out.append({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
-        }
+        for (std::size_t i = 0, width = 0; i < bytes.size(); i += width)
+            AppendCode(encoding::EncodeChar(encoding::DecodeAt(bytes, i, width)), out);
         return;
     case Kind::Iconv:
         scratch_.clear();
-        encoding::AppendUtf8(cp932, scratch_);
+        encoding::AppendUtf8(bytes, scratch_);
         Convert(Handle(fromUtf8_), scratch_, out, '?');
         return;
     }

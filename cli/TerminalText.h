@@ -5,6 +5,8 @@
 // locales the code page itself; any other character set, EUC-JP above all,
 // goes through the C library's iconv to and from UTF-8.
 
+#include "glossik/TermSearch.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +26,14 @@ public:
     bool IsValid() const;
     const std::string& CharsetName() const { return charset_; }
 
-    // A text in the terminal's character set as a search text; nothing when
-    // it is not valid in that character set.
-    std::optional<std::string> SearchText(std::string_view text);
+    // A text in the terminal's character set as a search text for a term
+    // file of the given encoding; nothing when it is not valid in that
+    // character set.
+    std::optional<std::string> SearchText(std::string_view text,
+                                          TextEncoding file = TextEncoding::Cp932);
     // Field bytes as the terminal shows them; a character the terminal's
     // character set cannot hold becomes "?".
-    void Append(std::string_view cp932, std::string& out);
+    void Append(std::string_view bytes, std::string& out, TextEncoding file = TextEncoding::Cp932);
 
 private:
     enum class Kind { Utf8, Cp932, Iconv };

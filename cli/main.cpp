@@ -24,11 +24,12 @@ constexpr int kFound = 0;
 constexpr int kNotFound = 1;
 constexpr int kError = 2;
 
-const char kUsage[] = "Usage: glossik-search [--prefix] [--file PATH] [--count] [--raw] TEXT\n";
+const char kUsage[] =
+    "Usage: glossik-search [--prefix] [--file PATH] [--count] [--raw] [--encoding ENC] TEXT\n";
 
 const char kHelp[] =
-    "Searches a glossary term file (code page 932, two fields an entry) for TEXT\n"
-    "and prints each hit as FIRST<TAB>SECOND, in file order.\n"
+    "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
+    "each hit as FIRST<TAB>SECOND, in file order.\n"
     "\n"
     "  --prefix      prefix search: a field begins with TEXT (the second field\n"
     "                without regard to letter case); the default is regular\n"
@@ -37,11 +38,20 @@ const char kHelp[] =
     "  --file PATH   the term file (default: word.txt in the current folder);\n"
     "                - reads standard input\n"
     "  --count       print only the number of hits\n"
-    "  --raw         take TEXT's bytes and print the fields' bytes as code page\n"
-    "                932, unconverted (otherwise both are in the locale's\n"
-    "                character set, UTF-8 for the C locale)\n"
+    "  --raw         take TEXT's bytes and print the fields' bytes as bytes of\n"
+    "                the file's encoding, unconverted (otherwise both are in the\n"
+    "                locale's character set, UTF-8 for the C locale)\n"
+    "  --encoding ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
+    "                its content suggests\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
+    "\n"
+    "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
+    "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
+    "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
+    "Standard input and other pipes are held (in memory, then in a scratch\n"
+    "file) until the encoding shows, at most their first 64 MiB, before the\n"
+    "first hit is printed; --encoding streams them at once.\n"
     "\n"
     "Exit status: 0 with hits, 1 without, 2 on an error.\n";
 
@@ -126,6 +136,18 @@ int Run(int argc, char** argv)
     bool count = false;
     bool raw = false;
     bool optionsDone = false;
+    auto fileEncoding = glossik::FileEncoding::Detect;
+    auto setEncoding = [&](std::string_view name) {
+        if (name == "cp932")
+            fileEncoding = glossik::FileEncoding::Cp932;
+        else if (name == "utf-8" || name == "utf8")
+            fileEncoding = glossik::FileEncoding::Utf8;
+        else if (name == "utf-16" || name == "utf16")
+            fileEncoding = glossik::FileEncoding::Utf16;
+        else
+            return false;
+        return true;
+    };
     std::string file = "word.txt";
     const char* text = nullptr;
 
@@ -144,6 +166,18 @@ int Run(int argc, char** argv)
                 if (++i == argc)
                     return UsageError("option '--file' needs a PATH");
                 file = argv[i];
+            } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+                std::string_view name;
+                if (arg == "--encoding") {
+                    if (++i == argc)
+                        return UsageError("option '--encoding' needs cp932, utf-8 or utf-16");
+                    name = argv[i];
+                } else {
+                    name = arg.substr(11);
+                }
+                if (!setEncoding(name))
+                    return UsageError("unknown encoding '" + std::string(name) +
+                                      "' (cp932, utf-8 or utf-16)");
             } else if (arg.starts_with("--file=")) {
                 file = std::string(arg.substr(7));
             } else if (arg == "--help" || arg == "-h") {
@@ -183,6 +217,9 @@ int Run(int argc, char** argv)
     if (raw) {
         state.SearchText = text;
     } else if (auto converted = terminal->SearchText(text)) {
+        // Checked here, so that a text the terminal cannot hold is an error
+        // before anything is read; a UTF-8 file's form is made once the
+        // file's encoding is known.
         state.SearchText = std::move(*converted);
     } else {
         return Fail("the search text is not valid " + terminal->CharsetName());
@@ -199,9 +236,9 @@ int Run(int argc, char** argv)
         if (raw) {
             line.append(left).append(1, '\t').append(right);
         } else {
-            terminal->Append(left, line);
+            terminal->Append(left, line, state.Encoding);
             line += '\t';
-            terminal->Append(right, line);
+            terminal->Append(right, line, state.Encoding);
         }
         line += '\n';
         Write(line);
@@ -219,8 +256,22 @@ int Run(int argc, char** argv)
     // "-" is standard input, as for other tools; a file of that name can be
     // given as "./-".
     const auto detail = count ? glossik::HitDetail::RowOnly : glossik::HitDetail::Fields;
-    const auto status = file == "-" ? glossik::SearchTermFile(stdin, state, receive, detail)
-                                    : glossik::SearchTermFile(file, state, receive, detail);
+    struct Typed {
+        glossik::cli::TerminalText* terminal;
+        const char* text;
+    } typed{terminal ? &*terminal : nullptr, text};
+    glossik::SearchTextHook textFor;
+    if (!raw) {
+        textFor.context = &typed;
+        textFor.call = [](void* context, glossik::TextEncoding encoding, glossik::SearchState& s) {
+            const auto* t = static_cast<const Typed*>(context);
+            if (encoding == glossik::TextEncoding::Utf8)
+                s.SearchText = t->terminal->SearchText(t->text, encoding).value_or(std::string());
+        };
+    }
+    const auto status =
+        file == "-" ? glossik::SearchTermFile(stdin, state, receive, detail, fileEncoding, textFor)
+                    : glossik::SearchTermFile(file, state, receive, detail, fileEncoding, textFor);
     const int error = errno;
     switch (status) {
     case glossik::LoadStatus::Loaded:

@@ -10,6 +10,16 @@ std::string SearchBytes(const QString& text)
     return encoding::SearchTextFromUtf32(text.toStdU32String());
 }
 
+std::string Utf8SearchBytes(const QString& text)
+{
+    return encoding::Utf8SearchTextFromUtf32(text.toStdU32String());
+}
+
+QString FromUtf8(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
 QString FromCp932(std::string_view bytes)
 {
     return QString::fromStdU16String(encoding::ToUtf16(bytes));

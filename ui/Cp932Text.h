@@ -16,7 +16,12 @@ namespace glossik::ui {
 // other text.
 std::string SearchBytes(const QString& text);
 
+// The same for a term file read as UTF-8: the characters the code page
+// holds as the code page copy shows them, any other as it is.
+std::string Utf8SearchBytes(const QString& text);
+
 // Invalid sequences show as U+FFFD.
 QString FromCp932(std::string_view bytes);
+QString FromUtf8(std::string_view bytes);
 
 } // namespace glossik::ui

@@ -116,6 +116,11 @@ std::size_t GridCells::ReservedBytes() const
     return arena_.capacity() + spare_.capacity() + cells_.capacity() * sizeof(Span);
 }
 
+QString GridCells::Shown(std::string_view bytes) const
+{
+    return utf8_ ? FromUtf8(bytes) : FromCp932(bytes);
+}
+
 std::string_view GridCells::Cell(int column, int row) const
 {
     const std::size_t slot = static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
@@ -164,7 +169,7 @@ QVariant GridCells::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !index.isValid())
         return {};
-    return FromCp932(Cell(index.column(), index.row()));
+    return Shown(Cell(index.column(), index.row()));
 }
 
 Qt::ItemFlags GridCells::flags(const QModelIndex& index) const
@@ -217,7 +222,7 @@ void StringGrid::SetRowCount(int rows)
 
 QString StringGrid::CellText(int column, int row) const
 {
-    return FromCp932(Cell(column, row));
+    return cells_->Shown(Cell(column, row));
 }
 
 QString StringGrid::RowText(int row) const
@@ -240,7 +245,7 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     const std::string_view bytes = Cell(index.column(), index.row());
     if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
         return true;
-    const QString text = FromCp932(bytes);
+    const QString text = cells_->Shown(bytes);
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The result grid: cells of code page 932 text by column and row, a row
+// The result grid: cells of term file text (code page 932 or UTF-8, as the
+// file is) by column and row, a row
 // count that can be set at any time, whole-row selection. Cells are kept as
 // bytes in one arena and turned into Unicode only when a row is drawn, so a
 // search with a hundred thousand hits costs no more than copying their bytes.
@@ -42,6 +43,10 @@ public:
         liveBytes_ += bytes.size();
     }
     std::string_view Cell(int column, int row) const;
+    // Whether cell bytes are UTF-8 rather than code page 932; set with each
+    // load, before its cells.
+    void SetUtf8(bool utf8) { utf8_ = utf8; }
+    QString Shown(std::string_view bytes) const;
     void SetRowCount(int rows);
     int RowCount() const { return rowCount_; }
     // Tells the view that rows [first, last] have new texts, and drops the
@@ -71,6 +76,7 @@ private:
     std::vector<Span> cells_; // two a row
     std::size_t liveBytes_ = 0;
     int rowCount_ = 0;
+    bool utf8_ = false;
 };
 
 class StringGrid : public QTableView {
@@ -86,6 +92,7 @@ public:
         cells_->SetCell(column, row, bytes);
     }
     std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
+    void SetUtf8(bool utf8) { cells_->SetUtf8(utf8); }
     QString CellText(int column, int row) const;
     void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
     std::size_t ReservedBytes() const { return cells_->ReservedBytes(); }

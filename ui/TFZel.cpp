@@ -454,6 +454,11 @@ void TFZel::SpeedButton2Click()
             ReleaseSearchMemory();
             return;
         }
+        // The typed text goes to the file's encoding, whichever it is.
+        const bool utf8 = unit_.Terms.Encoding() == TextEncoding::Utf8;
+        if (utf8)
+            unit_.SearchText = Utf8SearchBytes(typed);
+        Sgrid->SetUtf8(utf8);
         SearchTerms(unit_.Terms, unit_,
                     [this](int32_t row, std::string_view left, std::string_view right) {
                         Sgrid->SetCell(0, row, left);

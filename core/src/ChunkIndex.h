@@ -76,7 +76,7 @@ void ScanFieldStarts(const char* d, const ChunkIndex& index, char a, char b, boo
 // could be a separator or "_".
 template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
-                 Hit&& hit);
+                 TextEncoding encoding, Hit&& hit);
 
 } // namespace glossik::detail
 
@@ -89,7 +89,7 @@ namespace glossik::detail {
 
 template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
-                 Hit&& hit)
+                 TextEncoding encoding, Hit&& hit)
 {
     const std::size_t n = text.size();
     const std::size_t end = index.Used();
@@ -112,7 +112,7 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
             continue;
         const ChunkIndex::Span& field = p < left.end ? left : right;
         if (p + n > field.end ||
-            !cp932::IsCharBoundary({d + field.begin, field.end - field.begin}, p - field.begin))
+            !IsCharBoundary(encoding, {d + field.begin, field.end - field.begin}, p - field.begin))
             continue;
         delivered = ordinal;
         hit(ordinal, left, right);

@@ -185,6 +185,17 @@ void UnderscoresToBlanks(char* field, std::size_t length)
     walk(length);
 }
 
+void UnderscoresToBlanks(char* field, std::size_t length, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Cp932) {
+        UnderscoresToBlanks(field, length);
+        return;
+    }
+    for (char* end = field + length; (field = static_cast<char*>(std::memchr(
+                                          field, '_', static_cast<std::size_t>(end - field))));)
+        *field++ = ' ';
+}
+
 std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size)
 {
     return SkipPlainBytes(d, i, size);
@@ -234,7 +245,7 @@ namespace {
 
 // The general parser: every rule, one byte at a time where it must.
 std::size_t ParseEntriesScalar(char* d, std::size_t size, bool atEnd, std::size_t base,
-                               std::vector<Entry>& out, bool blanks)
+                               std::vector<Entry>& out, bool blanks, TextEncoding encoding)
 {
     std::size_t i = 0;
     for (;;) {
@@ -258,7 +269,7 @@ std::size_t ParseEntriesScalar(char* d, std::size_t size, bool atEnd, std::size_
         if (!ScanField(d, i, size, atEnd, rightLength))
             return entryStart;
         if (blanks)
-            UnderscoresToBlanks(d + rightStart, rightLength);
+            UnderscoresToBlanks(d + rightStart, rightLength, encoding);
         out.push_back({base + entryStart, base + rightStart, static_cast<std::uint32_t>(leftLength),
                        static_cast<std::uint32_t>(rightLength)});
     }
@@ -283,7 +294,7 @@ inline std::uint64_t LowBytes(const char* p)
 } // namespace
 
 std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base,
-                         std::vector<Entry>& out, bool blanks)
+                         std::vector<Entry>& out, bool blanks, TextEncoding encoding)
 {
 #if defined(__SSE2__)
     // The common case, found 64 bytes at a time: fields are the runs between
@@ -301,7 +312,7 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
             return;
         }
         if (blanks)
-            UnderscoresToBlanks(d + start, end - start);
+            UnderscoresToBlanks(d + start, end - start, encoding);
         out.push_back({base + pending, base + start, static_cast<std::uint32_t>(pendingLength),
                        static_cast<std::uint32_t>(end - start)});
         pending = kNone;
@@ -325,7 +336,7 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
             if (!plain) {
                 const std::size_t restart = pending != kNone ? pending : fieldStart;
                 return restart + ParseEntriesScalar(d + restart, size - restart, atEnd,
-                                                    base + restart, out, blanks);
+                                                    base + restart, out, blanks, encoding);
             }
             if (p > fieldStart)
                 field(fieldStart, p);
@@ -340,7 +351,7 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
         out.push_back({base + pending, base + size, static_cast<std::uint32_t>(pendingLength), 0});
     return size;
 #else
-    return ParseEntriesScalar(d, size, atEnd, base, out, blanks);
+    return ParseEntriesScalar(d, size, atEnd, base, out, blanks, encoding);
 #endif
 }
 

@@ -66,11 +66,15 @@ template <class T> void FitVector(std::vector<T>& v, std::size_t n)
 // With blanks false the underscore pass is left to the caller, which runs
 // UnderscoresToBlanks on the second fields it needs.
 std::size_t ParseEntries(char* data, std::size_t size, bool atEnd, std::size_t base,
-                         std::vector<Entry>& out, bool blanks = true);
+                         std::vector<Entry>& out, bool blanks = true,
+                         TextEncoding encoding = TextEncoding::Cp932);
 
 // The underscore pass over one second field: every "_" that is a character
 // of its own becomes a blank.
 void UnderscoresToBlanks(char* field, std::size_t length);
+// The same for text in either encoding: in UTF-8 every "_" byte is a
+// character of its own.
+void UnderscoresToBlanks(char* field, std::size_t length, TextEncoding encoding);
 
 // The first byte at or after i that is 0x20 or below (a separator, CR, zero
 // or other control byte), or size: bytes above are field bytes whatever

@@ -2,6 +2,7 @@
 
 #include "ChunkIndex.h"
 #include "TermParser.h"
+#include "TextForms.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,10 +55,12 @@ File OpenTermFile(const std::string& name, bool regularOnly = false)
 
 // How often a byte stands in a typical glossary, roughly: the rarest byte of
 // the search text is the one to look for with memchr.
-int Commonness(unsigned char b)
+int Commonness(unsigned char b, TextEncoding encoding)
 {
     if ((b >= 'a' && b <= 'z') || b == ' ' || b == '_')
         return 3;
+    if (encoding == TextEncoding::Utf8) // kana and their second bytes
+        return b == 0xE3 || (b >= 0x80 && b <= 0x83) ? 2 : 1;
     if (b == 0x81 || b == 0x82 || b == 0x83 || (b >= 0x88 && b <= 0x9F))
         return 2;
     return 1;
@@ -81,9 +84,11 @@ bool Indexable(const SearchState& state)
 // A text of whole characters one of which has another code too is matched
 // on a copy of the bytes with every such character under one code; any
 // other text, the usual case, on the bytes as they are.
-bool NeedsCanonical(const std::string& text)
+bool NeedsCanonical(const std::string& text, TextEncoding encoding)
 {
-    return cp932::HoldsTwin(text) && cp932::IsCharBoundary(text, text.size());
+    // UTF-8 has one code for each of these characters already.
+    return encoding == TextEncoding::Cp932 && cp932::HoldsTwin(text) &&
+           cp932::IsCharBoundary(text, text.size());
 }
 
 std::string Canonical(std::string text)
@@ -92,21 +97,64 @@ std::string Canonical(std::string text)
     return text;
 }
 
+// The fallback's cuts count a text's length as code page 932 does, whatever
+// it is stored in.
+std::size_t CountedLength(std::string_view text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? utf8::CountedLength(text) : text.size();
+}
+
+std::size_t WholeCharPrefix(std::string_view text, std::size_t limit, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? utf8::WholeCharPrefix(text, limit)
+                                          : cp932::WholeCharPrefix(text, limit);
+}
+
+// The mark at the start of head that goes with requested (the one found,
+// for Detect), and the encoding: for Detect without a mark, Detect again
+// when head is not the whole text, which then has to be checked as UTF-8.
+FileEncoding ResolveMark(std::string_view head, FileEncoding requested, bool whole,
+                         std::size_t& mark, bool& bigEndian)
+{
+    mark = 0;
+    bigEndian = head.starts_with("\xFE\xFF");
+    const bool utf8Mark = head.starts_with("\xEF\xBB\xBF");
+    const bool utf16Mark = bigEndian || head.starts_with("\xFF\xFE");
+    switch (requested) {
+    case FileEncoding::Cp932:
+        return requested;
+    case FileEncoding::Utf8:
+        mark = utf8Mark ? 3 : 0;
+        return requested;
+    case FileEncoding::Utf16:
+        mark = utf16Mark ? detail::kUtf16MarkLength : 0;
+        return requested;
+    case FileEncoding::Detect:
+        break;
+    }
+    if (utf8Mark || utf16Mark || whole)
+        return DetectFileEncoding(head, mark);
+    return FileEncoding::Detect;
+}
+
 // One pass of a search, prepared once: the text, and for prefix search its
 // lower-cased form.
 class Pass {
 public:
-    Pass(const std::string& text, bool prefix)
-        : canonical_(NeedsCanonical(text)),
+    Pass(const std::string& text, bool prefix, TextEncoding encoding)
+        : canonical_(NeedsCanonical(text, encoding)),
           canonicalText_(canonical_ ? Canonical(text) : std::string()),
           text_(canonical_ ? std::string_view(canonicalText_) : std::string_view(text)),
-          lowered_(prefix ? cp932::Lowered(text_) : std::string()), prefix_(prefix)
+          lowered_(!prefix                          ? std::string()
+                   : encoding == TextEncoding::Utf8 ? utf8::Lowered(text_)
+                                                    : cp932::Lowered(text_)),
+          prefix_(prefix), encoding_(encoding)
     {
         if (prefix && !text_.empty())
             FindFirstBytes();
         for (std::size_t i = 0; i < text_.size(); ++i)
-            if (Commonness(static_cast<unsigned char>(text_[i])) <
-                Commonness(static_cast<unsigned char>(text_[anchor_])))
+            if (Commonness(static_cast<unsigned char>(text_[i]), encoding) <
+                Commonness(static_cast<unsigned char>(text_[anchor_]), encoding))
                 anchor_ = i;
     }
     // text_ may look into canonicalText_.
@@ -114,6 +162,7 @@ public:
     Pass& operator=(const Pass&) = delete;
 
     std::string_view Text() const { return text_; }
+    TextEncoding Encoding() const { return encoding_; }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -218,7 +267,7 @@ private:
             return;
         }
         detail::ScanIndexed(
-            base, *chunk.index, text_, anchor_,
+            base, *chunk.index, text_, anchor_, encoding_,
             [&](std::uint64_t, detail::ChunkIndex::Span left, detail::ChunkIndex::Span right) {
                 deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
                         base + right.begin, static_cast<std::uint32_t>(right.end - right.begin));
@@ -264,7 +313,7 @@ private:
     bool Within(const char* base, std::uint64_t field, std::uint32_t length, std::size_t at) const
     {
         return at >= field && at + text_.size() <= field + length &&
-               cp932::IsCharBoundary({base + field, length}, at - field);
+               IsCharBoundary(encoding_, {base + field, length}, at - field);
     }
 
     // The field's first n bytes, lower-cased, equal the lower-cased text; a cut
@@ -274,6 +323,8 @@ private:
         const std::size_t n = lowered_.size();
         if (field.size() < n)
             return false;
+        if (encoding_ == TextEncoding::Utf8)
+            return Utf8LoweredPrefixEquals(field);
         char pair[2];
         for (std::size_t i = 0; i < n;) {
             const std::size_t width =
@@ -287,11 +338,31 @@ private:
         return true;
     }
 
+    // Lowering keeps lengths and characters whole, so the field's first n
+    // bytes lowered as a piece compare as the code page's pairs do; a
+    // character cut at n is left as it is and cannot equal the text's.
+    [[gnu::noinline]] bool Utf8LoweredPrefixEquals(std::string_view field) const
+    {
+        const std::size_t n = lowered_.size();
+        char head[64];
+        std::string longHead;
+        char* h = head;
+        if (n > sizeof head) {
+            longHead.assign(field.substr(0, n));
+            h = longHead.data();
+        } else {
+            std::memcpy(head, field.data(), n);
+        }
+        utf8::LowerInPlace(h, n);
+        return std::memcmp(h, lowered_.data(), n) == 0;
+    }
+
     // The bytes a field a prefix search finds can start with: the text's
     // first byte for the first field, and for the second those whose
-    // character lower-cases to the lowered text's first byte (A-Z and a-z;
-    // a double-byte letter keeps its lead byte). Should that ever take more
-    // than two bytes, every field start is a candidate.
+    // character lower-cases to the lowered text's first byte (A-Z and a-z; a
+    // code page 932 letter keeps its lead byte, a UTF-8 Greek or Cyrillic one
+    // may not). Should that ever take more than two bytes, every field start
+    // is a candidate.
     void FindFirstBytes()
     {
         const unsigned char want = static_cast<unsigned char>(lowered_[0]);
@@ -299,15 +370,17 @@ private:
         std::vector<char> found{text_[0]};
         for (unsigned b = 0x21; b < 256; ++b) {
             bool fits = false;
-            if (cp932::IsLeadByte(static_cast<unsigned char>(b)) && pair) {
+            if (pair && (encoding_ == TextEncoding::Utf8
+                             ? b >= 0xC0
+                             : cp932::IsLeadByte(static_cast<unsigned char>(b)))) {
                 for (unsigned t = 0; t < 256 && !fits; ++t) {
                     char code[2] = {static_cast<char>(b), static_cast<char>(t)};
-                    cp932::LowerInPlace(code, 2);
+                    Lower(code, 2);
                     fits = static_cast<unsigned char>(code[0]) == want;
                 }
             } else {
                 char code = static_cast<char>(b);
-                cp932::LowerInPlace(&code, 1);
+                Lower(&code, 1);
                 fits = static_cast<unsigned char>(code) == want;
             }
             if (fits && static_cast<char>(b) != text_[0])
@@ -318,11 +391,20 @@ private:
         anyFirst_ = found.size() > 2;
     }
 
+    void Lower(char* text, std::size_t size) const
+    {
+        if (encoding_ == TextEncoding::Utf8)
+            utf8::LowerInPlace(text, size);
+        else
+            cp932::LowerInPlace(text, size);
+    }
+
     bool canonical_;
     std::string canonicalText_;
     std::string_view text_;
     std::string lowered_;
     bool prefix_;
+    TextEncoding encoding_;
     mutable std::string scratch_; // the canonical copy of a chunk
     std::size_t anchor_ = 0;
     char first_[2] = {0, 0};
@@ -332,18 +414,20 @@ private:
 // Runs one search: a single pass in prefix mode; in regular mode further
 // passes with the text cut to whole characters of at most 6, then 4 bytes,
 // only while nothing was found.
-template <class RunPass> void RunSearch(SearchState& state, RunPass&& runPass)
+template <class RunPass>
+void RunSearch(SearchState& state, TextEncoding encoding, RunPass&& runPass)
 {
     state.HitCount = 0;
+    state.Encoding = encoding;
     const bool prefix = state.PrefixMode != 0;
-    runPass(Pass(state.SearchText, prefix));
+    runPass(Pass(state.SearchText, prefix, encoding));
     if (prefix)
         return;
     for (std::size_t limit : {std::size_t{6}, std::size_t{4}}) {
-        if (state.HitCount != 0 || state.SearchText.size() <= limit)
+        if (state.HitCount != 0 || CountedLength(state.SearchText, encoding) <= limit)
             continue;
-        state.SearchText.resize(cp932::WholeCharPrefix(state.SearchText, limit));
-        runPass(Pass(state.SearchText, false));
+        state.SearchText.resize(WholeCharPrefix(state.SearchText, limit, encoding));
+        runPass(Pass(state.SearchText, false, encoding));
     }
 }
 
@@ -370,7 +454,7 @@ std::string_view TermTable::RightFields(int32_t i) const
     char* field = buffer_->data.get() + e.right;
     // The underscore pass is idempotent, so a field may take it again.
     if (!blanked_)
-        detail::UnderscoresToBlanks(field, e.rightLength);
+        detail::UnderscoresToBlanks(field, e.rightLength, encoding_);
     return {field, e.rightLength};
 }
 
@@ -379,7 +463,7 @@ void TermTable::EnsureEntries() const
     if (parsed_)
         return;
     entries_.clear();
-    detail::ParseEntries(buffer_->data.get(), textSize_, true, 0, entries_, false);
+    detail::ParseEntries(buffer_->data.get(), textSize_, true, 0, entries_, false, encoding_);
     if (Oversized(entries_.capacity() * sizeof(Entry), entries_.size() * sizeof(Entry)))
         entries_.shrink_to_fit();
     parsed_ = true;
@@ -422,12 +506,31 @@ void TermTable::EnsureBlanks() const
         return;
     EnsureEntries();
     for (const Entry& e : entries_)
-        detail::UnderscoresToBlanks(buffer_->data.get() + e.right, e.rightLength);
+        detail::UnderscoresToBlanks(buffer_->data.get() + e.right, e.rightLength, encoding_);
     blanked_ = true;
 }
 
-void TermTable::Parse(std::size_t size)
+void TermTable::Parse(std::size_t size, FileEncoding requested)
 {
+    std::size_t mark = 0;
+    bool bigEndian = false;
+    const FileEncoding found =
+        ResolveMark({buffer_->data.get(), size}, requested, true, mark, bigEndian);
+    encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    if (found == FileEncoding::Utf16) {
+        // Rare enough to take a copy: the search then sees UTF-8.
+        std::string text;
+        text.reserve(size + size / 2);
+        detail::Utf16ToUtf8 convert(bigEndian);
+        convert.Feed(buffer_->data.get() + mark, size - mark, text);
+        convert.Finish(text);
+        buffer_->Reserve(text.size() + 1, 0);
+        std::memcpy(buffer_->data.get(), text.data(), text.size());
+        size = text.size();
+    } else if (mark != 0) {
+        std::memmove(buffer_->data.get(), buffer_->data.get() + mark, size - mark);
+        size -= mark;
+    }
     // Plain text is only indexed: a regular search runs on the index, and
     // the entries are cut out when something asks for them. The underscore
     // pass waits until a second field is asked for, or a search text with
@@ -448,10 +551,10 @@ void TermTable::Parse(std::size_t size)
     }
 }
 
-LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
+LoadStatus TermTable::LoadTermFile(const std::string& termFileName, FileEncoding encoding)
 {
     try {
-        return LoadTermFileOrThrow(termFileName);
+        return LoadTermFileOrThrow(termFileName, encoding);
     } catch (...) {
         // Out of memory half-way: the buffer may be new, so nothing of the
         // old file may be read any more.
@@ -461,11 +564,11 @@ LoadStatus TermTable::LoadTermFile(const std::string& termFileName)
     }
 }
 
-LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName)
+LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileEncoding encoding)
 {
     File f = OpenTermFile(termFileName, true);
     if (!f) {
-        Parse(0);
+        Parse(0, FileEncoding::Cp932);
         return LoadStatus::CannotOpen;
     }
     std::error_code ec;
@@ -481,11 +584,11 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName)
             break; // end of file, or a read error, which ends the load the same way
         size += got;
     }
-    Parse(size);
+    Parse(size, encoding);
     return LoadStatus::Loaded;
 }
 
-void TermTable::LoadTermBytes(std::string_view bytes)
+void TermTable::LoadTermBytes(std::string_view bytes, FileEncoding encoding)
 {
     try {
         buffer_->Reserve(bytes.size() + 1, 0);
@@ -496,7 +599,7 @@ void TermTable::LoadTermBytes(std::string_view bytes)
     }
     if (!bytes.empty())
         std::memcpy(buffer_->data.get(), bytes.data(), bytes.size());
-    Parse(bytes.size());
+    Parse(bytes.size(), encoding);
 }
 
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver)
@@ -511,11 +614,11 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
         table.EnsureEntries();
         chunk.entries = &table.entries_;
     }
-    RunSearch(state, [&](const Pass& pass) {
+    RunSearch(state, table.encoding_, [&](const Pass& pass) {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
             if (!table.blanked_)
-                detail::UnderscoresToBlanks(right, rightLength);
+                detail::UnderscoresToBlanks(right, rightLength, table.encoding_);
             receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
         });
     });
@@ -564,6 +667,25 @@ public:
     std::int64_t Read(char* dst, std::size_t max)
     {
         substituted_ = false;
+        if (prefixFd_ >= 0) {
+            const ssize_t got = ::read(prefixFd_, dst, max);
+            if (got < 0 && errno != EINTR)
+                return -1;
+            if (got > 0) {
+                pos_ += got;
+                return got;
+            }
+            if (got == 0)
+                prefixFd_ = -1;
+            return Read(dst, max);
+        }
+        if (prefixAt_ < prefix_.size()) {
+            const std::size_t n = std::min(max, prefix_.size() - prefixAt_);
+            std::memcpy(dst, prefix_.data() + prefixAt_, n);
+            prefixAt_ += n;
+            pos_ += static_cast<std::int64_t>(n);
+            return static_cast<std::int64_t>(n);
+        }
         if (holes_ && pos_ >= nextHole_) {
             const std::int64_t data = FindData();
             if (data > pos_) {
@@ -595,6 +717,21 @@ public:
             }
         }
     }
+
+    // For input read once: bytes already taken from it, handed out again
+    // before the rest; first those of the file at fd (read from its
+    // offset to its end), then prefix.
+    void PutBack(std::string prefix, int fd = -1)
+    {
+        prefix_ = std::move(prefix);
+        prefixAt_ = 0;
+        prefixFd_ = fd;
+        pos_ = 0;
+    }
+    // Hands out every byte as the file holds it, a hole's zero bytes
+    // included.
+    void KeepHoles() { holes_ = false; }
+    int Descriptor() const { return fd_; }
 
 private:
     // Where the data after pos_ starts: pos_ itself when pos_ is not in a
@@ -632,6 +769,9 @@ private:
     bool substituted_ = false;
     std::int64_t pos_ = 0;
     std::int64_t nextHole_ = -1;
+    std::string prefix_;
+    std::size_t prefixAt_ = 0;
+    int prefixFd_ = -1;
 };
 
 // An unnamed scratch file in TMPDIR (or /tmp) that vanishes with the
@@ -699,7 +839,9 @@ struct Judges {
 // so the rules cannot drift apart.
 class LongJudge {
 public:
-    explicit LongJudge(const Judges& judges) : judges_(judges)
+    explicit LongJudge(const Judges& judges)
+        : judges_(judges),
+          encoding_(judges.count ? judges.passes[0].Encoding() : TextEncoding::Cp932)
     {
         for (int k = 0; k < judges.count; ++k)
             longest_ = std::max(longest_, judges.passes[k].Text().size());
@@ -733,7 +875,7 @@ public:
         if (judges_.prefix) {
             std::string both = fields_[0].head + fields_[1].head;
             const std::size_t left = fields_[0].head.size();
-            detail::UnderscoresToBlanks(both.data() + left, both.size() - left);
+            detail::UnderscoresToBlanks(both.data() + left, both.size() - left, encoding_);
             const std::vector<Entry> one{{0, left, static_cast<std::uint32_t>(left),
                                           static_cast<std::uint32_t>(both.size() - left)}};
             for (int k = 0; k < judges_.count; ++k)
@@ -759,9 +901,9 @@ private:
             // piece: a lead byte at the very end waits for its trail byte.
             std::size_t end = w.size();
             if (!last && end > f.blanked &&
-                !cp932::IsCharBoundary(std::string_view(w).substr(f.blanked), end - f.blanked))
+                !IsCharBoundary(encoding_, std::string_view(w).substr(f.blanked), end - f.blanked))
                 --end;
-            detail::UnderscoresToBlanks(w.data() + f.blanked, end - f.blanked);
+            detail::UnderscoresToBlanks(w.data() + f.blanked, end - f.blanked, encoding_);
             f.blanked = end;
         }
         const std::size_t limit = field == 1 ? f.blanked : w.size();
@@ -780,7 +922,7 @@ private:
         // Keep what an occurrence that runs past limit may start in, from the
         // start of a character: if keepFrom is inside one, the byte before.
         std::size_t cut = limit + 1 > longest_ ? limit + 1 - longest_ : 0;
-        if (!cp932::IsCharBoundary(w, cut))
+        while (cut > 0 && !IsCharBoundary(encoding_, w, cut))
             --cut;
         w.erase(0, cut);
         f.blanked -= std::min(cut, f.blanked);
@@ -792,6 +934,7 @@ private:
     }
 
     Judges judges_;
+    TextEncoding encoding_;
     std::size_t longest_ = 0;
     Field fields_[2];
     unsigned hits_ = 0;
@@ -809,7 +952,8 @@ class TermStream {
 public:
     // With indexable true, plain chunks are only indexed and the underscore
     // pass is left to the caller, which runs it on the hits.
-    TermStream(ByteSource& source, bool indexable) : source_(source), indexable_(indexable)
+    TermStream(ByteSource& source, bool indexable, TextEncoding encoding)
+        : source_(source), indexable_(indexable), encoding_(encoding)
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than half of it.
@@ -906,7 +1050,7 @@ public:
                     chunkDone(Chunk{data, nullptr, &index_}, anchors_[0].file);
             } else {
                 entries_.clear();
-                used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_);
+                used = detail::ParseEntries(data, size, atEnd, 0, entries_, !indexable_, encoding_);
                 if (!entries_.empty())
                     chunkDone(Chunk{data, &entries_, nullptr}, anchors_[0].file);
             }
@@ -1086,6 +1230,7 @@ private:
 
     ByteSource& source_;
     bool indexable_;
+    TextEncoding encoding_;
     detail::GrowBuffer chunk_;
     std::vector<Entry> entries_;
     detail::ChunkIndex index_;
@@ -1191,20 +1336,21 @@ private:
 };
 
 LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver,
-                        HitDetail detail)
+                        HitDetail detail, TextEncoding encoding)
 {
     const bool rowOnly = detail == HitDetail::RowOnly;
     state.HitCount = 0;
+    state.Encoding = encoding;
     // A text with "_" or a blank needs the underscore pass on every second
     // field; any other text finds the same occurrences without it, and only
     // the hits get it.
     const bool lazyBlanks = state.SearchText.find_first_of(" _") == std::string::npos;
-    TermStream stream(source, Indexable(state));
+    TermStream stream(source, Indexable(state), encoding);
     auto each = [&](const Pass& pass, const Chunk& chunk, auto&& hit) {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
             if (lazyBlanks)
-                detail::UnderscoresToBlanks(right, rightLength);
+                detail::UnderscoresToBlanks(right, rightLength, encoding);
             hit(std::string_view(left, leftLength), std::string_view(right, rightLength));
         });
     };
@@ -1220,7 +1366,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     // An entry too long to hold that is a hit is read again, whole, from
     // where it starts: it is shown, so it has to be in memory after all.
     auto deliverAt = [&](ByteSource& from, std::int64_t offset, auto&& sink) {
-        TermStream again(from, false);
+        TermStream again(from, false, encoding);
         return again.Run(
             offset, Judges{},
             [&](const Chunk& chunk, std::int64_t) {
@@ -1240,7 +1386,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         return true;
     };
     if (state.PrefixMode != 0) {
-        const Pass pass(state.SearchText, true);
+        const Pass pass(state.SearchText, true, encoding);
         if (stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
             return LoadStatus::Loaded;
         return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
@@ -1254,11 +1400,12 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     std::string texts[3] = {state.SearchText};
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         const std::size_t limit = k == 1 ? 6 : 4;
-        texts[k] = texts[k - 1].size() > limit
-                       ? texts[k - 1].substr(0, cp932::WholeCharPrefix(texts[k - 1], limit))
+        texts[k] = CountedLength(texts[k - 1], encoding) > limit
+                       ? texts[k - 1].substr(0, WholeCharPrefix(texts[k - 1], limit, encoding))
                        : texts[k - 1];
     }
-    const Pass passes[3] = {Pass(texts[0], false), Pass(texts[1], false), Pass(texts[2], false)};
+    const Pass passes[3] = {Pass(texts[0], false, encoding), Pass(texts[1], false, encoding),
+                            Pass(texts[2], false, encoding)};
     const bool rereadable = source.Regular();
     std::int64_t firstFound[3] = {-1, -1, -1};
     HitSpool spools[3];
@@ -1330,6 +1477,216 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     return LoadStatus::Loaded;
 }
 
+// Reads input that cannot be read again until size bytes are in head or it
+// ends; false on a read error.
+bool ReadHead(ByteSource& source, std::string& head, std::size_t size, bool& eof)
+{
+    char block[4096];
+    while (!eof && head.size() < size) {
+        const std::int64_t got = source.Read(block, sizeof block);
+        if (got < 0)
+            return false;
+        eof = got == 0;
+        head.append(block, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+// Checks a regular file's text from offset on as UTF-8, as far as it takes
+// to know: to the first wrong byte, the first Ctrl-Z or the end. Holes read
+// as zero bytes, which are ASCII, and are passed over. The file offset is
+// left where it was.
+bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
+{
+    std::unique_ptr<char[]> block(new char[1 << 18]);
+    std::int64_t at = offset;
+    bool done = false;
+    while (!done && check.Valid()) {
+        if (check.ValidWhole()) {
+            const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+            if (data < 0 && errno == ENXIO)
+                break; // only a hole, or nothing, is left
+            if (data > at)
+                at = data;
+        }
+        const ssize_t got = ::pread(fd, block.get(), std::size_t{1} << 18, static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+            return false;
+        }
+        const std::size_t n = detail::TextEnd(block.get(), static_cast<std::size_t>(got));
+        check.Feed(block.get(), n);
+        done = got == 0 || n < static_cast<std::size_t>(got);
+        at += got;
+    }
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+// Writes bytes to a scratch file; false with errno set when it would not
+// take them.
+bool Spool(std::FILE* file, std::string_view bytes)
+{
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size())
+        return true;
+    if (!errno)
+        errno = EIO;
+    return false;
+}
+
+struct ScratchFile {
+    std::FILE* file = nullptr;
+    ~ScratchFile()
+    {
+        if (file)
+            std::fclose(file);
+    }
+    bool Open() { return (file = OpenScratch()) != nullptr; }
+    // Done writing: from its start, for reading.
+    bool Rewind() { return std::fflush(file) == 0 && ::lseek(::fileno(file), 0, SEEK_SET) == 0; }
+};
+
+// Finds the input's encoding before the first hit, puts the search text
+// into it, and searches.
+LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
+                       FileEncoding requested, SearchTextHook textFor)
+{
+    state.HitCount = 0;
+    ByteSource source(fd);
+    const std::int64_t start = source.Position();
+    std::string head;
+    bool eof = false;
+    if (source.Regular()) {
+        char mark[3];
+        ssize_t got;
+        while ((got = ::pread(fd, mark, sizeof mark, static_cast<off_t>(start))) < 0 &&
+               errno == EINTR) {
+        }
+        if (got > 0)
+            head.assign(mark, static_cast<std::size_t>(got));
+    } else if (!ReadHead(source, head, 3, eof)) {
+        return LoadStatus::ReadError;
+    }
+    std::size_t markLength = 0;
+    bool bigEndian = false;
+    FileEncoding found =
+        ResolveMark(head, requested, !source.Regular() && eof, markLength, bigEndian);
+    ScratchFile scratch;
+    std::unique_ptr<ByteSource> spooled; // the input as a scratch file holds it
+    if (found == FileEncoding::Utf16) {
+        // Turned into UTF-8 whole first, in a scratch file the search then
+        // reads as any regular file.
+        if (!scratch.Open())
+            return LoadStatus::ScratchError;
+        source.KeepHoles();
+        if (source.Regular() && !source.Seek(start + static_cast<std::int64_t>(markLength)))
+            return LoadStatus::ReadError;
+        detail::Utf16ToUtf8 convert(bigEndian);
+        std::string out;
+        if (!source.Regular())
+            convert.Feed(head.data() + markLength, head.size() - markLength, out);
+        std::unique_ptr<char[]> block(new char[1 << 16]);
+        for (;;) {
+            if (!Spool(scratch.file, out))
+                return LoadStatus::ScratchError;
+            out.clear();
+            if (eof)
+                break;
+            const std::int64_t got = source.Read(block.get(), std::size_t{1} << 16);
+            if (got < 0)
+                return LoadStatus::ReadError;
+            eof = got == 0;
+            if (eof)
+                convert.Finish(out);
+            else
+                convert.Feed(block.get(), static_cast<std::size_t>(got), out);
+        }
+        if (!scratch.Rewind())
+            return LoadStatus::ScratchError;
+        spooled = std::make_unique<ByteSource>(::fileno(scratch.file));
+        found = FileEncoding::Utf8;
+    } else if (found == FileEncoding::Detect && source.Regular()) {
+        detail::Utf8Check check;
+        if (!CheckRegular(fd, start, check))
+            return LoadStatus::ReadError;
+        found = check.ValidWhole() && check.Multibyte() ? FileEncoding::Utf8 : FileEncoding::Cp932;
+    } else if (found == FileEncoding::Detect) {
+        // A pipe is read once: what it holds is kept until its encoding
+        // shows, and handed out again from there. An endless or huge input
+        // that stays valid UTF-8 (zero bytes, ASCII) is judged on its first
+        // 64 MiB (8 MiB without a scratch file): UTF-8 if they hold a
+        // multi-byte character; ASCII reads the same either way.
+        constexpr std::int64_t kJudgedWithin = std::int64_t{64} << 20;
+        constexpr std::size_t kJudgedInMemory = std::size_t{8} << 20;
+        std::int64_t spooledBytes = 0;
+        detail::Utf8Check check;
+        auto feed = [&](std::string_view bytes) {
+            const std::size_t n = detail::TextEnd(bytes.data(), bytes.size());
+            check.Feed(bytes.data(), n);
+            return n < bytes.size(); // Ctrl-Z: the text ends here
+        };
+        bool textEnded = feed(head);
+        // Most input shows its encoding early, or is small: kept in memory.
+        constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
+        while (check.Valid() && !textEnded && !eof && head.size() < kHeldInMemory) {
+            const std::size_t had = head.size();
+            if (!ReadHead(source, head, had + 1, eof))
+                return LoadStatus::ReadError;
+            textEnded = feed(std::string_view(head).substr(had));
+        }
+        // Without a place for a scratch file, the rest stays in memory too,
+        // as a long entry of a pipe would.
+        while (check.Valid() && !textEnded && !eof && head.size() < kJudgedInMemory &&
+               !scratch.Open()) {
+            const std::size_t had = head.size();
+            if (!ReadHead(source, head, had + (std::size_t{1} << 16), eof))
+                return LoadStatus::ReadError;
+            textEnded = feed(std::string_view(head).substr(had));
+        }
+        if (check.Valid() && !textEnded && !eof && scratch.file) {
+            spooledBytes = static_cast<std::int64_t>(head.size());
+            if (!Spool(scratch.file, head))
+                return LoadStatus::ScratchError;
+            head.clear();
+            std::unique_ptr<char[]> block(new char[1 << 16]);
+            while (check.Valid() && !textEnded && !eof && spooledBytes < kJudgedWithin) {
+                const std::int64_t got = source.Read(block.get(), std::size_t{1} << 16);
+                if (got < 0)
+                    return LoadStatus::ReadError;
+                eof = got == 0;
+                spooledBytes += got;
+                const std::string_view piece(block.get(), static_cast<std::size_t>(got));
+                textEnded = feed(piece);
+                if (!Spool(scratch.file, piece))
+                    return LoadStatus::ScratchError;
+            }
+            if (!scratch.Rewind())
+                return LoadStatus::ScratchError;
+        }
+        const bool judgedEarly = check.Valid() && !textEnded && !eof;
+        found = (judgedEarly ? check.Valid() : check.ValidWhole()) && check.Multibyte()
+                    ? FileEncoding::Utf8
+                    : FileEncoding::Cp932;
+        if (scratch.file && eof)
+            spooled = std::make_unique<ByteSource>(::fileno(scratch.file));
+        else
+            source.PutBack(std::move(head), scratch.file ? ::fileno(scratch.file) : -1);
+    } else if (source.Regular()) {
+        if (markLength != 0 && !source.Seek(start + static_cast<std::int64_t>(markLength)))
+            return LoadStatus::ReadError;
+    } else {
+        head.erase(0, markLength);
+        source.PutBack(std::move(head));
+    }
+    const TextEncoding encoding =
+        found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    state.Encoding = encoding;
+    if (textFor.call)
+        textFor.call(textFor.context, encoding, state);
+    return SearchStream(spooled ? *spooled : source, state, receiver, detail, encoding);
+}
+
 } // namespace
 
 namespace detail {
@@ -1341,21 +1698,19 @@ void SetStreamingLimits(std::size_t longEntry, std::size_t readSize)
 } // namespace detail
 
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
-                          HitDetail detail)
+                          HitDetail detail, FileEncoding encoding, SearchTextHook textFor)
 {
     File f = OpenTermFile(termFileName);
     state.HitCount = 0;
     if (!f)
         return LoadStatus::CannotOpen;
-    ByteSource source(::fileno(f.get()));
-    return SearchStream(source, state, receiver, detail);
+    return SearchInput(::fileno(f.get()), state, receiver, detail, encoding, textFor);
 }
 
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
-                          HitDetail detail)
+                          HitDetail detail, FileEncoding encoding, SearchTextHook textFor)
 {
-    ByteSource source(::fileno(file));
-    return SearchStream(source, state, receiver, detail);
+    return SearchInput(::fileno(file), state, receiver, detail, encoding, textFor);
 }
 
 } // namespace glossik

@@ -109,6 +109,82 @@ int EncodeChar(char32_t c)
     return it != end && it->unicode == c ? it->code : -1;
 }
 
+namespace {
+
+// Calls each(c) for every character of the text normalised to NFC; false
+// when the text is not valid UTF-8.
+template <class Each> bool ForEachNfc(std::string_view utf8, Each&& each)
+{
+    utf8proc_uint8_t* normalised = nullptr;
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                     static_cast<utf8proc_ssize_t>(utf8.size()), &normalised,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    if (length < 0)
+        return false;
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(normalised, &std::free);
+    for (utf8proc_ssize_t i = 0; i < length;) {
+        utf8proc_int32_t c = 0;
+        i += utf8proc_iterate(normalised + i, length - i, &c);
+        each(static_cast<char32_t>(c));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> Utf8SearchTextFromUtf8(std::string_view utf8)
+{
+    std::string out;
+    const bool valid = ForEachNfc(utf8, [&](char32_t c) {
+        if (c == kReplacement) {
+            // Stands for bytes the code page copy cannot show either.
+            out += kNoCode;
+            return;
+        }
+        const int code = EncodeChar(c);
+        if (code < 0) {
+            PutUtf8(c, out); // not in the code page, but in the file it may be
+            return;
+        }
+        char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        std::string_view stored =
+            code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
+        std::size_t width = 0;
+        const char32_t shown = DecodeAt(stored, 0, width);
+        PutUtf8(shown == kReplacement ? c : shown, out);
+    });
+    if (!valid)
+        return std::nullopt;
+    return out;
+}
+
+std::string Utf8SearchTextFromUtf32(std::u32string_view text)
+{
+    std::string utf8;
+    for (char32_t c : text)
+        PutUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
+    return Utf8SearchTextFromUtf8(utf8).value_or(std::string());
+}
+
+void AppendValidUtf8(std::string_view utf8, std::string& out)
+{
+    out.reserve(out.size() + utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t n =
+            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
+                             static_cast<utf8proc_ssize_t>(utf8.size() - i), &c);
+        if (n <= 0) {
+            PutUtf8(kReplacement, out);
+            ++i;
+            continue;
+        }
+        out.append(utf8.data() + i, static_cast<std::size_t>(n));
+        i += static_cast<std::size_t>(n);
+    }
+}
+
 std::optional<std::string> SearchTextFromUtf8(std::string_view utf8)
 {
     utf8proc_uint8_t* normalised = nullptr;

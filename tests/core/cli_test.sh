@@ -51,6 +51,29 @@ check file-option 0 "$(printf 'ABC\talpha')" "$bin" --file "$dir/word.txt" ABC
 check file-equals 0 "$(printf 'ABC\talpha')" "$bin" --file="$dir/word.txt" ABC
 check dash-dash 1 "" "$bin" -- --prefix
 check help 0 "$("$bin" --help)" "$bin" --help
+
+# The same glossary in UTF-8 (with and without a mark) and UTF-16 gives the
+# same lines, from a file and from a pipe; --raw passes bytes of the file's
+# encoding; --encoding forces one.
+iconv -f CP932 -t UTF-8 word.txt >word8.txt 2>/dev/null || printf '\346\227\245\346\234\254\350\252\236 \343\201\253\343\201\273\343\202\223\343\201\224_Japanese\r\n\343\203\206\343\202\271\343\203\210 tesuto_test\r\nABC alpha\r\n' >word8.txt
+{ printf '\357\273\277'; cat word8.txt; } >word8bom.txt
+iconv -f UTF-8 -t UTF-16 word8.txt >word16.txt 2>/dev/null
+for f in word8.txt word8bom.txt word16.txt; do
+    for text in 日本 test testXYZW; do
+        check "$f-$text" 0 "$("$bin" --file word.txt "$text")" "$bin" --file "$f" "$text"
+        check "$f-$text-pipe" 0 "$("$bin" --file word.txt "$text")" sh -c "cat $f | \"\$0\" --file - $text" "$bin"
+    done
+    check "$f-prefix" 0 "$("$bin" --file word.txt --prefix ALP)" "$bin" --file "$f" --prefix ALP
+done
+check utf8-raw 0 "$(printf '\343\203\206\343\202\271\343\203\210\ttesuto test')" "$bin" --raw --file word8.txt "$(printf '\343\202\271')"
+check utf8-forced-cp932 1 "" "$bin" --encoding cp932 --file word8.txt 日本
+check cp932-forced-utf8 1 "" "$bin" --encoding=utf-8 --file word.txt 日本
+check bad-encoding 2 "" "$bin" --encoding latin1 x
+check_err bad-encoding-message "unknown encoding 'latin1'"
+printf 'x \360\237\230\200\n' >emoji.txt
+check emoji 0 "$(printf 'x\t\360\237\230\200')" "$bin" --file emoji.txt 😀
+printf '\377\376' >mark-only.txt
+check mark-only 1 "" "$bin" --file mark-only.txt x
 check version 0 "$("$bin" --version)" "$bin" --version
 "$bin" --version | grep -q '^glossik-search [0-9]' && passes=$((passes + 1)) || { failures=$((failures + 1)); echo "FAIL version text"; }
 

@@ -119,5 +119,60 @@ TEST_F(TypedWindowTest, ShowsEveryByteAsTheCompanionDoes)
     EXPECT_EQ(FromCp932("\x1a\x1c\x7f"), QStringLiteral("\x1a\x1c\x7f"));
 }
 
+// The same glossary saved as UTF-8 (with and without a mark) and UTF-16:
+// the same hits, the same cells on screen, the same final search text.
+QByteArray Utf16Le(const QString& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (QChar c : text) {
+        out += static_cast<char>(c.unicode() & 0xFF);
+        out += static_cast<char>(c.unicode() >> 8);
+    }
+    return out;
+}
+
+TEST_F(TypedWindowTest, UnicodeCopiesOfTheGlossaryShowWhatTheCodePageCopyShows)
+{
+    const std::string utf8 = encoding::ToUtf8({kTerms.constData(), std::size_t(kTerms.size())});
+    const QByteArray forms[] = {QByteArray::fromStdString(utf8),
+                                "\xEF\xBB\xBF" + QByteArray::fromStdString(utf8),
+                                Utf16Le(QString::fromStdString(utf8))};
+    // Texts with characters under several codes, counterparts and a cut.
+    const QString texts[] = {QStringLiteral("≒"),          QStringLiteral("∵"),
+                             QStringLiteral("から〜まで"), QStringLiteral("¥100"),
+                             QStringLiteral("か\u3099"),   QStringLiteral("からまであいうえお"),
+                             QStringLiteral("髙")};
+    WriteTerms(kTerms);
+    TFZel& form = Open();
+    for (const QString& text : texts) {
+        WriteTerms(kTerms);
+        Search(text);
+        QStringList want;
+        for (int row = 0; row < unit_->HitCount; ++row)
+            want << form.Sgrid->CellText(0, row) + "|" + form.Sgrid->CellText(1, row);
+        const QString wantText = QString::fromStdString(encoding::ToUtf8(unit_->SearchText));
+        for (const QByteArray& bytes : forms) {
+            WriteTerms(bytes);
+            Search(text);
+            QStringList got;
+            for (int row = 0; row < unit_->HitCount; ++row)
+                got << form.Sgrid->CellText(0, row) + "|" + form.Sgrid->CellText(1, row);
+            EXPECT_EQ(got, want) << text.toStdString() << " in "
+                                 << bytes.left(3).toHex().toStdString();
+            EXPECT_EQ(QString::fromStdString(unit_->SearchText), wantText) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(TypedWindowTest, AUtf8GlossaryFindsWhatTheCodePageCannotHold)
+{
+    WriteTerms("\xF0\x9F\x98\x80 smile\n\xE3\x81\x82 a\n");
+    TFZel& form = Open();
+    Search(QStringLiteral("😀"));
+    ASSERT_EQ(unit_->HitCount, 1);
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("😀"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("smile"));
+}
+
 } // namespace
 } // namespace glossik::ui::test

@@ -19,7 +19,15 @@
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
 //
-// All text is code page 932: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
+// A term file is code page 932, UTF-8 or UTF-16, found from its content at
+// every load (DetectFileEncoding); UTF-16 is turned into UTF-8 as it is
+// read, so the text the search works on is code page 932 or UTF-8, and the
+// search text has to be in the same one. The rules below hold for both, with
+// UTF-8's characters in place of the code page's; the fallback counts a
+// character's length as the code page does, so the same glossary gives the
+// same answers whatever it is saved as.
+//
+// Code page 932 text: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
 // after it form one character, every other byte is a character of its own.
 // Matching, cutting and lower-casing respect those characters; the field
 // separators are single bytes. A character with several codes is found
@@ -41,6 +49,18 @@ namespace detail {
 struct GrowBuffer;
 class ChunkIndex;
 } // namespace detail
+
+// The text a table or a streaming search works on.
+enum class TextEncoding { Cp932, Utf8 };
+
+// How a term file is read: from what its content says, or as forced.
+enum class FileEncoding { Detect, Cp932, Utf8, Utf16 };
+
+// The encoding of a term file's bytes: a UTF-8 mark, or a UTF-16 mark of
+// either byte order; without one, UTF-8 when the text (up to the first
+// Ctrl-Z) is valid UTF-8 and holds a multi-byte character, code page 932
+// otherwise. markLength is set to the mark's length (0 without one).
+FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength);
 
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
@@ -81,6 +101,8 @@ struct SearchState {
     // Rows delivered by the last search. A loaded table holds fewer than 2^31
     // entries, but a streamed file has no such bound.
     int64_t HitCount = 0;
+    // The encoding SearchText is in; a streaming search sets it from the file.
+    TextEncoding Encoding = TextEncoding::Cp932;
 };
 
 class TermTable {
@@ -90,9 +112,12 @@ public:
     TermTable(const TermTable&) = delete;
     TermTable& operator=(const TermTable&) = delete;
 
-    LoadStatus LoadTermFile(const std::string& termFileName);
+    LoadStatus LoadTermFile(const std::string& termFileName,
+                            FileEncoding encoding = FileEncoding::Detect);
     // Loads from memory with the same rules; for tests and tools.
-    void LoadTermBytes(std::string_view bytes);
+    void LoadTermBytes(std::string_view bytes, FileEncoding encoding = FileEncoding::Cp932);
+    // The encoding of the fields and of the search text the table expects.
+    TextEncoding Encoding() const { return encoding_; }
 
     int32_t EntryCount() const { return entryCount_; }
     // Memory held for the text, its index and its entries.
@@ -113,8 +138,8 @@ public:
 
 private:
     friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
-    LoadStatus LoadTermFileOrThrow(const std::string& termFileName);
-    void Parse(std::size_t size);
+    LoadStatus LoadTermFileOrThrow(const std::string& termFileName, FileEncoding encoding);
+    void Parse(std::size_t size, FileEncoding encoding);
     void ForgetText(); // keeps EntryCount
     void EnsureEntries() const;
     void EnsureBlanks() const;
@@ -124,6 +149,7 @@ private:
     std::size_t textSize_ = 0;
     bool indexed_ = false; // index_ covers the text: a regular search needs no entries
     int32_t entryCount_ = 0;
+    TextEncoding encoding_ = TextEncoding::Cp932;
     // Entries are cut out only when something asks for them.
     mutable std::vector<Entry> entries_;
     mutable bool parsed_ = false;
@@ -145,12 +171,29 @@ enum class HitDetail { Fields, RowOnly };
 // and the entries it delivers: an entry too long to hold is judged as it
 // streams by, and read again (a pipe's from a scratch file) only when it is a
 // hit; a field cut by a zero byte keeps nothing after the zero.
+//
+// The file's encoding is found before the first hit: a regular file's text
+// is checked whole first, a pipe's is kept (in memory, then in a scratch
+// file) until it shows: at its first byte that is not UTF-8, its end or its
+// first Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned
+// into UTF-8 in a scratch file first. Then textFor, if given, is called with
+// the encoding to put state.SearchText into it; without it SearchText is
+// taken as bytes of whatever the file is. state.Encoding is set either way.
+using SearchTextFor = void (*)(void* context, TextEncoding encoding, SearchState& state);
+struct SearchTextHook {
+    SearchTextFor call = nullptr;
+    void* context = nullptr;
+};
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields);
+                          HitDetail detail = HitDetail::Fields,
+                          FileEncoding encoding = FileEncoding::Detect,
+                          SearchTextHook textFor = {});
 // The same on a file that is already open (standard input), from where it
 // stands.
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields);
+                          HitDetail detail = HitDetail::Fields,
+                          FileEncoding encoding = FileEncoding::Detect,
+                          SearchTextHook textFor = {});
 
 // Buffers are kept from search to search, since fresh memory costs more to
 // touch than reused memory; but one large search must not pin its memory for
@@ -187,5 +230,33 @@ void CanonicalInPlace(char* text, std::size_t size);
 // The same into copy; false, leaving copy alone, when text needs no change.
 bool CanonicalCopy(std::string_view text, std::string& copy);
 } // namespace cp932
+
+// The same rules for UTF-8 text. A character is a lead byte and the
+// continuation bytes (0x80-0xBF) after it; a byte that fits no sequence is a
+// character of its own.
+namespace utf8 {
+constexpr bool IsContinuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
+bool IsCharBoundary(std::string_view text, std::size_t pos);
+// The longest run of whole characters at the start of text whose length, as
+// code page 932 counts it (1 for ASCII and half-width katakana, 2 for any
+// other character), is not over limit; returns its length in bytes.
+std::size_t WholeCharPrefix(std::string_view text, std::size_t limit);
+// The length of text as code page 932 counts it.
+std::size_t CountedLength(std::string_view text);
+// Lower-cases the letters code page 932 lower-cases: A-Z and the full-width
+// Latin, Greek and Cyrillic capitals; lengths never change.
+void LowerInPlace(char* text, std::size_t size);
+std::string Lowered(std::string_view text);
+} // namespace utf8
+
+// The per-encoding forms of the rules above.
+inline bool IsCharBoundary(TextEncoding e, std::string_view text, std::size_t pos)
+{
+    return e == TextEncoding::Utf8 ? utf8::IsCharBoundary(text, pos)
+                                   : cp932::IsCharBoundary(text, pos);
+}
 
 } // namespace glossik

@@ -46,4 +46,15 @@ std::optional<std::string> SearchTextFromUtf8(std::string_view utf8);
 // code.
 std::string SearchTextFromUtf32(std::u32string_view text);
 
+// The same for a term file read as UTF-8: NFC, then each character the
+// code page holds as the character its code stands for (WAVE DASH as the
+// FULLWIDTH TILDE that 0x8160 shows), so that a UTF-8 copy of a glossary
+// finds what the code page copy finds; any other character as it is.
+std::optional<std::string> Utf8SearchTextFromUtf8(std::string_view utf8);
+std::string Utf8SearchTextFromUtf32(std::u32string_view text);
+
+// Field bytes of a UTF-8 term file for showing: each byte that starts no
+// valid character as U+FFFD.
+void AppendValidUtf8(std::string_view utf8, std::string& out);
+
 } // namespace glossik::encoding

@@ -1,0 +1,62 @@
+#!/bin/sh
+# The same glossary as code page 932 and as UTF-8 (iconv), side by side in one
+# run: the companion's search (hyperfine, alternating, medians) and the
+# window's load + search (search_bench LoadAndSearch), for the usual four
+# texts; plus the encoding check against a code page 932 load.
+# Usage: bench/encodings.sh [CP932-TERM-FILE]   (default: the EDICT glossary)
+set -eu
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${GLOSSIK_BENCH_BUILD:-$repo/build-bench}
+data=${GLOSSIK_BENCH_DATA:-$build/data}
+shared=${GLOSSIK_SHARED:-$repo/../shared}
+runs=${GLOSSIK_BENCH_RUNS:-10}
+mkdir -p "$data"
+cmake -S "$repo" -B "$build" -DGLOSSIK_BENCH=ON -DGLOSSIK_CORE_ONLY=ON >/dev/null
+cmake --build "$build" -j2 --target search_bench glossik-search >/dev/null
+cp932=${1:-$data/edict.txt}
+if [ ! -s "$cp932" ]; then
+    "$shared/data/make-edict-glossary.sh" "$cp932"
+fi
+utf8=$data/$(basename "$cp932" .txt)-utf8.txt
+[ -s "$utf8" ] || iconv -f CP932 -t UTF-8 "$cp932" >"$utf8"
+bin=$build/cli/glossik-search
+bench=$build/bench/search_bench
+
+# label, code page 932 bytes, UTF-8 bytes
+set -- to 'to' 'to' \
+    xylophone 'xylophone' 'xylophone' \
+    nihon "$(printf '\223\372\226\173')" "$(printf '\346\227\245\346\234\254')" \
+    qqzq 'qqzq' 'qqzq'
+printf '| text | companion cp932 ms | companion utf-8 ms | ratio | window cp932 ms | window utf-8 ms | ratio |\n'
+printf '| --- | --- | --- | --- | --- | --- | --- |\n'
+while [ $# -ge 3 ]; do
+    label=$1 t932=$2 t8=$3
+    shift 3
+    json=$(mktemp)
+    # The texts go through the environment: a code page 932 text is not
+    # UTF-8, which hyperfine's command lines must be.
+    T932=$t932 T8=$t8 hyperfine -i --warmup 2 --runs "$runs" --export-json "$json" \
+        "$bin --count --raw --file $cp932 \"\$T932\"" "$bin --count --raw --file $utf8 \"\$T8\"" \
+        >/dev/null
+    c1=$(jq '.results[0].median * 1000' "$json")
+    c2=$(jq '.results[1].median * 1000' "$json")
+    rm -f "$json"
+    w1=$(GLOSSIK_BENCH_FILE=$cp932 GLOSSIK_BENCH_MODE=regular "$bench" "$t932" \
+        --benchmark_filter='^LoadAndSearch' --benchmark_repetitions="$runs" \
+        --benchmark_format=json 2>/dev/null |
+        jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
+    w2=$(GLOSSIK_BENCH_FILE=$utf8 GLOSSIK_BENCH_MODE=regular "$bench" "$t8" \
+        --benchmark_filter='^LoadAndSearch' --benchmark_repetitions="$runs" \
+        --benchmark_format=json 2>/dev/null |
+        jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
+    awk -v l="$label" -v c1="$c1" -v c2="$c2" -v w1="$w1" -v w2="$w2" 'BEGIN {
+        printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.2f | %.2fx |\n", l, c1, c2, c2 / c1, w1, w2, w2 / w1 }'
+done
+load=$(GLOSSIK_BENCH_FILE=$cp932 "$bench" x --benchmark_filter='^Load/' \
+    --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
+    jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
+detect=$(GLOSSIK_BENCH_FILE=$utf8 "$bench" x --benchmark_filter='^Detect/' \
+    --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
+    jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
+awk -v l="$load" -v d="$detect" 'BEGIN {
+    printf "\nencoding check of the UTF-8 copy: %.2f ms; code page 932 load: %.2f ms (%.1f%%)\n", d, l, 100 * d / l }'
