@@ -2,7 +2,8 @@
 // (0 regular search first, anything else prefix search first with that byte,
 // signed, as PrefixMode), one byte L, L bytes of search text, then the term
 // file. Every outcome is re-checked by a small checker of its own that shares
-// nothing with the core, and the streaming search must agree with the table.
+// nothing with the core, and the streaming search must agree with the table;
+// both read the file as code page 932, which is what the checker knows.
 
 #include "glossik/TermSearch.h"
 
@@ -241,12 +242,15 @@ void CheckSearch(const TermTable& table, const std::string& text, int32_t mode,
         return;
     SearchState streamed{text, mode, 5};
     std::size_t next = 0;
-    Require(glossik::SearchTermFile(streamPath, streamed,
-                                    [&](int32_t row, std::string_view l, std::string_view r) {
-                                        Require(next < hits.size() && row == hits[next].row &&
-                                                l == hits[next].left && r == hits[next].right);
-                                        ++next;
-                                    }) == glossik::LoadStatus::Loaded);
+    Require(glossik::SearchTermFile(
+                streamPath, streamed,
+                [&](int32_t row, std::string_view l, std::string_view r) {
+                    Require(next < hits.size() && row == hits[next].row && l == hits[next].left &&
+                            r == hits[next].right);
+                    ++next;
+                },
+                glossik::HitDetail::Fields,
+                glossik::FileEncoding::Cp932) == glossik::LoadStatus::Loaded);
     Require(next == hits.size() && streamed.HitCount == state.HitCount &&
             streamed.SearchText == state.SearchText);
 }
