@@ -19,16 +19,6 @@ protected:
         EXPECT_EQ(form.height(), 280);
         return form;
     }
-    QWindow* Window() const { return form_->windowHandle(); }
-    void Press(QPoint client, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mousePress(Window(), button, {}, InWindow(client));
-    }
-    void Release(QPoint client, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mouseRelease(Window(), button, {}, InWindow(client));
-    }
-    void Move(QPoint client) { QTest::mouseMove(Window(), InWindow(client)); }
 };
 
 struct KeyCase {

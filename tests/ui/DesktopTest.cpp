@@ -52,16 +52,6 @@ protected:
         EXPECT_TRUE(form.Sgrid->verticalScrollBar()->isVisible());
         return form;
     }
-    QWindow* Window() const { return form_->windowHandle(); }
-    void Press(QPoint client, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mousePress(Window(), button, {}, InWindow(client));
-    }
-    void Release(QPoint client, Qt::MouseButton button = Qt::LeftButton)
-    {
-        QTest::mouseRelease(Window(), button, {}, InWindow(client));
-    }
-    void Move(QPoint client) { QTest::mouseMove(Window(), InWindow(client)); }
 };
 
 // ---- The grid never scrolls sideways ------------------------------------

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,17 @@ protected:
 
     // A point of the client area, in the window's own coordinates.
     static QPoint InWindow(QPoint client) { return client + QPoint(TFZel::kFrame, TFZel::kFrame); }
+    // Pointer actions at a client point of the form's window.
+    QWindow* Window() const { return form_->windowHandle(); }
+    void Press(QPoint client, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mousePress(Window(), button, {}, InWindow(client));
+    }
+    void Release(QPoint client, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseRelease(Window(), button, {}, InWindow(client));
+    }
+    void Move(QPoint client) { QTest::mouseMove(Window(), InWindow(client)); }
 
     QTemporaryDir work_;
     QTemporaryDir config_;
