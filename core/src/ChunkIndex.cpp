@@ -53,12 +53,43 @@ struct BlockScan {
     std::size_t previous = SIZE_MAX; // the last low byte seen; the chunk starts at an entry
 };
 
+// The positions of the 64 bytes at d + at (valid of them in the text) that
+// the probe picks out; low is their low-byte mask, carry whether the byte
+// before them ends a field.
+std::uint64_t PickPortable(const char* d, std::size_t size, std::size_t at, std::size_t valid,
+                           const Probe& probe, std::uint64_t low, std::uint64_t carry)
+{
+    std::uint64_t picked = 0;
+    for (std::size_t i = 0; i < valid; ++i) {
+        const char c = d[at + i];
+        bool hit = false;
+        switch (probe.kind) {
+        case Probe::Kind::None:
+            break;
+        case Probe::Kind::Byte:
+            hit = c == probe.a;
+            break;
+        case Probe::Kind::Pair:
+            hit = c == probe.a && at + i + 1 < size && d[at + i + 1] == probe.b;
+            break;
+        case Probe::Kind::FieldStart:
+            hit = (c == probe.a || c == probe.b) && ((low >> i) & 1) == 0 &&
+                  (i == 0 ? carry != 0 : ((low >> (i - 1)) & 1) != 0);
+            break;
+        }
+        if (hit)
+            picked |= std::uint64_t{1} << i;
+    }
+    return picked;
+}
+
 // Fills the block masks and counts; false at bytes the full parser must take.
 // Fields are the runs between the low bytes; each low byte is checked to be a
 // plain separator, which few enough of them are to take one by one.
 bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-                  BlockScan& scan)
+                  const Probe& probe, std::uint64_t* picked, BlockScan& scan)
 {
+    std::uint64_t carry = 1; // what stands before the chunk ends a field
     const std::size_t blocks = (size + 63) / 64;
     for (std::size_t k = 0; k < blocks; ++k) {
         const std::size_t at = 64 * k;
@@ -73,6 +104,9 @@ bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::ui
             low = LowBytes(tail);
         }
         masks[k] = low;
+        if (probe.kind != Probe::Kind::None)
+            picked[k] = PickPortable(d, size, at, valid, probe, low, carry);
+        carry = low >> 63;
         // A field under way at the block's start began before it.
         before[k] = scan.ended + (scan.previous + 1 < at ? 1 : 0);
         for (std::uint64_t bits = low; bits != 0; bits &= bits - 1) {
@@ -98,9 +132,11 @@ bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::ui
 // check for all of them at once, and the fields that end counted by bits.
 // The low-byte mask of the 64 bytes at p, and in bad every byte the index
 // cannot take: a control byte other than a separator, a CR not before LF
-// (which looks at p[64]).
-__attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t Avx2Block(const char* p,
-                                                                                     __m256i& bad)
+// (which looks at p[64]). wanted gets the bytes the probe looks for (a pair
+// by its first byte).
+template <Probe::Kind kKind>
+__attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t
+Avx2Block(const char* p, __m256i& bad, __m256i a, __m256i b, std::uint64_t& wanted)
 {
     const __m256i limit = _mm256_set1_epi8(0x20);
     const __m256i nine = _mm256_set1_epi8(0x09);
@@ -108,6 +144,7 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t Avx2B
     const __m256i cr = _mm256_set1_epi8('\r');
     const __m256i lf = _mm256_set1_epi8('\n');
     std::uint64_t low = 0;
+    wanted = 0;
 #pragma GCC unroll 2
     for (int half = 0; half < 2; ++half) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
@@ -123,17 +160,34 @@ __attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t Avx2B
             bad, _mm256_andnot_si256(_mm256_cmpeq_epi8(next, lf), _mm256_cmpeq_epi8(v, cr)));
         low |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLow)))
                << (32 * half);
+        __m256i want;
+        if constexpr (kKind == Probe::Kind::Byte)
+            want = _mm256_cmpeq_epi8(v, a);
+        else if constexpr (kKind == Probe::Kind::Pair)
+            want = _mm256_and_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(next, b));
+        else if constexpr (kKind == Probe::Kind::FieldStart)
+            want = _mm256_or_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(v, b));
+        if constexpr (kKind != Probe::Kind::None)
+            wanted |=
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(want)))
+                << (32 * half);
     }
     return low;
 }
 
-// Notes a block's mask and the fields that end in it.
+// Notes a block's mask, the fields that end in it and what the probe picked.
+template <Probe::Kind kKind>
 __attribute__((target("avx2,popcnt"), always_inline)) inline void
-Avx2Count(std::uint64_t low, std::uint64_t& mask, std::uint64_t& before, std::uint64_t& ended,
-          std::uint64_t& carry)
+Avx2Count(std::uint64_t low, std::uint64_t wanted, std::uint64_t& mask, std::uint64_t& before,
+          std::uint64_t* picked, std::uint64_t& ended, std::uint64_t& carry)
 {
     mask = low;
     before = ended + (carry ^ 1);
+    const std::uint64_t starts = ~low & ((low << 1) | carry);
+    if constexpr (kKind == Probe::Kind::FieldStart)
+        *picked = wanted & starts;
+    else if constexpr (kKind != Probe::Kind::None)
+        *picked = wanted;
     ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
     carry = low >> 63;
 }
@@ -142,9 +196,10 @@ Avx2Count(std::uint64_t low, std::uint64_t& mask, std::uint64_t& before, std::ui
 // check for all of them at once, and the fields that end counted by bits.
 // The counts stay in registers, the bad bytes are gathered and tested once,
 // and only the last block is copied to look past its end.
-__attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t size,
-                                                     std::uint64_t* masks, std::uint64_t* before,
-                                                     BlockScan& scan)
+template <Probe::Kind kKind>
+__attribute__((target("avx2,popcnt"))) bool
+ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+         const Probe& probe, std::uint64_t* picked, BlockScan& scan)
 {
     const std::size_t blocks = (size + 63) / 64;
     // Blocks whose byte after them is in the text too: read in place.
@@ -152,14 +207,26 @@ __attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t 
     std::uint64_t carry = 1; // what stands before the chunk ends a field
     std::uint64_t ended = scan.ended;
     __m256i bad = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < inPlace; ++k)
-        Avx2Count(Avx2Block(d + 64 * k, bad), masks[k], before[k], ended, carry);
+    const __m256i a = _mm256_set1_epi8(probe.a);
+    const __m256i b = _mm256_set1_epi8(probe.b);
+    std::uint64_t wanted = 0;
+    for (std::size_t k = 0; k < inPlace; ++k) {
+        const std::uint64_t low = Avx2Block<kKind>(d + 64 * k, bad, a, b, wanted);
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], picked + k, ended, carry);
+    }
     for (std::size_t k = inPlace; k < blocks; ++k) {
         const std::size_t at = 64 * k;
+        const std::size_t valid = std::min<std::size_t>(64, size - at);
         alignas(32) char tail[96];
         std::memset(tail, 'x', sizeof tail);
-        std::memcpy(tail, d + at, std::min<std::size_t>(64, size - at));
-        Avx2Count(Avx2Block(tail, bad), masks[k], before[k], ended, carry);
+        std::memcpy(tail, d + at, valid);
+        const std::uint64_t low = Avx2Block<kKind>(tail, bad, a, b, wanted);
+        // The stand-ins past the end are picked out by no probe.
+        if (valid < 64)
+            wanted &= (std::uint64_t{1} << valid) - 1;
+        else if constexpr (kKind == Probe::Kind::Pair)
+            wanted &= ~(std::uint64_t{1} << 63);
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], picked + k, ended, carry);
     }
     if (!_mm256_testz_si256(bad, bad))
         return false;
@@ -171,19 +238,135 @@ __attribute__((target("avx2,popcnt"))) bool ScanAvx2(const char* d, std::size_t 
         }
     return true;
 }
+
+bool ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+              const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+{
+    switch (probe.kind) {
+    case Probe::Kind::Byte:
+        return ScanAvx2<Probe::Kind::Byte>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::Pair:
+        return ScanAvx2<Probe::Kind::Pair>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::FieldStart:
+        return ScanAvx2<Probe::Kind::FieldStart>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::None:
+        break;
+    }
+    return ScanAvx2<Probe::Kind::None>(d, size, masks, before, probe, picked, scan);
+}
+
+// The same again with 64 bytes a step into mask registers, where the checks
+// are plain bit operations: a CR's LF and a pair's second byte may stand in
+// the next block, so what they wait for is carried over.
+template <Probe::Kind kKind>
+__attribute__((target("avx512f,avx512bw,popcnt"))) bool
+ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+           const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+{
+    const std::size_t blocks = (size + 63) / 64;
+    const __m512i limit = _mm512_set1_epi8(0x20);
+    const __m512i nine = _mm512_set1_epi8(0x09);
+    const __m512i four = _mm512_set1_epi8(0x04);
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i a = _mm512_set1_epi8(probe.a);
+    const __m512i b = _mm512_set1_epi8(probe.b);
+    std::uint64_t carry = 1; // what stands before the chunk ends a field
+    std::uint64_t ended = scan.ended;
+    std::uint64_t bad = 0;
+    std::uint64_t crWaiting = 0;   // the last block ended with a CR
+    std::uint64_t pairWaiting = 0; // the last block ended with a pair's first byte
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const std::size_t at = 64 * k;
+        const std::size_t valid = std::min<std::size_t>(64, size - at);
+        const std::uint64_t in = valid == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
+        const __m512i v =
+            valid == 64 ? _mm512_loadu_si512(d + at) : _mm512_maskz_loadu_epi8(in, d + at);
+        const std::uint64_t low = _mm512_cmple_epu8_mask(v, limit) & in;
+        const std::uint64_t separator = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, nine), four) |
+                                        _mm512_cmpeq_epi8_mask(v, limit);
+        const std::uint64_t crs = _mm512_cmpeq_epi8_mask(v, cr);
+        const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
+        bad |= (low & ~separator) | (crs & ~((lfs >> 1) | (std::uint64_t{1} << 63))) |
+               (crWaiting & ~lfs & 1);
+        crWaiting = crs >> 63;
+        masks[k] = low;
+        before[k] = ended + (carry ^ 1);
+        const std::uint64_t starts = ~low & ((low << 1) | carry) & in;
+        if constexpr (kKind == Probe::Kind::Byte) {
+            picked[k] = _mm512_cmpeq_epi8_mask(v, a) & in;
+        } else if constexpr (kKind == Probe::Kind::Pair) {
+            const std::uint64_t first = _mm512_cmpeq_epi8_mask(v, a) & in;
+            const std::uint64_t second = _mm512_cmpeq_epi8_mask(v, b) & in;
+            picked[k] = first & (second >> 1);
+            if (k > 0)
+                picked[k - 1] |= (pairWaiting & second & 1) << 63;
+            pairWaiting = first >> 63;
+        } else if constexpr (kKind == Probe::Kind::FieldStart) {
+            picked[k] = (_mm512_cmpeq_epi8_mask(v, a) | _mm512_cmpeq_epi8_mask(v, b)) & starts;
+        }
+        ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
+        carry = low >> 63;
+    }
+    // A CR last of all is not before an LF.
+    if ((bad | crWaiting) != 0)
+        return false;
+    scan.ended = ended;
+    for (std::size_t k = blocks; k-- > 0;)
+        if (masks[k] != 0) {
+            scan.previous = 64 * k + 63 - static_cast<std::size_t>(__builtin_clzll(masks[k]));
+            break;
+        }
+    return true;
+}
+
+bool ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+                const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+{
+    switch (probe.kind) {
+    case Probe::Kind::Byte:
+        return ScanAvx512<Probe::Kind::Byte>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::Pair:
+        return ScanAvx512<Probe::Kind::Pair>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::FieldStart:
+        return ScanAvx512<Probe::Kind::FieldStart>(d, size, masks, before, probe, picked, scan);
+    case Probe::Kind::None:
+        break;
+    }
+    return ScanAvx512<Probe::Kind::None>(d, size, masks, before, probe, picked, scan);
+}
 #endif
 
-bool& PortableOnly()
+IndexScan& ScanLimit()
 {
-    static bool portable = false;
-    return portable;
+    static IndexScan limit = IndexScan::Widest;
+    return limit;
+}
+
+bool PortableOnly()
+{
+    return ScanLimit() == IndexScan::Portable;
 }
 
 } // namespace
 
-void UsePortableIndexScan(bool portable)
+void UseIndexScan(IndexScan widest)
 {
-    PortableOnly() = portable;
+    ScanLimit() = widest;
+}
+
+std::vector<IndexScan> IndexScansHere()
+{
+    std::vector<IndexScan> scans;
+#if defined(GLOSSIK_HAVE_AVX2_SCAN)
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) {
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw"))
+            scans.push_back(IndexScan::Widest);
+        scans.push_back(IndexScan::Avx2);
+    }
+#endif
+    scans.push_back(IndexScan::Portable);
+    return scans;
 }
 
 std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
@@ -227,24 +410,32 @@ void ChunkIndex::Release()
     *this = ChunkIndex();
 }
 
-bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
+bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe)
 {
     d_ = d;
     size_ = size;
     const std::size_t blocks = (size + 63) / 64;
     FitVector(masks_, blocks);
     FitVector(before_, blocks + 1);
+    probe_ = {};
+    if (probe.kind != Probe::Kind::None)
+        FitVector(picked_, blocks);
     BlockScan scan;
     bool plain;
 #if defined(GLOSSIK_HAVE_AVX2_SCAN)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
-    if (avx2 && !PortableOnly())
-        plain = ScanAvx2(d, size, masks_.data(), before_.data(), scan);
+    static const bool avx512 =
+        avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && ScanLimit() == IndexScan::Widest)
+        plain = ScanAvx512(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
+    else if (avx2 && ScanLimit() != IndexScan::Portable)
+        plain = ScanAvx2(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
     else
 #endif
-        plain = ScanPortable(d, size, masks_.data(), before_.data(), scan);
+        plain = ScanPortable(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
     if (!plain)
         return false;
+    probe_ = probe;
     const std::uint64_t ended = scan.ended;
     const std::size_t previous = scan.previous;
     const std::uint64_t starts = ended + (previous + 1 < size ? 1 : 0);
@@ -268,6 +459,21 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd)
         fields_ = complete - 1;
     }
     return true;
+}
+
+std::size_t ChunkIndex::NextPicked(std::size_t from) const
+{
+    const std::size_t blocks = (size_ + 63) / 64;
+    std::size_t k = from / 64;
+    if (k >= blocks)
+        return SIZE_MAX;
+    std::uint64_t m = picked_[k] & ~BitsBelow(static_cast<unsigned>(from % 64));
+    while (m == 0) {
+        if (++k == blocks)
+            return SIZE_MAX;
+        m = picked_[k];
+    }
+    return 64 * k + static_cast<std::size_t>(__builtin_ctzll(m));
 }
 
 std::uint64_t ChunkIndex::StartsUpTo(std::size_t p) const

@@ -14,19 +14,38 @@
 
 namespace glossik::detail {
 
+// What the index may pick out while it reads every byte anyway, so that a
+// search need not read them again: where a byte, or a pair of bytes side by
+// side, stands (the rarest of the search text), or where a field starts with
+// one of two bytes (a prefix search's first character).
+struct Probe {
+    enum class Kind : unsigned char { None, Byte, Pair, FieldStart };
+    Kind kind = Kind::None;
+    char a = 0, b = 0;
+    friend bool operator==(const Probe&, const Probe&) = default;
+};
+
 class ChunkIndex {
 public:
     // Indexes d[0, size), which starts at an entry. False when the bytes need
     // the full parser: a zero or other control byte, a CR that is not before
-    // LF, or no separator at all while more may follow.
-    bool Build(const char* d, std::size_t size, bool atEnd);
+    // LF, or no separator at all while more may follow. With a probe, notes
+    // every position in [0, size) it picks out.
+    bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {});
 
     // Forgets the bytes and gives back the index's memory.
     void Release();
     std::size_t ReservedBytes() const
     {
-        return (masks_.capacity() + before_.capacity()) * sizeof(std::uint64_t);
+        return (masks_.capacity() + before_.capacity() + picked_.capacity()) *
+               sizeof(std::uint64_t);
     }
+
+    // The probe of the last Build; its kind is None when there was none.
+    const Probe& Probed() const { return probe_; }
+    // The first position at or after from that the probe picked out, or
+    // SIZE_MAX; a pair is noted at its first byte.
+    std::size_t NextPicked(std::size_t from) const;
 
     // Where the entries wholly inside the bytes end, as ParseEntries returns.
     std::size_t Used() const { return used_; }
@@ -53,10 +72,16 @@ private:
     std::uint64_t fields_ = 0;          // complete fields in [0, used_)
     std::vector<std::uint64_t> masks_;  // bit set: the byte ends a field or is a separator
     std::vector<std::uint64_t> before_; // field starts before each block
+    std::vector<std::uint64_t> picked_; // bit set: the probe picked the byte out
+    Probe probe_;
 };
 
-// Tests run the index's portable scan too where the vector one would serve.
-void UsePortableIndexScan(bool portable);
+// Tests run the narrower scans of the index too where a wider one would
+// serve: 64-byte vectors, 32-byte ones, or none (the portable scan).
+enum class IndexScan { Widest, Avx2, Portable };
+void UseIndexScan(IndexScan widest);
+// The scans this machine can run, widest first.
+std::vector<IndexScan> IndexScansHere();
 
 // The first position in [from, end) that starts a field (its byte before,
 // if any, is 0x20 or below) and holds a or b, or any byte when any is set;
@@ -67,16 +92,30 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
 // Calls hit(ordinal, left, right) for each entry, in order, one of whose
 // fields starts with a or b (any byte when any is set) and passes
 // match(field, second), second telling which of the entry's fields it is.
+// Uses the index's probe when it is the FieldStart one for a and b and
+// trustProbe is set.
 template <class Match, class Hit>
 void ScanFieldStarts(const char* d, const ChunkIndex& index, char a, char b, bool any,
-                     Match&& match, Hit&& hit);
+                     bool trustProbe, Match&& match, Hit&& hit);
 
 // Calls hit(ordinal, left, right) for each entry, in order, one of whose
 // fields holds text at a character boundary. The text has no byte that
-// could be a separator or "_".
+// could be a separator or "_". The occurrences are looked for at the
+// positions the index's probe picked out when it was built with
+// ProbeFor(text, pairAt) and trustProbe is set (the index read the same
+// bytes as d), otherwise with memchr on the byte at anchor.
 template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
-                 TextEncoding encoding, Hit&& hit);
+                 std::size_t pairAt, TextEncoding encoding, bool trustProbe, Hit&& hit);
+
+// The probe that picks out text's occurrences by its bytes at anchor (and
+// anchor + 1 when the text goes on).
+inline Probe ProbeFor(std::string_view text, std::size_t anchor)
+{
+    if (anchor + 1 < text.size())
+        return {Probe::Kind::Pair, text[anchor], text[anchor + 1]};
+    return {Probe::Kind::Byte, text[anchor], text[anchor]};
+}
 
 } // namespace glossik::detail
 
@@ -89,21 +128,33 @@ namespace glossik::detail {
 
 template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
-                 TextEncoding encoding, Hit&& hit)
+                 std::size_t pairAt, TextEncoding encoding, bool trustProbe, Hit&& hit)
 {
     const std::size_t n = text.size();
     const std::size_t end = index.Used();
     if (n == 0 || n > end)
         return;
+    const bool picked = trustProbe && index.Probed() == ProbeFor(text, pairAt);
+    if (picked)
+        anchor = pairAt;
     const char anchorByte = text[anchor];
     std::size_t from = anchor;
     std::uint64_t delivered = UINT64_MAX;
     while (from < end) {
-        const auto* at = static_cast<const char*>(std::memchr(d + from, anchorByte, end - from));
-        if (!at)
-            return;
-        const std::size_t p = static_cast<std::size_t>(at - d) - anchor;
-        from = p + anchor + 1;
+        std::size_t q;
+        if (picked) {
+            q = index.NextPicked(from);
+            if (q >= end)
+                return;
+        } else {
+            const auto* at =
+                static_cast<const char*>(std::memchr(d + from, anchorByte, end - from));
+            if (!at)
+                return;
+            q = static_cast<std::size_t>(at - d);
+        }
+        const std::size_t p = q - anchor;
+        from = q + 1;
         if (p + n > end || std::memcmp(d + p, text.data(), n) != 0)
             continue;
         std::uint64_t ordinal;
@@ -122,11 +173,15 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
 
 template <class Match, class Hit>
 void ScanFieldStarts(const char* d, const ChunkIndex& index, char a, char b, bool any,
-                     Match&& match, Hit&& hit)
+                     bool trustProbe, Match&& match, Hit&& hit)
 {
     const std::size_t end = index.Used();
+    const bool picked =
+        trustProbe && !any && index.Probed() == Probe{Probe::Kind::FieldStart, a, b};
     std::uint64_t delivered = UINT64_MAX;
-    for (std::size_t p = 0; (p = NextFieldStart(d, p, end, a, b, any)) < end; ++p) {
+    for (std::size_t p = 0; (p = picked ? std::min(index.NextPicked(p), end)
+                                        : NextFieldStart(d, p, end, a, b, any)) < end;
+         ++p) {
         std::uint64_t ordinal;
         ChunkIndex::Span left, right;
         if (!index.EntryAt(p, ordinal, left, right) || ordinal == delivered)

@@ -59,8 +59,8 @@ int Commonness(unsigned char b, TextEncoding encoding)
 {
     if ((b >= 'a' && b <= 'z') || b == ' ' || b == '_')
         return 3;
-    if (encoding == TextEncoding::Utf8) // kana and their second bytes
-        return b == 0xE3 || (b >= 0x80 && b <= 0x83) ? 2 : 1;
+    if (encoding == TextEncoding::Utf8) // kana, other leading bytes, kana's second bytes
+        return b == 0xE3 ? 3 : (b >= 0xC2 && b <= 0xEF) || (b >= 0x80 && b <= 0x83) ? 2 : 1;
     if (b == 0x81 || b == 0x82 || b == 0x83 || (b >= 0x88 && b <= 0x9F))
         return 2;
     return 1;
@@ -152,10 +152,17 @@ public:
     {
         if (prefix && !text_.empty())
             FindFirstBytes();
+        auto commonness = [&](std::size_t i) {
+            return Commonness(static_cast<unsigned char>(text_[i]), encoding);
+        };
         for (std::size_t i = 0; i < text_.size(); ++i)
-            if (Commonness(static_cast<unsigned char>(text_[i]), encoding) <
-                Commonness(static_cast<unsigned char>(text_[anchor_]), encoding))
+            if (commonness(i) < commonness(anchor_))
                 anchor_ = i;
+        // Two bytes side by side are far rarer than one: the index's probe
+        // looks for the rarest pair.
+        for (std::size_t i = 1; i + 1 < text_.size(); ++i)
+            if (commonness(i) + commonness(i + 1) < commonness(pairAt_) + commonness(pairAt_ + 1))
+                pairAt_ = i;
     }
     // text_ may look into canonicalText_.
     Pass(const Pass&) = delete;
@@ -163,6 +170,19 @@ public:
 
     std::string_view Text() const { return text_; }
     TextEncoding Encoding() const { return encoding_; }
+
+    // What a streamed chunk's index should pick out for this pass: nothing
+    // for a text matched on a copy in other codes, whose bytes the index does
+    // not see.
+    detail::Probe StreamProbe() const
+    {
+        if (canonical_ || text_.empty())
+            return {};
+        if (prefix_)
+            return anyFirst_ ? detail::Probe{}
+                             : detail::Probe{detail::Probe::Kind::FieldStart, first_[0], first_[1]};
+        return detail::ProbeFor(text_, pairAt_);
+    }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -209,7 +229,7 @@ public:
         if (canonical_)
             ScanCanonical(chunk, deliver);
         else
-            ScanBytes(chunk, deliver);
+            ScanBytes(chunk, deliver, true);
     }
 
 private:
@@ -228,19 +248,24 @@ private:
                 std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
         }
         if (!cp932::CanonicalCopy({chunk.base, size}, scratch_)) {
-            ScanBytes(chunk, deliver); // nothing in this chunk is stored under another code
+            // nothing in this chunk is stored under another code
+            ScanBytes(chunk, deliver, false);
             return;
         }
         Chunk copy = chunk;
         copy.base = scratch_.data();
-        ScanBytes(copy, [&](char* left, std::uint32_t leftLength, char* right,
-                            std::uint32_t rightLength) {
-            deliver(chunk.base + (left - copy.base), leftLength, chunk.base + (right - copy.base),
-                    rightLength);
-        });
+        ScanBytes(
+            copy,
+            [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+                deliver(chunk.base + (left - copy.base), leftLength,
+                        chunk.base + (right - copy.base), rightLength);
+            },
+            false);
     }
 
-    template <class Deliver> void ScanBytes(const Chunk& chunk, Deliver&& deliver) const
+    // trustProbe: the chunk's index was built on these very bytes.
+    template <class Deliver>
+    void ScanBytes(const Chunk& chunk, Deliver&& deliver, bool trustProbe) const
     {
         char* base = chunk.base;
         if (chunk.entries) {
@@ -253,7 +278,7 @@ private:
             return;
         if (prefix_) {
             detail::ScanFieldStarts(
-                base, *chunk.index, first_[0], first_[1], anyFirst_,
+                base, *chunk.index, first_[0], first_[1], anyFirst_, trustProbe,
                 [&](detail::ChunkIndex::Span field, bool second) {
                     const std::string_view bytes(base + field.begin, field.end - field.begin);
                     return second ? LoweredPrefixEquals(bytes)
@@ -267,7 +292,7 @@ private:
             return;
         }
         detail::ScanIndexed(
-            base, *chunk.index, text_, anchor_, encoding_,
+            base, *chunk.index, text_, anchor_, pairAt_, encoding_, trustProbe,
             [&](std::uint64_t, detail::ChunkIndex::Span left, detail::ChunkIndex::Span right) {
                 deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
                         base + right.begin, static_cast<std::uint32_t>(right.end - right.begin));
@@ -406,7 +431,8 @@ private:
     bool prefix_;
     TextEncoding encoding_;
     mutable std::string scratch_; // the canonical copy of a chunk
-    std::size_t anchor_ = 0;
+    std::size_t anchor_ = 0;      // the rarest byte, for memchr
+    std::size_t pairAt_ = 0;      // the rarest pair of bytes, for the index's probe
     char first_[2] = {0, 0};
     bool anyFirst_ = false;
 };
@@ -988,6 +1014,9 @@ public:
     // Ends Run after the current chunk.
     void Stop() { stop_ = true; }
 
+    // What the index of each chunk picks out for the search (see Pass).
+    void SetProbe(detail::Probe probe) { probe_ = probe; }
+
     // False on a read error (errno tells which); the entries before it have
     // been handed on.
     template <class ChunkDone, class LongDone>
@@ -1041,10 +1070,29 @@ public:
                 read = static_cast<std::size_t>(got);
                 eof_ = got == 0;
             }
-            const std::size_t size = kept + detail::TextEnd(data + kept, read);
-            atEnd = eof_ || size < kept + read; // end of file or Ctrl-Z
+            // The index takes no control byte, so a chunk it takes holds no
+            // Ctrl-Z either: the text's end is looked for only in the others.
+            // A CR last in the buffer may have its LF still to come: it waits
+            // for the next read, instead of sending the chunk to the parser.
+            std::size_t size = kept + read;
+            atEnd = eof_;
+            auto indexed = [&] {
+                return indexable_ &&
+                       index_.Build(data,
+                                    size - (!atEnd && size > 0 && data[size - 1] == '\r' ? 1 : 0),
+                                    atEnd, probe_);
+            };
+            bool plain = indexed();
+            if (!plain) {
+                const std::size_t text = kept + detail::TextEnd(data + kept, read);
+                if (text < size) { // Ctrl-Z
+                    size = text;
+                    atEnd = true;
+                    plain = indexed();
+                }
+            }
             std::size_t used;
-            if (indexable_ && index_.Build(data, size, atEnd)) {
+            if (plain) {
                 used = index_.Used();
                 if (index_.EntryCount() != 0)
                     chunkDone(Chunk{data, nullptr, &index_}, anchors_[0].file);
@@ -1063,6 +1111,7 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 128 * 1024;
+    detail::Probe probe_;
 
     // Where buffer bytes lie in the file: from index on, one to one (linear),
     // or, for bytes that were shrunk, only the first.
@@ -1387,6 +1436,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     };
     if (state.PrefixMode != 0) {
         const Pass pass(state.SearchText, true, encoding);
+        stream.SetProbe(pass.StreamProbe());
         if (stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
             return LoadStatus::Loaded;
         return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
@@ -1407,6 +1457,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     const Pass passes[3] = {Pass(texts[0], false, encoding), Pass(texts[1], false, encoding),
                             Pass(texts[2], false, encoding)};
     const bool rereadable = source.Regular();
+    stream.SetProbe(passes[0].StreamProbe());
     std::int64_t firstFound[3] = {-1, -1, -1};
     HitSpool spools[3];
     auto needed = [&](int k) {
@@ -1466,6 +1517,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         if (texts[k] == texts[k - 1])
             continue;
         state.SearchText = texts[k];
+        stream.SetProbe(passes[k].StreamProbe());
         if (!rereadable) {
             if (!spools[k].Replay(deliver))
                 return LoadStatus::ScratchError;
@@ -1498,10 +1550,18 @@ bool ReadHead(ByteSource& source, std::string& head, std::size_t size, bool& eof
 // left where it was.
 bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
 {
-    std::unique_ptr<char[]> block(new char[1 << 18]);
+    // Most files show what they are in their first few kilobytes: the reads
+    // start small, so that such a file costs little more than they do.
+    std::size_t blockSize = std::size_t{1} << 14;
+    std::unique_ptr<char[]> block(new char[blockSize]);
     std::int64_t at = offset;
     bool done = false;
     while (!done && check.Valid()) {
+        if (at - offset >= static_cast<std::int64_t>(2 * blockSize) &&
+            blockSize < (std::size_t{1} << 18)) {
+            blockSize *= 4;
+            block.reset(new char[blockSize]);
+        }
         if (check.ValidWhole()) {
             const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
             if (data < 0 && errno == ENXIO)
@@ -1509,7 +1569,7 @@ bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
             if (data > at)
                 at = data;
         }
-        const ssize_t got = ::pread(fd, block.get(), std::size_t{1} << 18, static_cast<off_t>(at));
+        const ssize_t got = ::pread(fd, block.get(), blockSize, static_cast<off_t>(at));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {

@@ -563,10 +563,11 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     Generator gen(4242);
     TermTable table;
     int failures = 0;
+    const std::vector<detail::IndexScan> scans = detail::IndexScansHere();
     for (int i = 0; i < 3000 && failures < 3; ++i) {
-        // Every other file through the index's portable scan, which the
-        // machine's vector scan would otherwise stand in for.
-        detail::UsePortableIndexScan(i % 2 == 1);
+        // The files take turns through each scan of the index this machine
+        // has, which the widest would otherwise stand in for.
+        detail::UseIndexScan(scans[static_cast<std::size_t>(i) % scans.size()]);
         const std::string raw = gen.File();
         std::string file;
         for (std::size_t k = 0; k < raw.size(); ++k) {
@@ -579,7 +580,7 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
         if (!Check(gen, table, file, 0, i % 4 == 0 || i % 4 == 1))
             ++failures;
     }
-    detail::UsePortableIndexScan(false);
+    detail::UseIndexScan(detail::IndexScan::Widest);
 }
 
 // The interesting bytes sit across a 128 KiB read boundary of the streaming

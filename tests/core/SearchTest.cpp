@@ -186,8 +186,8 @@ TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
     for (std::size_t k = 0; k < entries.size(); ++k)
         file +=
             entries[k].first + separators[k % 3] + entries[k].second + (k % 4 == 0 ? "\r\n" : "\n");
-    for (const bool portable : {false, true}) {
-        detail::UsePortableIndexScan(portable);
+    for (const detail::IndexScan scan : detail::IndexScansHere()) {
+        detail::UseIndexScan(scan);
         TermTable table;
         table.LoadTermBytes(file);
         for (const std::string text : {"ab", "AB", "aB"}) {
@@ -201,10 +201,10 @@ TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
             }
             SearchState state{text, 1, -1};
             EXPECT_EQ(Lefts(SearchAll(table, state)), expected)
-                << text << (portable ? ", portable" : "");
+                << text << ", scan " << static_cast<int>(scan);
         }
     }
-    detail::UsePortableIndexScan(false);
+    detail::UseIndexScan(detail::IndexScan::Widest);
 }
 
 TEST(Cp932, WholeCharPrefix)

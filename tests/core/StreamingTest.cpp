@@ -1,3 +1,4 @@
+#include "ChunkIndex.h"
 #include "PipeFeed.h"
 #include "TermBytes.h"
 #include "TermParser.h"
@@ -152,6 +153,68 @@ TEST_F(StreamingFileTest, MatchesLoadThenSearch)
         EXPECT_EQ(piped.HitCount, viaTable.HitCount) << text;
         EXPECT_EQ(piped.SearchText, viaTable.SearchText) << text;
     }
+}
+
+// The streamed index notes where the search text's rarest pair of bytes (or
+// its one byte, or for a prefix search a field starting with its first
+// letter) stands while it reads every byte for the fields anyway. Occurrences
+// and look-alikes land at every offset of a 64-byte block and across blocks
+// and reads; the table search, which looks with memchr, must agree, on the
+// vector scans and the portable one.
+TEST(Streaming, TheIndexPicksOutEveryOccurrence)
+{
+    const std::vector<std::string> pieces = {
+        "to",   "t",    "o",        "qx",         "q",   "xq",       GLOSSIK_NIHON,
+        "\x93", "\xfa", GLOSSIK_GO, GLOSSIK_FW_U, "Tom", "\x87\x90", "\xfa\x5a",
+        "zq",   "zqx",  "ab",       "aB",         "Ab",  GLOSSIK_DI};
+    std::mt19937 rng(99);
+    std::string bytes;
+    for (int i = 0; i < 3000; ++i) {
+        for (int field = 0; field < 2; ++field) {
+            const int n = 1 + static_cast<int>(rng() % 4);
+            for (int k = 0; k < n; ++k)
+                bytes += pieces[rng() % pieces.size()];
+            bytes += field == 0 ? (rng() % 2 ? " " : "\t") : (rng() % 2 ? "\n" : "\r\n");
+        }
+    }
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-probe-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::vector<std::pair<std::string, int32_t>> searches = {
+        {"t", 0},    {"to", 0},   {"qx", 0},         {"zqx", 0},      {GLOSSIK_NIHON, 0},
+        {"\xfa", 0}, {"Tomt", 0}, {"zqxzqxzq", 0},   {"\x87\x90", 0}, {"\xfa\x5a", 0},
+        {"ab", 1},   {"TO", 1},   {GLOSSIK_FW_U, 1}, {"q", 1}};
+    for (const detail::IndexScan scan : detail::IndexScansHere()) {
+        detail::UseIndexScan(scan);
+        for (const std::size_t readSize : {std::size_t{SIZE_MAX}, std::size_t{777}}) {
+            detail::SetStreamingLimits(64 * 1024, readSize);
+            for (const auto& [text, mode] : searches) {
+                TermTable table;
+                ASSERT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+                SearchState viaTable{text, mode, 0};
+                std::vector<Hit> expected;
+                SearchTerms(table, viaTable,
+                            [&](int32_t row, std::string_view l, std::string_view r) {
+                                expected.push_back({row, std::string(l), std::string(r)});
+                            });
+                SearchState streamed{text, mode, 0};
+                std::vector<Hit> got;
+                ASSERT_EQ(SearchTermFile(path.string(), streamed,
+                                         [&](int32_t row, std::string_view l, std::string_view r) {
+                                             got.push_back({row, std::string(l), std::string(r)});
+                                         }),
+                          LoadStatus::Loaded);
+                EXPECT_FALSE(expected.empty()) << ::testing::PrintToString(text);
+                EXPECT_EQ(got, expected)
+                    << ::testing::PrintToString(text) << " mode " << mode << ", scan "
+                    << static_cast<int>(scan) << ", reads of " << readSize;
+                EXPECT_EQ(streamed.SearchText, viaTable.SearchText);
+            }
+        }
+    }
+    detail::SetStreamingLimits();
+    detail::UseIndexScan(detail::IndexScan::Widest);
+    std::filesystem::remove(path);
 }
 
 TEST(Streaming, UnopenableFile)
