@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -640,12 +643,20 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
         table.EnsureEntries();
         chunk.entries = &table.entries_;
     }
+    // Until the underscore pass has run over the whole table, a hit's second
+    // field is shown from a copy: blanks written into the text itself would
+    // split the field for a later parse of the same table.
+    std::string shown;
     RunSearch(state, table.encoding_, [&](const Pass& pass) {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
-            if (!table.blanked_)
-                detail::UnderscoresToBlanks(right, rightLength, table.encoding_);
-            receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
+            std::string_view second(right, rightLength);
+            if (!table.blanked_ && second.find('_') != std::string_view::npos) {
+                shown.assign(second);
+                detail::UnderscoresToBlanks(shown.data(), rightLength, table.encoding_);
+                second = shown;
+            }
+            receiver(state.HitCount++, {left, leftLength}, second);
         });
     });
 }
@@ -974,6 +985,31 @@ private:
 // as it streams by instead of being held, and handed to
 // longDone(offset, hits), with offset its exact start, for the caller to read
 // again if it is a hit; longDone returns false on a read error.
+// A regular file's encoding judged as it is searched: the search goes ahead
+// in the encoding its first bytes suggest, and the bytes of the text go
+// through the UTF-8 check as they are read.
+struct EncodingJudge {
+    detail::Utf8Check check;
+    TextEncoding guess = TextEncoding::Cp932;
+    bool ended = false; // Ctrl-Z: no later byte is text
+
+    void Feed(const char* bytes, std::size_t size, bool cut)
+    {
+        if (ended || !check.Valid())
+            return;
+        check.Feed(bytes, size);
+        ended = cut;
+    }
+    // The encoding the text read so far shows, once it cannot change (at the
+    // end of the file, eof).
+    bool Decided(bool eof) const { return eof || ended || !check.Valid(); }
+    TextEncoding Verdict() const
+    {
+        return check.ValidWhole() && check.Multibyte() ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    }
+    bool Wrong(bool eof) const { return Decided(eof) && Verdict() != guess; }
+};
+
 class TermStream {
 public:
     // With indexable true, plain chunks are only indexed and the underscore
@@ -1017,6 +1053,11 @@ public:
     // What the index of each chunk picks out for the search (see Pass).
     void SetProbe(detail::Probe probe) { probe_ = probe; }
 
+    // The next Run feeds every byte it reads to judge, and stops as soon as
+    // judge finds its guess wrong; null for none.
+    void SetJudge(EncodingJudge* judge) { judge_ = judge; }
+    bool AtEnd() const { return eof_; }
+
     // False on a read error (errno tells which); the entries before it have
     // been handed on.
     template <class ChunkDone, class LongDone>
@@ -1033,6 +1074,8 @@ public:
         std::size_t kept = 0;
         bool atEnd = false;
         while (!atEnd && !stop_) {
+            if (judge_ && judge_->Wrong(eof_))
+                return true;
             if (kept > threshold) {
                 // One entry fills the buffer: it may be a field cut by a zero
                 // byte or a run of separators, which need not stay.
@@ -1091,6 +1134,11 @@ public:
                     plain = indexed();
                 }
             }
+            if (judge_) {
+                judge_->Feed(data + kept, size - kept, size < kept + read);
+                if (judge_->Wrong(eof_))
+                    return true;
+            }
             std::size_t used;
             if (plain) {
                 used = index_.Used();
@@ -1112,6 +1160,7 @@ public:
 private:
     static constexpr std::size_t kChunk = 128 * 1024;
     detail::Probe probe_;
+    EncodingJudge* judge_ = nullptr;
 
     // Where buffer bytes lie in the file: from index on, one to one (linear),
     // or, for bytes that were shrunk, only the first.
@@ -1231,6 +1280,13 @@ private:
             const auto read = static_cast<std::size_t>(got);
             size = detail::TextEnd(data, read);
             end = got == 0 || size < read;
+            if (judge_) {
+                judge_->Feed(data, size, size < read);
+                if (got == 0)
+                    eof_ = true;
+                if (judge_->Wrong(eof_))
+                    return true;
+            }
             i = 0;
             if (!Tee(tee, data, size))
                 return false;
@@ -1308,9 +1364,18 @@ public:
     void Add(std::string_view left, std::string_view right, bool countOnly)
     {
         ++count_;
-        if (countOnly || failed_ || (!file_ && !Open()))
+        if (countOnly || failed_)
             return;
         const std::uint64_t lengths[2] = {left.size(), right.size()};
+        // The first few megabytes stay in memory; the rest goes to a scratch file.
+        if (!file_ && memory_.size() + sizeof lengths + left.size() + right.size() <= kInMemory) {
+            memory_.append(reinterpret_cast<const char*>(lengths), sizeof lengths);
+            memory_.append(left);
+            memory_.append(right);
+            return;
+        }
+        if (!file_ && !Open())
+            return;
         if (std::fwrite(lengths, sizeof lengths, 1, file_) != 1 ||
             std::fwrite(left.data(), 1, left.size(), file_) != left.size() ||
             std::fwrite(right.data(), 1, right.size(), file_) != right.size())
@@ -1323,6 +1388,7 @@ public:
             std::fclose(file_);
         file_ = nullptr;
         count_ = 0;
+        std::string().swap(memory_);
     }
 
     // Hands the hits back in order; false (errno set) when they could not be
@@ -1333,8 +1399,18 @@ public:
             errno = error_;
             return false;
         }
+        std::int64_t i = 0;
+        for (std::size_t at = 0; at < memory_.size(); ++i) {
+            std::uint64_t lengths[2];
+            std::memcpy(lengths, memory_.data() + at, sizeof lengths);
+            at += sizeof lengths;
+            const std::string_view left(memory_.data() + at, lengths[0]);
+            const std::string_view right(memory_.data() + at + lengths[0], lengths[1]);
+            at += lengths[0] + lengths[1];
+            deliver(left, right);
+        }
         if (!file_) {
-            for (std::int64_t i = 0; i < count_; ++i)
+            for (; i < count_; ++i)
                 deliver({}, {});
             return true;
         }
@@ -1342,7 +1418,7 @@ public:
             return false;
         std::string left;
         std::string right;
-        for (std::int64_t i = 0; i < count_; ++i) {
+        for (; i < count_; ++i) {
             std::uint64_t lengths[2];
             if (std::fread(lengths, sizeof lengths, 1, file_) != 1)
                 return ReadBackFailed();
@@ -1378,15 +1454,22 @@ private:
         return false;
     }
 
+    static constexpr std::size_t kInMemory = std::size_t{8} << 20;
     std::FILE* file_ = nullptr;
+    std::string memory_; // the first hits, as the scratch file would hold them
     std::int64_t count_ = 0;
     bool failed_ = false;
     int error_ = 0;
 };
 
+// With a judge, the search runs in its guess: hits are held back until the
+// judge decides, and handed on if the guess was right; if not, nothing is
+// handed on and wrongGuess is set.
 LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver receiver,
-                        HitDetail detail, TextEncoding encoding)
+                        HitDetail detail, TextEncoding encoding, EncodingJudge* judge,
+                        bool& wrongGuess)
 {
+    wrongGuess = false;
     const bool rowOnly = detail == HitDetail::RowOnly;
     state.HitCount = 0;
     state.Encoding = encoding;
@@ -1403,7 +1486,26 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
             hit(std::string_view(left, leftLength), std::string_view(right, rightLength));
         });
     };
+    HitSpool held;
+    bool holding = judge != nullptr;
+    bool heldFailed = false;
+    // Hands on what was held once the judge has found the guess right.
+    auto release = [&] {
+        holding = false;
+        std::int64_t row = 0;
+        heldFailed = !held.Replay(
+            [&](std::string_view left, std::string_view right) { receiver(row++, left, right); });
+        held.Drop();
+    };
     auto deliver = [&](std::string_view left, std::string_view right) {
+        if (holding) {
+            if (!judge->Decided(false)) {
+                held.Add(left, right, rowOnly);
+                ++state.HitCount;
+                return;
+            }
+            release(); // a wrong guess stops the reading before any hit
+        }
         if (rowOnly)
             receiver(state.HitCount++, {}, {});
         else
@@ -1437,9 +1539,17 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     if (state.PrefixMode != 0) {
         const Pass pass(state.SearchText, true, encoding);
         stream.SetProbe(pass.StreamProbe());
-        if (stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
-            return LoadStatus::Loaded;
-        return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
+        stream.SetJudge(judge);
+        if (!stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
+            return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
+        if (holding) {
+            if (judge->Wrong(true)) {
+                wrongGuess = true;
+                return LoadStatus::Loaded;
+            }
+            release();
+        }
+        return heldFailed ? LoadStatus::ScratchError : LoadStatus::Loaded;
     }
 
     // The fallback's shorter texts are looked for during the first read too.
@@ -1458,6 +1568,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
                             Pass(texts[2], false, encoding)};
     const bool rereadable = source.Regular();
     stream.SetProbe(passes[0].StreamProbe());
+    stream.SetJudge(judge);
     std::int64_t firstFound[3] = {-1, -1, -1};
     HitSpool spools[3];
     auto needed = [&](int k) {
@@ -1511,6 +1622,16 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         judgeLong);
     if (!read)
         return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
+    stream.SetJudge(nullptr);
+    if (holding) {
+        if (judge->Wrong(true)) {
+            wrongGuess = true;
+            return LoadStatus::Loaded;
+        }
+        release();
+        if (heldFailed)
+            return LoadStatus::ScratchError;
+    }
     for (int k : {1, 2}) {
         if (state.HitCount != 0)
             break;
@@ -1545,18 +1666,19 @@ bool ReadHead(ByteSource& source, std::string& head, std::size_t size, bool& eof
 }
 
 // Checks a regular file's text from offset on as UTF-8, as far as it takes
-// to know: to the first wrong byte, the first Ctrl-Z or the end. Holes read
-// as zero bytes, which are ASCII, and are passed over. The file offset is
-// left where it was.
-bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
+// to know or limit bytes: to the first wrong byte, the first Ctrl-Z or the
+// end, which whole tells. Holes read as zero bytes, which are ASCII, and are
+// passed over. The file offset is left where it was.
+bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check, std::int64_t limit,
+                  bool& whole)
 {
     // Most files show what they are in their first few kilobytes: the reads
     // start small, so that such a file costs little more than they do.
     std::size_t blockSize = std::size_t{1} << 14;
     std::unique_ptr<char[]> block(new char[blockSize]);
     std::int64_t at = offset;
-    bool done = false;
-    while (!done && check.Valid()) {
+    whole = false;
+    while (!whole && check.Valid() && at - offset < limit) {
         if (at - offset >= static_cast<std::int64_t>(2 * blockSize) &&
             blockSize < (std::size_t{1} << 18)) {
             blockSize *= 4;
@@ -1564,8 +1686,10 @@ bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
         }
         if (check.ValidWhole()) {
             const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-            if (data < 0 && errno == ENXIO)
+            if (data < 0 && errno == ENXIO) {
+                whole = true;
                 break; // only a hole, or nothing, is left
+            }
             if (data > at)
                 at = data;
         }
@@ -1578,11 +1702,14 @@ bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check)
         }
         const std::size_t n = detail::TextEnd(block.get(), static_cast<std::size_t>(got));
         check.Feed(block.get(), n);
-        done = got == 0 || n < static_cast<std::size_t>(got);
+        whole = got == 0 || n < static_cast<std::size_t>(got);
         at += got;
     }
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
+
+// How far ahead of the search a regular file's encoding is looked for.
+constexpr std::int64_t kJudgedAhead = std::int64_t{1} << 14;
 
 // Writes bytes to a scratch file; false with errno set when it would not
 // take them.
@@ -1634,6 +1761,8 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         ResolveMark(head, requested, !source.Regular() && eof, markLength, bigEndian);
     ScratchFile scratch;
     std::unique_ptr<ByteSource> spooled; // the input as a scratch file holds it
+    std::optional<TextEncoding> guessed; // found Detect: judged while searching
+    const std::string typed = state.SearchText;
     if (found == FileEncoding::Utf16) {
         // Turned into UTF-8 whole first, in a scratch file the search then
         // reads as any regular file.
@@ -1667,10 +1796,17 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         spooled = std::make_unique<ByteSource>(::fileno(scratch.file));
         found = FileEncoding::Utf8;
     } else if (found == FileEncoding::Detect && source.Regular()) {
+        // The first bytes decide most files; any other is searched in the
+        // encoding they suggest while the rest is checked as it is read.
         detail::Utf8Check check;
-        if (!CheckRegular(fd, start, check))
+        bool whole = false;
+        if (!CheckRegular(fd, start, check, kJudgedAhead, whole))
             return LoadStatus::ReadError;
-        found = check.ValidWhole() && check.Multibyte() ? FileEncoding::Utf8 : FileEncoding::Cp932;
+        if (!check.Valid() || whole)
+            found =
+                check.ValidWhole() && check.Multibyte() ? FileEncoding::Utf8 : FileEncoding::Cp932;
+        else
+            guessed = check.Multibyte() ? TextEncoding::Utf8 : TextEncoding::Cp932;
     } else if (found == FileEncoding::Detect) {
         // A pipe is read once: what it holds is kept until its encoding
         // shows, and handed out again from there. An endless or huge input
@@ -1739,12 +1875,28 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         head.erase(0, markLength);
         source.PutBack(std::move(head));
     }
-    const TextEncoding encoding =
-        found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    TextEncoding encoding = guessed                        ? *guessed
+                            : found == FileEncoding::Cp932 ? TextEncoding::Cp932
+                                                           : TextEncoding::Utf8;
     state.Encoding = encoding;
     if (textFor.call)
         textFor.call(textFor.context, encoding, state);
-    return SearchStream(spooled ? *spooled : source, state, receiver, detail, encoding);
+    EncodingJudge judge;
+    judge.guess = encoding;
+    bool wrongGuess = false;
+    LoadStatus status = SearchStream(spooled ? *spooled : source, state, receiver, detail, encoding,
+                                     guessed ? &judge : nullptr, wrongGuess);
+    if (status != LoadStatus::Loaded || !wrongGuess)
+        return status;
+    // The rest of the file showed the other encoding: the search again, in it.
+    encoding = judge.Verdict();
+    state.SearchText = typed;
+    state.Encoding = encoding;
+    if (textFor.call)
+        textFor.call(textFor.context, encoding, state);
+    if (!source.Seek(start))
+        return LoadStatus::ReadError;
+    return SearchStream(source, state, receiver, detail, encoding, nullptr, wrongGuess);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace glossik::test {
 namespace {
 
@@ -372,6 +374,86 @@ TEST(Detection, FollowsTheMarkThenTheContent)
         EXPECT_EQ(DetectFileEncoding(c.bytes, mark), c.want) << c.name;
         EXPECT_EQ(mark, c.mark) << c.name;
     }
+}
+
+// A regular file is searched in the encoding its first bytes suggest while
+// the rest is checked as it is read; hits wait until the check decides. A
+// file that shows the other encoding only far in must still give what a
+// whole look gives: the table's answer, through every road of the stream
+// (whole reads, tiny reads, entries too long to hold).
+TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
+{
+    std::string ascii;
+    for (int i = 0; ascii.size() < 40000; ++i)
+        ascii += "word" + std::to_string(i) + " entry_" + std::to_string(i % 7) + "\n";
+    const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC \xE3\x81\xAB entry\n"; // 日本 に
+    const std::string cp932 = "\x93\xFA\x96\x7B \x82\xC9 entry\n";
+    const std::string longEntry = std::string(200000, 'L') + " entry_long\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding want;
+    } cases[] = {
+        {"ASCII, then UTF-8", ascii + utf8 + ascii, TextEncoding::Utf8},
+        {"UTF-8, then code page 932", utf8 + ascii + cp932 + ascii, TextEncoding::Cp932},
+        {"UTF-8, then a long entry, then code page 932", utf8 + ascii + longEntry + cp932,
+         TextEncoding::Cp932},
+        {"ASCII, then a long entry, then UTF-8", ascii + longEntry + utf8, TextEncoding::Utf8},
+        {"UTF-8, then Ctrl-Z, then code page 932", utf8 + ascii + "\x1A" + cp932,
+         TextEncoding::Utf8},
+        {"ASCII only", ascii + longEntry + ascii, TextEncoding::Cp932},
+        {"UTF-8 cut at the very end", utf8 + ascii + "\xE6\x97", TextEncoding::Cp932},
+    };
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-late-" + std::to_string(::getpid()) + ".txt");
+    const std::pair<std::size_t, std::size_t> limits[] = {
+        {64 * 1024, SIZE_MAX}, {64 * 1024, 777}, {100, 4096}};
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        TermTable table;
+        ASSERT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+        EXPECT_EQ(table.Encoding(), c.want) << c.name;
+        const std::string nihon =
+            c.want == TextEncoding::Utf8 ? "\xE6\x97\xA5\xE6\x9C\xAC" : "\x93\xFA\x96\x7B";
+        for (const std::string& text : {std::string("entry"), nihon, std::string("entry_3x")}) {
+            for (const int32_t mode : {0, 1}) {
+                SearchState viaTable{text, mode, 0};
+                std::vector<std::string> want;
+                SearchTerms(table, viaTable,
+                            [&](int64_t row, std::string_view l, std::string_view r) {
+                                want.push_back(std::to_string(row) + "|" + std::string(l) + "|" +
+                                               std::string(r));
+                            });
+                for (const auto& [longEntryBytes, readSize] : limits) {
+                    detail::SetStreamingLimits(longEntryBytes, readSize);
+                    SearchState streamed{text, mode, 0};
+                    std::vector<std::string> got;
+                    EXPECT_EQ(
+                        SearchTermFile(path.string(), streamed,
+                                       [&](int64_t row, std::string_view l, std::string_view r) {
+                                           got.push_back(std::to_string(row) + "|" +
+                                                         std::string(l) + "|" + std::string(r));
+                                       }),
+                        LoadStatus::Loaded);
+                    EXPECT_EQ(streamed.Encoding, c.want) << c.name;
+                    EXPECT_EQ(got, want) << c.name << ", text " << text << ", mode " << mode
+                                         << ", reads of " << readSize;
+                    EXPECT_EQ(streamed.SearchText, viaTable.SearchText) << c.name;
+                    SearchState counted{text, mode, 0};
+                    EXPECT_EQ(SearchTermFile(
+                                  path.string(), counted,
+                                  [](int64_t, std::string_view, std::string_view) {},
+                                  HitDetail::RowOnly),
+                              LoadStatus::Loaded);
+                    EXPECT_EQ(counted.HitCount, viaTable.HitCount) << c.name << ", text " << text;
+                }
+                detail::SetStreamingLimits();
+            }
+        }
+        EXPECT_GT(c.bytes.size(), std::size_t{32} << 10)
+            << "the case must reach past the first look";
+    }
+    std::filesystem::remove(path);
 }
 
 TEST(Detection, MarksAreNotPartOfTheFirstField)

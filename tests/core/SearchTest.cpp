@@ -174,6 +174,24 @@ TEST(Search, HitsCarryBothFieldsAndRestartAtRowZero)
 // on the vector road: fields of every length put each kind of start (after a
 // blank, a tab, a line end, at the very first byte) at every place in a step
 // and across steps, among look-alikes that do not start a field.
+// A search shows its hits' second fields with blanks for underscores
+// before the table has had its underscore pass; the table's own text must
+// keep them, or a later look at the same table pairs the fields anew.
+TEST(Search, ShowingAHitLeavesTheTableWhole)
+{
+    TermTable table;
+    table.LoadTermBytes("a x_y\nb z_w\n");
+    SearchState state{"x", 0, 0};
+    const std::vector<Hit> hits = SearchAll(table, state);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].right, "x y");
+    ASSERT_EQ(table.EntryCount(), 2);
+    EXPECT_EQ(table.RightFields(0), "x y");
+    EXPECT_EQ(table.LeftFields(1), "b");
+    SearchState blank{"z w", 0, 0};
+    EXPECT_EQ(Lefts(SearchAll(table, blank)), std::vector<std::string>{"b"});
+}
+
 TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
 {
     const std::string seconds[] = {"Abc", "zab", "aBz", "xyz", "ab_c"};

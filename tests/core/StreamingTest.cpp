@@ -392,15 +392,19 @@ TEST(Streaming, FallbackOnAPipeDeliversTheShorterTextsHits)
 
 TEST(Streaming, ScratchFileFailureIsReported)
 {
-    // The shortened text's hits on a pipe need a scratch file; without a
-    // place for one the search must say so, not report no hits.
+    // The shortened text's hits on a pipe are held, beyond the first few
+    // megabytes in a scratch file; without a place for one the search must
+    // say so, not report no hits.
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
     ::setenv("TMPDIR", "/nonexistent/glossik-scratch", 1);
     SearchState state{"abcdefgh", 0, 0};
+    std::string many;
+    for (int i = 0; i < 250000; ++i)
+        many += "abcdef1 x_" + std::string(32, 'y') + "\n";
     errno = 0;
-    const LoadStatus status = SearchPiped("abcdef1 x\nabcd y\n", state,
-                                          [](int64_t, std::string_view, std::string_view) {});
+    const LoadStatus status =
+        SearchPiped(many + "abcd y\n", state, [](int64_t, std::string_view, std::string_view) {});
     const int error = errno;
     if (old)
         ::setenv("TMPDIR", saved.c_str(), 1);

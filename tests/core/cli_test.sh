@@ -182,14 +182,18 @@ shell_case folder-as-stdin 2 "" "cannot read term file standard input" "\$bin --
 # Errors on the way in are errors, not a search that found nothing.
 shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output error" \
     "\$bin --file /proc/self/mem a"
-shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /nonexistent/glossik" \
+# The fallback's hits of a pipe are held in memory up to a few megabytes,
+# and beyond that in a scratch file.
+shell_case few-held-hits-need-no-scratch 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
+shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /nonexistent/glossik" \
+    "(yes abcdef1_x | head -n 1000000) | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
     shell_case scratch-disk-full 2 "" "cannot write the search.s scratch file in .*: No space left" \
-        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 100000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
+        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 1000000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
     shell_case scratch-disk-full-long-entry 2 "" "cannot write the search.s scratch file in .*: No space left" \
         "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && { head -c 1000000 /dev/zero | tr \"\\\\0\" x; echo \" abc\"; } | TMPDIR=\"\$dir/small\" \$bin --file - abc'"
 else
