@@ -49,6 +49,8 @@ const char kHelp[] =
     "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
     "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
     "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
+    "A regular file is searched as it is read; its hits are printed once its\n"
+    "text has shown its encoding (for a UTF-8 file, at its end).\n"
     "Standard input and other pipes are held (in memory, then in a scratch\n"
     "file) until the encoding shows, at most their first 64 MiB, before the\n"
     "first hit is printed; --encoding streams them at once.\n"

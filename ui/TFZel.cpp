@@ -454,16 +454,23 @@ void TFZel::SpeedButton2Click()
             ReleaseSearchMemory();
             return;
         }
-        // The typed text goes to the file's encoding, whichever it is.
-        const bool utf8 = unit_.Terms.Encoding() == TextEncoding::Utf8;
-        if (utf8)
-            unit_.SearchText = Utf8SearchBytes(typed);
-        Sgrid->SetUtf8(utf8);
-        SearchTerms(unit_.Terms, unit_,
-                    [this](int32_t row, std::string_view left, std::string_view right) {
-                        Sgrid->SetCell(0, row, left);
-                        Sgrid->SetCell(1, row, right);
-                    });
+        // The typed text goes to the file's encoding, whichever it turns out
+        // to be; the cells are shown from it.
+        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& state) {
+                                   const QString& text = *static_cast<const QString*>(context);
+                                   state.SearchText = encoding == TextEncoding::Utf8
+                                                          ? Utf8SearchBytes(text)
+                                                          : SearchBytes(text);
+                               },
+                               const_cast<QString*>(&typed)};
+        SearchTerms(
+            unit_.Terms, unit_,
+            [this](int64_t row, std::string_view left, std::string_view right) {
+                Sgrid->SetCell(0, static_cast<int32_t>(row), left);
+                Sgrid->SetCell(1, static_cast<int32_t>(row), right);
+            },
+            textFor);
+        Sgrid->SetUtf8(unit_.Terms.Encoding() == TextEncoding::Utf8);
     } catch (const std::bad_alloc&) {
         // Give back what the failed search took, so that the window goes
         // on; the message itself is shown by the caller.

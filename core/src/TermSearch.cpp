@@ -462,12 +462,31 @@ void RunSearch(SearchState& state, TextEncoding encoding, RunPass&& runPass)
 
 } // namespace
 
+namespace {
+LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
+                       FileEncoding requested, SearchTextHook textFor);
+bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check, std::int64_t limit,
+                  bool& whole);
+// How far ahead of the search a regular file's encoding is looked for.
+constexpr std::int64_t kJudgedAhead = std::int64_t{1} << 14;
+} // namespace
+
 TermTable::TermTable()
     : buffer_(std::make_unique<detail::GrowBuffer>()),
       index_(std::make_unique<detail::ChunkIndex>())
 {
 }
-TermTable::~TermTable() = default;
+TermTable::~TermTable()
+{
+    ClosePending();
+}
+
+void TermTable::ClosePending() const
+{
+    if (pending_)
+        std::fclose(pending_);
+    pending_ = nullptr;
+}
 
 std::string_view TermTable::LeftFields(int32_t i) const
 {
@@ -489,6 +508,7 @@ std::string_view TermTable::RightFields(int32_t i) const
 
 void TermTable::EnsureEntries() const
 {
+    ReadPending();
     if (parsed_)
         return;
     entries_.clear();
@@ -595,30 +615,90 @@ LoadStatus TermTable::LoadTermFile(const std::string& termFileName, FileEncoding
 
 LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileEncoding encoding)
 {
+    ClosePending();
     File f = OpenTermFile(termFileName, true);
     if (!f) {
         Parse(0, FileEncoding::Cp932);
         return LoadStatus::CannotOpen;
     }
-    std::error_code ec;
-    const auto hint = std::filesystem::file_size(termFileName, ec);
-    buffer_->Reserve(ec ? 1 << 16 : static_cast<std::size_t>(hint) + 1, 0);
+    if (encoding != FileEncoding::Utf16) {
+        // The text waits; only its encoding is looked for now. UTF-16, rare,
+        // is read and turned into UTF-8 at once.
+        const int fd = ::fileno(f.get());
+        char mark[3];
+        ssize_t got;
+        while ((got = ::pread(fd, mark, sizeof mark, 0)) < 0 && errno == EINTR) {
+        }
+        std::size_t markLength = 0;
+        bool bigEndian = false;
+        const FileEncoding found =
+            ResolveMark(std::string_view(mark, got > 0 ? static_cast<std::size_t>(got) : 0),
+                        encoding, false, markLength, bigEndian);
+        if (found != FileEncoding::Utf16) {
+            if (found == FileEncoding::Detect) {
+                detail::Utf8Check check;
+                bool whole = false;
+                const bool utf8 = CheckRegular(fd, 0, check, kJudgedAhead, whole) &&
+                                  check.Valid() && check.Multibyte() &&
+                                  (!whole || check.ValidWhole());
+                encoding_ = utf8 ? TextEncoding::Utf8 : TextEncoding::Cp932;
+            } else {
+                encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+            }
+            ForgetText();
+            entryCount_ = 0;
+            if (Oversized(buffer_->capacity, 0))
+                buffer_->Release();
+            pending_ = f.release();
+            pendingEncoding_ = encoding;
+            return LoadStatus::Loaded;
+        }
+    }
+    ReadWhole(f.get(), encoding);
+    return LoadStatus::Loaded;
+}
+
+void TermTable::ReadWhole(std::FILE* f, FileEncoding encoding)
+{
+    struct stat st {};
+    const bool sized = ::fstat(::fileno(f), &st) == 0 && st.st_size > 0;
+    buffer_->Reserve(sized ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, 0);
     std::size_t size = 0;
     for (;;) {
         if (size == buffer_->capacity)
             buffer_->Reserve(size + 1, size);
         const std::size_t got =
-            std::fread(buffer_->data.get() + size, 1, buffer_->capacity - size, f.get());
+            std::fread(buffer_->data.get() + size, 1, buffer_->capacity - size, f);
         if (got == 0)
             break; // end of file, or a read error, which ends the load the same way
         size += got;
     }
     Parse(size, encoding);
-    return LoadStatus::Loaded;
+}
+
+void TermTable::ReadPending() const
+{
+    if (!pending_)
+        return;
+    auto* self = const_cast<TermTable*>(this); // the text was loaded, only not read yet
+    File f(pending_);
+    pending_ = nullptr;
+    try {
+        if (std::fseek(f.get(), 0, SEEK_SET) != 0) {
+            self->Parse(0, FileEncoding::Cp932);
+            return;
+        }
+        self->ReadWhole(f.get(), pendingEncoding_);
+    } catch (...) {
+        self->ForgetText();
+        self->entryCount_ = 0;
+        throw;
+    }
 }
 
 void TermTable::LoadTermBytes(std::string_view bytes, FileEncoding encoding)
 {
+    ClosePending();
     try {
         buffer_->Reserve(bytes.size() + 1, 0);
     } catch (...) {
@@ -631,8 +711,22 @@ void TermTable::LoadTermBytes(std::string_view bytes, FileEncoding encoding)
     Parse(bytes.size(), encoding);
 }
 
-void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver)
+void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
+                 SearchTextHook textFor)
 {
+    if (table.pending_) {
+        // Streamed from the file, as the companion does: the same answers,
+        // without holding the text. A read error ends the search as it
+        // would have ended the load.
+        const int fd = ::fileno(table.pending_);
+        state.HitCount = 0;
+        if (::lseek(fd, 0, SEEK_SET) == 0)
+            SearchInput(fd, state, receiver, HitDetail::Fields, table.pendingEncoding_, textFor);
+        table.encoding_ = state.Encoding;
+        return;
+    }
+    if (textFor.call)
+        textFor.call(textFor.context, table.encoding_, state);
     const bool indexable = Indexable(state);
     if (!indexable && state.SearchText.find_first_of(" _") != std::string::npos)
         table.EnsureBlanks();
@@ -1707,9 +1801,6 @@ bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check, std::in
     }
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
-
-// How far ahead of the search a regular file's encoding is looked for.
-constexpr std::int64_t kJudgedAhead = std::int64_t{1} << 14;
 
 // Writes bytes to a scratch file; false with errno set when it would not
 // take them.

@@ -410,8 +410,10 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
         {64 * 1024, SIZE_MAX}, {64 * 1024, 777}, {100, 4096}};
     for (const Case& c : cases) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        // The reference: the whole text read into the table, then searched.
         TermTable table;
         ASSERT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+        ASSERT_GT(table.EntryCount(), 0);
         EXPECT_EQ(table.Encoding(), c.want) << c.name;
         const std::string nihon =
             c.want == TextEncoding::Utf8 ? "\xE6\x97\xA5\xE6\x9C\xAC" : "\x93\xFA\x96\x7B";
@@ -424,6 +426,18 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
                                 want.push_back(std::to_string(row) + "|" + std::string(l) + "|" +
                                                std::string(r));
                             });
+                // A table searched before its text is read streams the file.
+                TermTable pending;
+                ASSERT_EQ(pending.LoadTermFile(path.string()), LoadStatus::Loaded);
+                SearchState viaPending{text, mode, 0};
+                std::vector<std::string> gotPending;
+                SearchTerms(pending, viaPending,
+                            [&](int64_t row, std::string_view l, std::string_view r) {
+                                gotPending.push_back(std::to_string(row) + "|" + std::string(l) +
+                                                     "|" + std::string(r));
+                            });
+                EXPECT_EQ(gotPending, want) << c.name << ", text " << text << ", mode " << mode;
+                EXPECT_EQ(pending.Encoding(), c.want) << c.name;
                 for (const auto& [longEntryBytes, readSize] : limits) {
                     detail::SetStreamingLimits(longEntryBytes, readSize);
                     SearchState streamed{text, mode, 0};

@@ -106,10 +106,18 @@ TEST(TableMemory, FileLoadsShrinkToo)
     const auto small = (dir / "small.txt").string();
     std::ofstream(large, std::ios::binary) << LargeGlossary(true);
     std::ofstream(small, std::ios::binary) << "a b\r\n";
+    // A loaded file is read when the entries are first looked at; a search
+    // alone streams it and holds none of it.
     TermTable table;
     ASSERT_EQ(table.LoadTermFile(large), LoadStatus::Loaded);
+    SearchState state{"a", 0, 0};
+    SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
+    EXPECT_GT(state.HitCount, 0);
+    EXPECT_LT(table.ReservedBytes(), kKeptBufferBytes);
+    ASSERT_GT(table.EntryCount(), 0);
     EXPECT_GE(table.ReservedBytes(), kLarge);
     ASSERT_EQ(table.LoadTermFile(small), LoadStatus::Loaded);
+    ASSERT_EQ(table.EntryCount(), 1);
     EXPECT_LT(table.ReservedBytes(), kKeptBufferBytes);
     EXPECT_EQ(EntriesOf(table), (Pairs{{"a", "b"}}));
     std::filesystem::remove_all(dir);

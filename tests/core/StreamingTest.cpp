@@ -123,6 +123,7 @@ TEST_F(StreamingFileTest, MatchesLoadThenSearch)
                                                       {"Qa" GLOSSIK_DA "to" GLOSSIK_NIHON, 0}}) {
         TermTable table;
         ASSERT_EQ(table.LoadTermFile(path_.string()), LoadStatus::Loaded);
+        ASSERT_GT(table.EntryCount(), 0); // read whole: the reference does not stream
         SearchState viaTable{text, mode, 0};
         std::vector<Hit> expected;
         SearchTerms(table, viaTable, [&](int32_t row, std::string_view l, std::string_view r) {
@@ -191,6 +192,7 @@ TEST(Streaming, TheIndexPicksOutEveryOccurrence)
             for (const auto& [text, mode] : searches) {
                 TermTable table;
                 ASSERT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+                ASSERT_GT(table.EntryCount(), 0); // read whole: looked through with memchr
                 SearchState viaTable{text, mode, 0};
                 std::vector<Hit> expected;
                 SearchTerms(table, viaTable,

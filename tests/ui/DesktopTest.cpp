@@ -661,7 +661,8 @@ TEST_F(MemoryTest, ASmallSearchAfterALargeOneGivesTheMemoryBack)
     Search(QStringLiteral("big"));
     ASSERT_GT(unit_->HitCount, 10000);
     EXPECT_GE(form.Sgrid->ReservedBytes(), kLargeBytes);
-    EXPECT_GE(unit_->Terms.ReservedBytes(), kLargeBytes);
+    // The search streams the file: the table holds none of it.
+    EXPECT_LT(unit_->Terms.ReservedBytes(), kKeptBufferBytes);
     WriteTerms("small x\r\nother y\r\n");
     Search(QStringLiteral("small"));
     EXPECT_EQ(unit_->HitCount, 1);
@@ -776,21 +777,18 @@ TEST_F(MemoryTest, OutOfMemoryShowsAShortMessageAndTheWindowGoesOn)
 {
     if (kUnderAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer reserves more address space than any limit allows";
-    // A sparse file that claims 64 GB: its load asks for that much at once.
+    // A hit whose second field is 64 MiB long must be held whole to be
+    // shown, which the lowered limit does not allow.
     WriteTerms("k1 to_go\r\n");
     TFZel& form = Open();
     Search(QStringLiteral("to"));
     ASSERT_EQ(form.height(), 280);
-    WriteFile(work_.filePath("huge.txt"), "h1 x\r\n");
-    {
-        QFile huge(work_.filePath("huge.txt"));
-        ASSERT_TRUE(huge.resize(qint64{64} << 30));
-    }
+    WriteFile(work_.filePath("huge.txt"), "h1 " + QByteArray(64 << 20, 'x') + "\r\n");
     unit_->TermFileName = QStringLiteral("huge.txt");
     const std::size_t inUse = AddressSpaceInUse();
     ASSERT_GT(inUse, 0u);
     {
-        AddressSpaceLimit limit(inUse + (std::size_t{1} << 30));
+        AddressSpaceLimit limit(inUse + (std::size_t{16} << 20));
         ASSERT_TRUE(limit.ok());
         Search(QStringLiteral("x"));
     }

@@ -105,6 +105,13 @@ struct SearchState {
     TextEncoding Encoding = TextEncoding::Cp932;
 };
 
+// Puts state.SearchText into the encoding a file turned out to be in.
+using SearchTextFor = void (*)(void* context, TextEncoding encoding, SearchState& state);
+struct SearchTextHook {
+    SearchTextFor call = nullptr;
+    void* context = nullptr;
+};
+
 class TermTable {
 public:
     TermTable();
@@ -112,14 +119,24 @@ public:
     TermTable(const TermTable&) = delete;
     TermTable& operator=(const TermTable&) = delete;
 
+    // Opens the file and finds its encoding from its first bytes; the text
+    // itself is read only when something looks at the entries. A search
+    // before that streams the file, as SearchTermFile does, and holds none
+    // of it.
     LoadStatus LoadTermFile(const std::string& termFileName,
                             FileEncoding encoding = FileEncoding::Detect);
     // Loads from memory with the same rules; for tests and tools.
     void LoadTermBytes(std::string_view bytes, FileEncoding encoding = FileEncoding::Cp932);
     // The encoding of the fields and of the search text the table expects.
+    // Before the text is read it is what the file's first bytes show; a
+    // search sets it from the whole text.
     TextEncoding Encoding() const { return encoding_; }
 
-    int32_t EntryCount() const { return entryCount_; }
+    int32_t EntryCount() const
+    {
+        ReadPending();
+        return entryCount_;
+    }
     // Memory held for the text, its index and its entries.
     std::size_t ReservedBytes() const;
     // Gives back whichever of those is larger than a search of an ordinary
@@ -137,8 +154,12 @@ public:
     };
 
 private:
-    friend void SearchTerms(const TermTable&, SearchState&, HitReceiver);
+    friend void SearchTerms(const TermTable&, SearchState&, HitReceiver, SearchTextHook);
     LoadStatus LoadTermFileOrThrow(const std::string& termFileName, FileEncoding encoding);
+    // Reads the text of a file opened by LoadTermFile, if it is still waiting.
+    void ReadPending() const;
+    void ClosePending() const;
+    void ReadWhole(std::FILE* file, FileEncoding encoding);
     void Parse(std::size_t size, FileEncoding encoding);
     void ForgetText(); // keeps EntryCount
     void EnsureEntries() const;
@@ -149,14 +170,22 @@ private:
     std::size_t textSize_ = 0;
     bool indexed_ = false; // index_ covers the text: a regular search needs no entries
     int32_t entryCount_ = 0;
-    TextEncoding encoding_ = TextEncoding::Cp932;
+    mutable TextEncoding encoding_ = TextEncoding::Cp932; // a streamed search finds it out
     // Entries are cut out only when something asks for them.
     mutable std::vector<Entry> entries_;
     mutable bool parsed_ = false;
     mutable bool blanked_ = false; // whether every second field has had the underscore pass
+    // A file opened by LoadTermFile whose text has not been read yet, and the
+    // encoding it was asked for.
+    mutable std::FILE* pending_ = nullptr;
+    FileEncoding pendingEncoding_ = FileEncoding::Detect;
 };
 
-void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver);
+// Searches the table; on a table whose file waits to be read, streams the
+// file, calling textFor, if given, once its encoding is known (and again if
+// the rest of the text shows the other one).
+void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
+                 SearchTextHook textFor = {});
 
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
@@ -172,18 +201,14 @@ enum class HitDetail { Fields, RowOnly };
 // streams by, and read again (a pipe's from a scratch file) only when it is a
 // hit; a field cut by a zero byte keeps nothing after the zero.
 //
-// The file's encoding is found before the first hit: a regular file's text
-// is checked whole first, a pipe's is kept (in memory, then in a scratch
-// file) until it shows: at its first byte that is not UTF-8, its end or its
-// first Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned
-// into UTF-8 in a scratch file first. Then textFor, if given, is called with
-// the encoding to put state.SearchText into it; without it SearchText is
-// taken as bytes of whatever the file is. state.Encoding is set either way.
-using SearchTextFor = void (*)(void* context, TextEncoding encoding, SearchState& state);
-struct SearchTextHook {
-    SearchTextFor call = nullptr;
-    void* context = nullptr;
-};
+// The file's encoding is found before the first hit is handed on: a regular
+// file is searched in the encoding its first 16 KiB suggest while its text
+// is checked as it is read, its hits held until the check decides (and the
+// search run again in the other encoding if the text shows it); a pipe's is kept (in memory, then
+// in a scratch file) until it shows: at its first byte that is not UTF-8, its end or its first
+// Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned into UTF-8 in a scratch file first.
+// Then textFor, if given, is called with the encoding to put state.SearchText into it; without it
+// SearchText is taken as bytes of whatever the file is. state.Encoding is set either way.
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields,
                           FileEncoding encoding = FileEncoding::Detect,
