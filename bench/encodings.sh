@@ -27,8 +27,10 @@ set -- to 'to' 'to' \
     xylophone 'xylophone' 'xylophone' \
     nihon "$(printf '\223\372\226\173')" "$(printf '\346\227\245\346\234\254')" \
     qqzq 'qqzq' 'qqzq'
-printf '| text | companion cp932 ms | companion utf-8 ms | ratio | window cp932 ms | window utf-8 ms | ratio |\n'
-printf '| --- | --- | --- | --- | --- | --- | --- |\n'
+# The companion also runs on the UTF-8 copy with --encoding utf-8: what the
+# judging of the encoding while searching costs is the difference.
+printf '| text | companion cp932 ms | companion utf-8 ms | ratio | utf-8 forced ms | judging / cp932 | window cp932 ms | window utf-8 ms | ratio |\n'
+printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
 while [ $# -ge 3 ]; do
     label=$1 t932=$2 t8=$3
     shift 3
@@ -37,9 +39,10 @@ while [ $# -ge 3 ]; do
     # UTF-8, which hyperfine's command lines must be.
     T932=$t932 T8=$t8 hyperfine -i --warmup 2 --runs "$runs" --export-json "$json" \
         "$bin --count --raw --file $cp932 \"\$T932\"" "$bin --count --raw --file $utf8 \"\$T8\"" \
-        >/dev/null
+        "$bin --count --raw --encoding utf-8 --file $utf8 \"\$T8\"" >/dev/null
     c1=$(jq '.results[0].median * 1000' "$json")
     c2=$(jq '.results[1].median * 1000' "$json")
+    c3=$(jq '.results[2].median * 1000' "$json")
     rm -f "$json"
     w1=$(GLOSSIK_BENCH_FILE=$cp932 GLOSSIK_BENCH_MODE=regular "$bench" "$t932" \
         --benchmark_filter='^LoadAndSearch' --benchmark_repetitions="$runs" \
@@ -49,8 +52,9 @@ while [ $# -ge 3 ]; do
         --benchmark_filter='^LoadAndSearch' --benchmark_repetitions="$runs" \
         --benchmark_format=json 2>/dev/null |
         jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
-    awk -v l="$label" -v c1="$c1" -v c2="$c2" -v w1="$w1" -v w2="$w2" 'BEGIN {
-        printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.2f | %.2fx |\n", l, c1, c2, c2 / c1, w1, w2, w2 / w1 }'
+    awk -v l="$label" -v c1="$c1" -v c2="$c2" -v c3="$c3" -v w1="$w1" -v w2="$w2" 'BEGIN {
+        printf "| %s | %.2f | %.2f | %.2fx | %.2f | %.1f%% | %.2f | %.2f | %.2fx |\n",
+            l, c1, c2, c2 / c1, c3, 100 * (c2 - c3) / c1, w1, w2, w2 / w1 }'
 done
 load=$(GLOSSIK_BENCH_FILE=$cp932 "$bench" x --benchmark_filter='^Load/' \
     --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
@@ -59,4 +63,4 @@ detect=$(GLOSSIK_BENCH_FILE=$utf8 "$bench" x --benchmark_filter='^Detect/' \
     --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null |
     jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time')
 awk -v l="$load" -v d="$detect" 'BEGIN {
-    printf "\nencoding check of the UTF-8 copy: %.2f ms; code page 932 load: %.2f ms (%.1f%%)\n", d, l, 100 * d / l }'
+    printf "\nwhole-text encoding check of the UTF-8 copy in memory (a table read whole): %.2f ms; code page 932 load read whole: %.2f ms (%.1f%%)\n", d, l, 100 * d / l }'

@@ -174,6 +174,7 @@ void Search(benchmark::State& state, const std::string& file, const Text& text, 
     glossik::TermTable table;
     if (!LoadOrSkip(state, table, file))
         return;
+    benchmark::DoNotOptimize(table.EntryCount()); // read whole: the search runs in memory
     glossik::SearchState search;
     for (auto _ : state) {
         search.SearchText = text.bytes;
