@@ -16,7 +16,8 @@ namespace glossik::detail {
 // than one byte.
 class Utf8Check {
 public:
-    // Feeds size bytes; stops at the first byte that is wrong.
+    // Feeds size bytes; stops at the first byte that is wrong. A character
+    // may be split between two calls.
     void Feed(const char* data, std::size_t size);
     bool Valid() const { return valid_; }
     // Valid and not inside a character.
@@ -24,11 +25,17 @@ public:
     bool Multibyte() const { return multibyte_; }
 
 private:
+    void FeedPortable(const unsigned char* p, std::size_t size);
+    void FeedAvx2(const unsigned char* p, std::size_t size);
+
     bool valid_ = true;
     bool multibyte_ = false;
     int need_ = 0; // continuation bytes still to come
     unsigned char low_ = 0x80, high_ = 0xBF;
 };
+
+// Tests run the check's portable path too where the vector one would serve.
+void UsePortableUtf8Check(bool portable);
 
 // UTF-16 in, UTF-8 out, a piece at a time; a lone surrogate or a lone last
 // byte becomes U+FFFD. Zero, CR, separators and Ctrl-Z come out as the one
