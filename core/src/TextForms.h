@@ -13,7 +13,9 @@ namespace glossik::detail {
 
 // Whether bytes fed in order are valid UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF) and whether any character took more
-// than one byte.
+// than one byte. Every load of a file without a mark runs it over the whole
+// file, so whole 64-byte blocks go through the AVX2 check of Utf8Blocks.h
+// where the processor has it; the portable way takes the rest.
 class Utf8Check {
 public:
     // Feeds size bytes; stops at the first byte that is wrong. A character
