@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -72,7 +73,9 @@ State Run(std::string_view bytes, std::size_t a, std::size_t b, bool portable)
     const std::size_t ends[] = {a, b, bytes.size()};
     std::size_t from = 0;
     for (std::size_t end : ends) {
-        check.Feed(bytes.data() + from, end - from);
+        // A buffer of its own, so that the sanitizers see a read past it.
+        const std::vector<char> piece(bytes.begin() + from, bytes.begin() + end);
+        check.Feed(piece.data(), piece.size());
         from = end;
         Require(State{check.Valid(), check.ValidWhole(), check.Multibyte()} ==
                 Decode(bytes.substr(0, end)));

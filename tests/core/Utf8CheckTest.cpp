@@ -101,7 +101,10 @@ testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::
         detail::Utf8Check check;
         std::size_t from = 0;
         for (std::size_t end : ends) {
-            check.Feed(bytes.data() + from, end - from);
+            // A buffer of its own, so that the sanitizers see a read past it.
+            const std::vector<char> piece(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                                          bytes.begin() + static_cast<std::ptrdiff_t>(end));
+            check.Feed(piece.data(), piece.size());
             from = end;
             const State got{check.Valid(), check.ValidWhole(), check.Multibyte()};
             const State want = Reference(bytes.substr(0, end));
