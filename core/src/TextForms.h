@@ -13,10 +13,13 @@ namespace glossik::detail {
 
 // Whether bytes fed in order are valid UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF) and whether any character took more
-// than one byte.
+// than one byte. Every load of a file without a mark runs it over the whole
+// file, so whole 64-byte blocks go through the AVX2 check of Utf8Blocks.h
+// where the processor has it; the portable way takes the rest.
 class Utf8Check {
 public:
-    // Feeds size bytes; stops at the first byte that is wrong.
+    // Feeds size bytes; stops at the first byte that is wrong. A character
+    // may be split between two calls.
     void Feed(const char* data, std::size_t size);
     bool Valid() const { return valid_; }
     // Valid and not inside a character.
@@ -24,11 +27,17 @@ public:
     bool Multibyte() const { return multibyte_; }
 
 private:
+    void FeedPortable(const unsigned char* p, std::size_t size);
+    void FeedAvx2(const unsigned char* p, std::size_t size);
+
     bool valid_ = true;
     bool multibyte_ = false;
     int need_ = 0; // continuation bytes still to come
     unsigned char low_ = 0x80, high_ = 0xBF;
 };
+
+// Tests run the check's portable path too where the vector one would serve.
+void UsePortableUtf8Check(bool portable);
 
 // UTF-16 in, UTF-8 out, a piece at a time; a lone surrogate or a lone last
 // byte becomes U+FFFD. Zero, CR, separators and Ctrl-Z come out as the one

@@ -1,6 +1,7 @@
 #include "TextForms.h"
 
 #include "TermParser.h"
+#include "Utf8Blocks.h"
 
 #include <cstring>
 
@@ -12,9 +13,82 @@ namespace glossik {
 
 namespace detail {
 
+namespace {
+
+bool& PortableOnly()
+{
+    static bool portable = false;
+    return portable;
+}
+
+} // namespace
+
+void UsePortableUtf8Check(bool portable)
+{
+    PortableOnly() = portable;
+}
+
 void Utf8Check::Feed(const char* data, std::size_t size)
 {
+    if (!valid_)
+        return;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
+#if defined(GLOSSIK_HAVE_AVX2_UTF8)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    // The open character and at least one whole block.
+    if (size >= 64 + 3 && avx2 && !PortableOnly()) {
+        FeedAvx2(p, size);
+        return;
+    }
+#endif
+    FeedPortable(p, size);
+}
+
+#if defined(GLOSSIK_HAVE_AVX2_UTF8)
+// The character the last piece left open the portable way, then whole
+// blocks, then from the start of the character the last block left open.
+// A wrong byte anywhere makes the check wrong, as the portable way would
+// (which counts every wrong byte as one past ASCII).
+__attribute__((target("avx2"))) void Utf8Check::FeedAvx2(const unsigned char* p, std::size_t size)
+{
+    std::size_t i = static_cast<std::size_t>(need_);
+    if (i > 0) {
+        FeedPortable(p, i);
+        if (!valid_)
+            return;
+    }
+    Utf8Blocks blocks;
+    blocks.Start();
+    // Four blocks a step: see Utf8Blocks::Step.
+    for (; i + 256 <= size; i += 256) {
+        blocks.Step<4>(p + i);
+        if (blocks.Failed()) {
+            valid_ = false;
+            multibyte_ = true;
+            return;
+        }
+    }
+    for (; i + 64 <= size; i += 64) {
+        blocks.Step<1>(p + i);
+        if (blocks.Failed()) {
+            valid_ = false;
+            multibyte_ = true;
+            return;
+        }
+    }
+    multibyte_ = multibyte_ || blocks.high;
+    i -= OpenTail(p + i);
+    FeedPortable(p + i, size - i);
+}
+#else
+void Utf8Check::FeedAvx2(const unsigned char* p, std::size_t size)
+{
+    FeedPortable(p, size);
+}
+#endif
+
+void Utf8Check::FeedPortable(const unsigned char* p, std::size_t size)
+{
     std::size_t i = 0;
     // Whole characters first, without the state machine: eight ASCII bytes
     // a step, and the two- and three-byte forms (kana, kanji) checked at
