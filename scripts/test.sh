@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors, runs every test
-# through CTest, fuzzes the term file loader and search for about a minute,
-# then runs the core, settings and window tests again under AddressSanitizer
+# through CTest, fuzzes the term file loader and search for about a minute
+# and the UTF-8 check for a little less, then runs the core, settings and window tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,6 +14,7 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-60}"
+GLOSSIK_FUZZER=utf8_fuzzer fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-30}"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSIK_WERROR=ON -DGLOSSIK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target sanitized_tests
