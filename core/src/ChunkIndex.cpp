@@ -256,60 +256,73 @@ bool ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64
 }
 
 // The same again with 64 bytes a step into mask registers, where the checks
-// are plain bit operations: a CR's LF and a pair's second byte may stand in
-// the next block, so what they wait for is carried over.
+// are mask operations; the byte after each one (an LF after a CR, a pair's
+// second byte) is read with a second load one byte on. in: the bytes of the
+// block in the text.
+template <Probe::Kind kKind>
+__attribute__((target("avx512f,avx512bw,popcnt"), always_inline)) inline void
+Avx512Block(__m512i v, __m512i next, __mmask64 in, __mmask64& bad, const __m512i& a,
+            const __m512i& b, std::uint64_t& mask, std::uint64_t& before, std::uint64_t* picked,
+            std::uint64_t& ended, std::uint64_t& carry)
+{
+    const __m512i limit = _mm512_set1_epi8(0x20);
+    const __mmask64 low = _mm512_mask_cmple_epu8_mask(in, v, limit);
+    // Separators: 0x09-0x0D and the blank; a CR only before an LF.
+    const __mmask64 separator =
+        _mm512_mask_cmple_epu8_mask(low, _mm512_sub_epi8(v, _mm512_set1_epi8(0x09)),
+                                    _mm512_set1_epi8(0x04)) |
+        _mm512_mask_cmpeq_epi8_mask(low, v, limit);
+    const __mmask64 cr = _mm512_mask_cmpeq_epi8_mask(low, v, _mm512_set1_epi8('\r'));
+    const __mmask64 lfNext = _mm512_cmpeq_epi8_mask(next, _mm512_set1_epi8('\n'));
+    bad = _kor_mask64(bad, _kor_mask64(_kandn_mask64(separator, low), _kandn_mask64(lfNext, cr)));
+    const std::uint64_t lows = _cvtmask64_u64(low);
+    mask = lows;
+    before = ended + (carry ^ 1);
+    const std::uint64_t follows = (lows << 1) | carry; // the byte before ends a field
+    if constexpr (kKind == Probe::Kind::Byte) {
+        *picked = _cvtmask64_u64(_mm512_mask_cmpeq_epi8_mask(in, v, a));
+    } else if constexpr (kKind == Probe::Kind::Pair) {
+        *picked = _cvtmask64_u64(
+            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(in, v, a), next, b));
+    } else if constexpr (kKind == Probe::Kind::FieldStart) {
+        const __mmask64 wanted =
+            _mm512_mask_cmpeq_epi8_mask(in, v, a) | _mm512_cmpeq_epi8_mask(v, b);
+        *picked = _cvtmask64_u64(wanted) & ~lows & follows & _cvtmask64_u64(in);
+    }
+    ended += static_cast<std::uint64_t>(_mm_popcnt_u64(lows & ~follows));
+    carry = lows >> 63;
+}
+
 template <Probe::Kind kKind>
 __attribute__((target("avx512f,avx512bw,popcnt"))) bool
 ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
            const Probe& probe, std::uint64_t* picked, BlockScan& scan)
 {
     const std::size_t blocks = (size + 63) / 64;
-    const __m512i limit = _mm512_set1_epi8(0x20);
-    const __m512i nine = _mm512_set1_epi8(0x09);
-    const __m512i four = _mm512_set1_epi8(0x04);
-    const __m512i cr = _mm512_set1_epi8('\r');
-    const __m512i lf = _mm512_set1_epi8('\n');
+    // Blocks whose byte after them is in the text too: read in place.
+    const std::size_t inPlace = size > 64 ? (size - 65) / 64 + 1 : 0;
     const __m512i a = _mm512_set1_epi8(probe.a);
     const __m512i b = _mm512_set1_epi8(probe.b);
     std::uint64_t carry = 1; // what stands before the chunk ends a field
     std::uint64_t ended = scan.ended;
-    std::uint64_t bad = 0;
-    std::uint64_t crWaiting = 0;   // the last block ended with a CR
-    std::uint64_t pairWaiting = 0; // the last block ended with a pair's first byte
-    for (std::size_t k = 0; k < blocks; ++k) {
+    __mmask64 bad = 0;
+    const __mmask64 all = ~__mmask64{0};
+    for (std::size_t k = 0; k < inPlace; ++k) {
+        const char* p = d + 64 * k;
+        Avx512Block<kKind>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), all, bad, a, b,
+                           masks[k], before[k], picked + k, ended, carry);
+    }
+    for (std::size_t k = inPlace; k < blocks; ++k) {
+        // The last bytes, without reading past them: what is not in the text
+        // reads as zero, and a CR last of all is not before an LF.
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
-        const std::uint64_t in = valid == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << valid) - 1;
-        const __m512i v =
-            valid == 64 ? _mm512_loadu_si512(d + at) : _mm512_maskz_loadu_epi8(in, d + at);
-        const std::uint64_t low = _mm512_cmple_epu8_mask(v, limit) & in;
-        const std::uint64_t separator = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, nine), four) |
-                                        _mm512_cmpeq_epi8_mask(v, limit);
-        const std::uint64_t crs = _mm512_cmpeq_epi8_mask(v, cr);
-        const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
-        bad |= (low & ~separator) | (crs & ~((lfs >> 1) | (std::uint64_t{1} << 63))) |
-               (crWaiting & ~lfs & 1);
-        crWaiting = crs >> 63;
-        masks[k] = low;
-        before[k] = ended + (carry ^ 1);
-        const std::uint64_t starts = ~low & ((low << 1) | carry) & in;
-        if constexpr (kKind == Probe::Kind::Byte) {
-            picked[k] = _mm512_cmpeq_epi8_mask(v, a) & in;
-        } else if constexpr (kKind == Probe::Kind::Pair) {
-            const std::uint64_t first = _mm512_cmpeq_epi8_mask(v, a) & in;
-            const std::uint64_t second = _mm512_cmpeq_epi8_mask(v, b) & in;
-            picked[k] = first & (second >> 1);
-            if (k > 0)
-                picked[k - 1] |= (pairWaiting & second & 1) << 63;
-            pairWaiting = first >> 63;
-        } else if constexpr (kKind == Probe::Kind::FieldStart) {
-            picked[k] = (_mm512_cmpeq_epi8_mask(v, a) | _mm512_cmpeq_epi8_mask(v, b)) & starts;
-        }
-        ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
-        carry = low >> 63;
+        const __mmask64 in = valid == 64 ? all : _cvtu64_mask64((std::uint64_t{1} << valid) - 1);
+        Avx512Block<kKind>(_mm512_maskz_loadu_epi8(in, d + at),
+                           _mm512_maskz_loadu_epi8(_kshiftri_mask64(in, 1), d + at + 1), in, bad, a,
+                           b, masks[k], before[k], picked + k, ended, carry);
     }
-    // A CR last of all is not before an LF.
-    if ((bad | crWaiting) != 0)
+    if (_cvtmask64_u64(bad) != 0)
         return false;
     scan.ended = ended;
     for (std::size_t k = blocks; k-- > 0;)
