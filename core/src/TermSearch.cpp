@@ -464,7 +464,7 @@ void RunSearch(SearchState& state, TextEncoding encoding, RunPass&& runPass)
 
 namespace {
 LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
-                       FileEncoding requested, SearchTextHook textFor);
+                       FileEncoding requested, SearchTextHook textFor, bool mayRepeat = false);
 bool CheckRegular(int fd, std::int64_t offset, detail::Utf8Check& check, std::int64_t limit,
                   bool& whole);
 // How far ahead of the search a regular file's encoding is looked for.
@@ -647,8 +647,6 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
             }
             ForgetText();
             entryCount_ = 0;
-            if (Oversized(buffer_->capacity, 0))
-                buffer_->Release();
             pending_ = f.release();
             pendingEncoding_ = encoding;
             return LoadStatus::Loaded;
@@ -721,7 +719,8 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
         const int fd = ::fileno(table.pending_);
         state.HitCount = 0;
         if (::lseek(fd, 0, SEEK_SET) == 0)
-            SearchInput(fd, state, receiver, HitDetail::Fields, table.pendingEncoding_, textFor);
+            SearchInput(fd, state, receiver, HitDetail::Fields, table.pendingEncoding_, textFor,
+                        true);
         table.encoding_ = state.Encoding;
         return;
     }
@@ -1086,6 +1085,9 @@ struct EncodingJudge {
     detail::Utf8Check check;
     TextEncoding guess = TextEncoding::Cp932;
     bool ended = false; // Ctrl-Z: no later byte is text
+    // Hits wait for the verdict; a receiver that takes hits again from row 0
+    // after a wrong guess needs no waiting.
+    bool holdHits = true;
 
     void Feed(const char* bytes, std::size_t size, bool cut)
     {
@@ -1581,7 +1583,7 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         });
     };
     HitSpool held;
-    bool holding = judge != nullptr;
+    bool holding = judge != nullptr && judge->holdHits;
     bool heldFailed = false;
     // Hands on what was held once the judge has found the guess right.
     auto release = [&] {
@@ -1636,13 +1638,12 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         stream.SetJudge(judge);
         if (!stream.Run(source.Position(), Judges{&pass, 1, true}, deliverAll(pass), deliverLong))
             return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
-        if (holding) {
-            if (judge->Wrong(true)) {
-                wrongGuess = true;
-                return LoadStatus::Loaded;
-            }
-            release();
+        if (judge && judge->Wrong(true)) {
+            wrongGuess = true;
+            return LoadStatus::Loaded;
         }
+        if (holding)
+            release();
         return heldFailed ? LoadStatus::ScratchError : LoadStatus::Loaded;
     }
 
@@ -1717,11 +1718,11 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     if (!read)
         return stream.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
     stream.SetJudge(nullptr);
+    if (judge && judge->Wrong(true)) {
+        wrongGuess = true;
+        return LoadStatus::Loaded;
+    }
     if (holding) {
-        if (judge->Wrong(true)) {
-            wrongGuess = true;
-            return LoadStatus::Loaded;
-        }
         release();
         if (heldFailed)
             return LoadStatus::ScratchError;
@@ -1828,7 +1829,7 @@ struct ScratchFile {
 // Finds the input's encoding before the first hit, puts the search text
 // into it, and searches.
 LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
-                       FileEncoding requested, SearchTextHook textFor)
+                       FileEncoding requested, SearchTextHook textFor, bool mayRepeat)
 {
     state.HitCount = 0;
     ByteSource source(fd);
@@ -1974,6 +1975,7 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         textFor.call(textFor.context, encoding, state);
     EncodingJudge judge;
     judge.guess = encoding;
+    judge.holdHits = !mayRepeat;
     bool wrongGuess = false;
     LoadStatus status = SearchStream(spooled ? *spooled : source, state, receiver, detail, encoding,
                                      guessed ? &judge : nullptr, wrongGuess);

@@ -164,6 +164,36 @@ TEST_F(TypedWindowTest, UnicodeCopiesOfTheGlossaryShowWhatTheCodePageCopyShows)
     }
 }
 
+// The window judges a file's encoding from its first bytes and checks the
+// rest as it searches: a file that shows its encoding only far in is
+// searched again in it, with the typed text put into that encoding, and the
+// rows shown are those of the second search alone.
+TEST_F(TypedWindowTest, AGlossaryShowingItsEncodingLateIsSearchedInIt)
+{
+    QByteArray ascii;
+    int threes = 0;
+    for (int i = 0; ascii.size() < 40000; ++i) {
+        ascii += "word" + QByteArray::number(i) + " to_" + QByteArray::number(i % 5) + "\r\n";
+        threes += i % 5 == 3;
+    }
+    const QByteArray utf8Nihon = "\xE6\x97\xA5\xE6\x9C\xAC to_japan\r\n";
+    const QByteArray cp932Nihon = "\x93\xFA\x96\x7B to_japan\r\n";
+    TFZel& form = Open();
+    // Either way 日本 stands once in the file's own encoding, last.
+    for (const QByteArray& bytes : {ascii + utf8Nihon, utf8Nihon + ascii + cp932Nihon}) {
+        WriteTerms(bytes);
+        Search(QStringLiteral("日本"));
+        ASSERT_EQ(unit_->HitCount, 1) << bytes.left(6).toHex().toStdString();
+        EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("日本"));
+        EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("to japan"));
+        Search(QStringLiteral("to 3"));
+        EXPECT_EQ(unit_->HitCount, threes);
+        EXPECT_EQ(form.Sgrid->RowCount(), threes);
+        EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("word3"));
+        EXPECT_EQ(form.Sgrid->CellText(0, threes - 1).left(4), QStringLiteral("word"));
+    }
+}
+
 TEST_F(TypedWindowTest, AUtf8GlossaryFindsWhatTheCodePageCannotHold)
 {
     WriteTerms("\xF0\x9F\x98\x80 smile\n\xE3\x81\x82 a\n");

@@ -182,8 +182,10 @@ private:
 };
 
 // Searches the table; on a table whose file waits to be read, streams the
-// file, calling textFor, if given, once its encoding is known (and again if
-// the rest of the text shows the other one).
+// file, calling textFor, if given, once its encoding is known. Should the
+// rest of the text show the other encoding after all, textFor is called
+// again and the hits are handed over again from row 0: a receiver keeps
+// what it is given by row.
 void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
                  SearchTextHook textFor = {});
 
