@@ -645,7 +645,13 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
             } else {
                 encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
             }
-            ForgetText();
+            // The last text's buffers stay for a later read: fresh memory
+            // costs more to touch than the read itself.
+            textSize_ = 0;
+            indexed_ = false;
+            entries_.clear();
+            parsed_ = true;
+            blanked_ = true;
             entryCount_ = 0;
             pending_ = f.release();
             pendingEncoding_ = encoding;
