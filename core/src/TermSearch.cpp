@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -634,8 +635,29 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
         const FileEncoding found =
             ResolveMark(std::string_view(mark, got > 0 ? static_cast<std::size_t>(got) : 0),
                         encoding, false, markLength, bigEndian);
+        struct stat st {};
+        timespec now{};
+        pendingIdentity_ = {};
+        // A file changed in the last seconds may change again within the
+        // same time stamp, unseen: its verdict is not kept.
+        if (found == FileEncoding::Detect && ::fstat(fd, &st) == 0 &&
+            ::clock_gettime(CLOCK_REALTIME, &now) == 0 && st.st_ctim.tv_sec + 2 < now.tv_sec &&
+            st.st_mtim.tv_sec + 2 < now.tv_sec)
+            pendingIdentity_ = {
+                static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                static_cast<int64_t>(st.st_size),
+                static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
         if (found != FileEncoding::Utf16) {
-            if (found == FileEncoding::Detect) {
+            pendingEncoding_ = encoding;
+            if (found == FileEncoding::Detect && pendingIdentity_.size >= 0 &&
+                pendingIdentity_ == judgedIdentity_) {
+                // Searched whole before and not changed since (not even
+                // touched): its encoding is known.
+                encoding_ = judgedEncoding_;
+                pendingEncoding_ =
+                    encoding_ == TextEncoding::Utf8 ? FileEncoding::Utf8 : FileEncoding::Cp932;
+            } else if (found == FileEncoding::Detect) {
                 detail::Utf8Check check;
                 bool whole = false;
                 const bool utf8 = CheckRegular(fd, 0, check, kJudgedAhead, whole) &&
@@ -654,7 +676,6 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
             blanked_ = true;
             entryCount_ = 0;
             pending_ = f.release();
-            pendingEncoding_ = encoding;
             return LoadStatus::Loaded;
         }
     }
@@ -724,9 +745,13 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
         // would have ended the load.
         const int fd = ::fileno(table.pending_);
         state.HitCount = 0;
-        if (::lseek(fd, 0, SEEK_SET) == 0)
+        if (::lseek(fd, 0, SEEK_SET) == 0 &&
             SearchInput(fd, state, receiver, HitDetail::Fields, table.pendingEncoding_, textFor,
-                        true);
+                        true) == LoadStatus::Loaded &&
+            table.pendingEncoding_ == FileEncoding::Detect && table.pendingIdentity_.size >= 0) {
+            table.judgedIdentity_ = table.pendingIdentity_;
+            table.judgedEncoding_ = state.Encoding;
+        }
         table.encoding_ = state.Encoding;
         return;
     }

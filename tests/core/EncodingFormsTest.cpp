@@ -14,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -470,6 +472,42 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
         EXPECT_GT(c.bytes.size(), std::size_t{32} << 10)
             << "the case must reach past the first look";
     }
+    std::filesystem::remove(path);
+}
+
+// A table remembers what the last whole search found a file to be, while
+// the file stays as it was; a file rewritten in place, even to the same
+// size, is judged afresh.
+TEST(Detection, AnUnchangedFileKeepsItsVerdictAndAChangedOneIsJudgedAgain)
+{
+    std::string ascii;
+    while (ascii.size() < 40000)
+        ascii += "word entry\n";
+    const std::string utf8 = ascii + "\xE6\x97\xA5\xE6\x9C\xAC x\n"; // 日本
+    std::string cp932 = ascii + "\x93\xFA\x96\x7B x\n";              // 日本, padded
+    cp932.resize(utf8.size(), '\n');
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-verdict-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary) << utf8;
+    // Only a file left alone for a few seconds has its verdict kept.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    TermTable table;
+    auto search = [&](const std::string& text) {
+        EXPECT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+        SearchState state{text, 0, 0};
+        SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
+        return std::make_pair(state.HitCount, table.Encoding());
+    };
+    const std::string nihon8 = "\xE6\x97\xA5\xE6\x9C\xAC";
+    const std::string nihon932 = "\x93\xFA\x96\x7B";
+    EXPECT_EQ(search(nihon8), std::make_pair(int64_t{1}, TextEncoding::Utf8));
+    EXPECT_EQ(search(nihon8), std::make_pair(int64_t{1}, TextEncoding::Utf8)); // kept
+    EXPECT_EQ(search("entry").first, static_cast<int64_t>(ascii.size() / 11));
+    {
+        std::fstream same(path, std::ios::binary | std::ios::in | std::ios::out);
+        same << cp932;
+    }
+    EXPECT_EQ(search(nihon932), std::make_pair(int64_t{1}, TextEncoding::Cp932));
     std::filesystem::remove(path);
 }
 

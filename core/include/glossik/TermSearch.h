@@ -179,6 +179,16 @@ private:
     // encoding it was asked for.
     mutable std::FILE* pending_ = nullptr;
     FileEncoding pendingEncoding_ = FileEncoding::Detect;
+    // The last file whose whole text a search judged, and what it found: the
+    // same file unchanged needs no judging at the next load.
+    struct FileIdentity {
+        uint64_t device = 0, inode = 0;
+        int64_t size = -1, modified = 0, changed = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    FileIdentity pendingIdentity_;
+    mutable FileIdentity judgedIdentity_;
+    mutable TextEncoding judgedEncoding_ = TextEncoding::Cp932;
 };
 
 // Searches the table; on a table whose file waits to be read, streams the
