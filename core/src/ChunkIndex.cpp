@@ -175,6 +175,12 @@ Avx2Block(const char* p, __m256i& bad, __m256i a, __m256i b, std::uint64_t& want
     return low;
 }
 
+// Where block k's picks go; nowhere without a probe, whose vector is empty.
+template <Probe::Kind kKind> inline std::uint64_t* Picked(std::uint64_t* picked, std::size_t k)
+{
+    return kKind == Probe::Kind::None ? nullptr : picked + k;
+}
+
 // Notes a block's mask, the fields that end in it and what the probe picked.
 template <Probe::Kind kKind>
 __attribute__((target("avx2,popcnt"), always_inline)) inline void
@@ -212,7 +218,7 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     std::uint64_t wanted = 0;
     for (std::size_t k = 0; k < inPlace; ++k) {
         const std::uint64_t low = Avx2Block<kKind>(d + 64 * k, bad, a, b, wanted);
-        Avx2Count<kKind>(low, wanted, masks[k], before[k], picked + k, ended, carry);
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
     }
     for (std::size_t k = inPlace; k < blocks; ++k) {
         const std::size_t at = 64 * k;
@@ -226,7 +232,7 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
             wanted &= (std::uint64_t{1} << valid) - 1;
         else if constexpr (kKind == Probe::Kind::Pair)
             wanted &= ~(std::uint64_t{1} << 63);
-        Avx2Count<kKind>(low, wanted, masks[k], before[k], picked + k, ended, carry);
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
     }
     if (!_mm256_testz_si256(bad, bad))
         return false;
@@ -310,7 +316,7 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     for (std::size_t k = 0; k < inPlace; ++k) {
         const char* p = d + 64 * k;
         Avx512Block<kKind>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), all, bad, a, b,
-                           masks[k], before[k], picked + k, ended, carry);
+                           masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
     }
     for (std::size_t k = inPlace; k < blocks; ++k) {
         // The last bytes, without reading past them: what is not in the text
@@ -320,7 +326,7 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
         const __mmask64 in = valid == 64 ? all : _cvtu64_mask64((std::uint64_t{1} << valid) - 1);
         Avx512Block<kKind>(_mm512_maskz_loadu_epi8(in, d + at),
                            _mm512_maskz_loadu_epi8(_kshiftri_mask64(in, 1), d + at + 1), in, bad, a,
-                           b, masks[k], before[k], picked + k, ended, carry);
+                           b, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
     }
     if (_cvtmask64_u64(bad) != 0)
         return false;
