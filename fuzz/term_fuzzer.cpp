@@ -187,14 +187,15 @@ std::string Cut(const std::string& text, std::size_t limit)
 
 struct Hit {
     int32_t row;
-    std::string_view left, right;
+    const char* leftAt; // where the first field was handed over
+    std::string left, right;
 };
 
 std::vector<Hit> Search(const TermTable& table, SearchState& state)
 {
     std::vector<Hit> hits;
     glossik::SearchTerms(table, state, [&](int32_t row, std::string_view l, std::string_view r) {
-        hits.push_back({row, l, r});
+        hits.push_back({row, l.data(), std::string(l), std::string(r)});
     });
     return hits;
 }
@@ -231,11 +232,11 @@ void CheckSearch(const TermTable& table, const std::string& text, int32_t mode,
     Require(hits.size() == want.size());
     for (std::size_t i = 0; i < hits.size(); ++i) {
         Require(hits[i].row == static_cast<int32_t>(i));
-        // The same views as the table's entry, so in file order.
-        Require(hits[i].left.data() == table.LeftFields(want[i]).data() &&
-                hits[i].left.size() == table.LeftFields(want[i]).size());
-        Require(hits[i].right.data() == table.RightFields(want[i]).data() &&
-                hits[i].right.size() == table.RightFields(want[i]).size());
+        // The table's own first field, so in file order; the second as the
+        // table shows it (a hit's blanks may come from a copy).
+        Require(hits[i].leftAt == table.LeftFields(want[i]).data() &&
+                hits[i].left == table.LeftFields(want[i]));
+        Require(hits[i].right == table.RightFields(want[i]));
     }
 
     if (!streamPath)
