@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace glossik::detail {
 
@@ -29,6 +30,7 @@ public:
 private:
     void FeedPortable(const unsigned char* p, std::size_t size);
     void FeedAvx2(const unsigned char* p, std::size_t size);
+    void FeedAvx512(const unsigned char* p, std::size_t size);
 
     bool valid_ = true;
     bool multibyte_ = false;
@@ -38,6 +40,12 @@ private:
 
 // Tests run the check's portable path too where the vector one would serve.
 void UsePortableUtf8Check(bool portable);
+// Tests run the narrower checks too where a wider one would serve: 64-byte
+// vectors, 32-byte ones, or none (the portable check).
+enum class Utf8Scan { Widest, Avx2, Portable };
+void UseUtf8Check(Utf8Scan widest);
+// The checks this machine can run, widest first.
+std::vector<Utf8Scan> Utf8ChecksHere();
 
 // UTF-16 in, UTF-8 out, a piece at a time; a lone surrogate or a lone last
 // byte becomes U+FFFD. Zero, CR, separators and Ctrl-Z come out as the one

@@ -15,17 +15,51 @@ namespace detail {
 
 namespace {
 
-bool& PortableOnly()
+Utf8Scan& ScanLimit()
 {
-    static bool portable = false;
-    return portable;
+    static Utf8Scan limit = Utf8Scan::Widest;
+    return limit;
 }
+
+#if defined(GLOSSIK_HAVE_AVX2_UTF8)
+bool HaveAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+bool HaveAvx512()
+{
+    static const bool avx512 = HaveAvx2() && __builtin_cpu_supports("avx512f") &&
+                               __builtin_cpu_supports("avx512bw") &&
+                               __builtin_cpu_supports("avx512vbmi");
+    return avx512;
+}
+#endif
 
 } // namespace
 
 void UsePortableUtf8Check(bool portable)
 {
-    PortableOnly() = portable;
+    ScanLimit() = portable ? Utf8Scan::Portable : Utf8Scan::Widest;
+}
+
+void UseUtf8Check(Utf8Scan widest)
+{
+    ScanLimit() = widest;
+}
+
+std::vector<Utf8Scan> Utf8ChecksHere()
+{
+    std::vector<Utf8Scan> scans;
+#if defined(GLOSSIK_HAVE_AVX2_UTF8)
+    if (HaveAvx512())
+        scans.push_back(Utf8Scan::Widest);
+    if (HaveAvx2())
+        scans.push_back(Utf8Scan::Avx2);
+#endif
+    scans.push_back(Utf8Scan::Portable);
+    return scans;
 }
 
 void Utf8Check::Feed(const char* data, std::size_t size)
@@ -34,9 +68,12 @@ void Utf8Check::Feed(const char* data, std::size_t size)
         return;
     const auto* p = reinterpret_cast<const unsigned char*>(data);
 #if defined(GLOSSIK_HAVE_AVX2_UTF8)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
     // The open character and at least one whole block.
-    if (size >= 64 + 3 && avx2 && !PortableOnly()) {
+    if (size >= 64 + 3 && HaveAvx512() && ScanLimit() == Utf8Scan::Widest) {
+        FeedAvx512(p, size);
+        return;
+    }
+    if (size >= 64 + 3 && HaveAvx2() && ScanLimit() != Utf8Scan::Portable) {
         FeedAvx2(p, size);
         return;
     }
@@ -80,8 +117,45 @@ __attribute__((target("avx2"))) void Utf8Check::FeedAvx2(const unsigned char* p,
     i -= OpenTail(p + i);
     FeedPortable(p + i, size - i);
 }
+
+// The same with 64-byte vectors.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+Utf8Check::FeedAvx512(const unsigned char* p, std::size_t size)
+{
+    std::size_t i = static_cast<std::size_t>(need_);
+    if (i > 0) {
+        FeedPortable(p, i);
+        if (!valid_)
+            return;
+    }
+    Utf8Blocks512 blocks;
+    blocks.Start();
+    for (; i + 256 <= size; i += 256) {
+        blocks.Step<4>(p + i);
+        if (blocks.Failed()) {
+            valid_ = false;
+            multibyte_ = true;
+            return;
+        }
+    }
+    for (; i + 64 <= size; i += 64) {
+        blocks.Step<1>(p + i);
+        if (blocks.Failed()) {
+            valid_ = false;
+            multibyte_ = true;
+            return;
+        }
+    }
+    multibyte_ = multibyte_ || blocks.high;
+    i -= OpenTail(p + i);
+    FeedPortable(p + i, size - i);
+}
 #else
 void Utf8Check::FeedAvx2(const unsigned char* p, std::size_t size)
+{
+    FeedPortable(p, size);
+}
+void Utf8Check::FeedAvx512(const unsigned char* p, std::size_t size)
 {
     FeedPortable(p, size);
 }

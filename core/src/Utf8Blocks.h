@@ -205,6 +205,119 @@ struct Utf8Blocks {
     }
 };
 
+#define GLOSSIK_AVX512_INLINE                                                                      \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline
+
+// The same check 64 bytes a vector: the tables repeat in each 16-byte lane,
+// and the bytes before a vector's first ones come in with one byte
+// permutation across both vectors.
+struct Utf8Blocks512 {
+    __m512i prev;  // the last 64 bytes
+    __m512i open;  // non-zero when they end inside a character
+    __m512i error; // non-zero once a byte was wrong
+    bool high;     // a byte of 0x80 or above was seen
+
+    // A table four times over, one for each lane.
+    struct Wide {
+        alignas(64) std::uint8_t bytes[64];
+    };
+    static constexpr Wide Repeat(const std::uint8_t (&t)[16])
+    {
+        Wide wide{};
+        for (int i = 0; i < 64; ++i)
+            wide.bytes[i] = t[i % 16];
+        return wide;
+    }
+    GLOSSIK_AVX512_INLINE static __m512i Table(const Wide& wide)
+    {
+        return _mm512_load_si512(wide.bytes);
+    }
+
+    // The bytes n places before each byte of block, the first ones from prev.
+    template <int n> GLOSSIK_AVX512_INLINE static __m512i Before(__m512i block, __m512i prev)
+    {
+        // Index 64 + i - n: the block's own byte, or for i < n one of prev's last.
+        const __m512i index = _mm512_add_epi8(
+            _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46,
+                            45, 44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28,
+                            27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10,
+                            9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+            _mm512_set1_epi8(static_cast<char>(64 - n)));
+        return _mm512_permutex2var_epi8(prev, index, block);
+    }
+
+    GLOSSIK_AVX512_INLINE static __m512i Errors(__m512i block, __m512i prev)
+    {
+        using namespace utf8blocks;
+        const __m512i nibble = _mm512_set1_epi8(0x0F);
+        const __m512i before = Before<1>(block, prev);
+        const __m512i beforeHigh = _mm512_and_si512(_mm512_srli_epi16(before, 4), nibble);
+        const __m512i beforeLow = _mm512_and_si512(before, nibble);
+        const __m512i high = _mm512_and_si512(_mm512_srli_epi16(block, 4), nibble);
+        static constexpr Wide beforeHighTable = Repeat(kBeforeHigh);
+        static constexpr Wide beforeLowTable = Repeat(kBeforeLow);
+        static constexpr Wide highTable = Repeat(kHigh);
+        const __m512i pairs = _mm512_and_si512(
+            _mm512_and_si512(_mm512_shuffle_epi8(Table(beforeHighTable), beforeHigh),
+                             _mm512_shuffle_epi8(Table(beforeLowTable), beforeLow)),
+            _mm512_shuffle_epi8(Table(highTable), high));
+        const __m512i third =
+            _mm512_subs_epu8(Before<2>(block, prev), _mm512_set1_epi8(0xE0 - 0x80));
+        const __m512i fourth =
+            _mm512_subs_epu8(Before<3>(block, prev), _mm512_set1_epi8(0xF0 - 0x80));
+        const __m512i must = _mm512_and_si512(_mm512_or_si512(third, fourth),
+                                              _mm512_set1_epi8(static_cast<char>(0x80)));
+        return _mm512_xor_si512(must, pairs);
+    }
+
+    GLOSSIK_AVX512_INLINE static __m512i Open(__m512i block)
+    {
+        // Non-zero where the last three bytes begin a character the block
+        // does not finish.
+        const __m512i limit = _mm512_mask_blend_epi8(
+            std::uint64_t{0x7} << 61, _mm512_set1_epi8(-1),
+            _mm512_set_epi8(static_cast<char>(0xC0 - 1), static_cast<char>(0xE0 - 1),
+                            static_cast<char>(0xF0 - 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
+        return _mm512_subs_epu8(block, limit);
+    }
+
+    GLOSSIK_AVX512_INLINE void Start()
+    {
+        prev = open = error = _mm512_setzero_si512();
+        high = false;
+    }
+
+    // Checks 64 * blocks bytes; ASCII skips the tables as Utf8Blocks::Step.
+    template <int blocks> GLOSSIK_AVX512_INLINE void Step(const unsigned char* p)
+    {
+        __m512i v[blocks];
+        __m512i any = _mm512_setzero_si512();
+#pragma GCC unroll 4
+        for (int k = 0; k < blocks; ++k) {
+            v[k] = _mm512_loadu_si512(p + 64 * k);
+            any = _mm512_or_si512(any, v[k]);
+        }
+        if (_mm512_movepi8_mask(any) == 0) {
+            error = _mm512_or_si512(error, open);
+            open = _mm512_setzero_si512();
+        } else {
+            high = true;
+#pragma GCC unroll 4
+            for (int k = 0; k < blocks; ++k)
+                error = _mm512_or_si512(error, Errors(v[k], k == 0 ? prev : v[k - 1]));
+            open = Open(v[blocks - 1]);
+        }
+        prev = v[blocks - 1];
+    }
+
+    GLOSSIK_AVX512_INLINE bool Failed() const
+    {
+        return _mm512_test_epi8_mask(error, error) != 0;
+    }
+};
+
 // How many of the last bytes before end (at most three, all checked by the
 // blocks) belong to a character that goes on past end.
 inline std::size_t OpenTail(const unsigned char* end)

@@ -96,8 +96,8 @@ State Reference(std::string_view s)
 // after each with the decoder's for all bytes so far.
 testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::size_t>& ends)
 {
-    for (bool portable : {false, true}) {
-        detail::UsePortableUtf8Check(portable);
+    for (const detail::Utf8Scan scan : detail::Utf8ChecksHere()) {
+        detail::UseUtf8Check(scan);
         detail::Utf8Check check;
         std::size_t from = 0;
         for (std::size_t end : ends) {
@@ -111,7 +111,7 @@ testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::
             if (got != want) {
                 detail::UsePortableUtf8Check(false);
                 return testing::AssertionFailure()
-                       << (portable ? "portable" : "vector") << " check after " << end << " of "
+                       << "check " << static_cast<int>(scan) << " after " << end << " of "
                        << bytes.size() << " bytes: " << Describe(got) << ", not " << Describe(want)
                        << "; bytes " << Hex(bytes);
             }
