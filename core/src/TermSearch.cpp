@@ -1616,15 +1616,20 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
     HitSpool held;
     bool holding = judge != nullptr && judge->holdHits;
     bool heldFailed = false;
+    int heldError = 0; // the reading goes on after a failed release and may change errno
     // Hands on what was held once the judge has found the guess right.
     auto release = [&] {
         holding = false;
         std::int64_t row = 0;
         heldFailed = !held.Replay(
             [&](std::string_view left, std::string_view right) { receiver(row++, left, right); });
+        heldError = errno;
         held.Drop();
     };
     auto deliver = [&](std::string_view left, std::string_view right) {
+        // The held hits are lost: a later one alone would look like a whole answer.
+        if (heldFailed)
+            return;
         if (holding) {
             if (!judge->Decided(false)) {
                 held.Add(left, right, rowOnly);
@@ -1632,6 +1637,8 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
                 return;
             }
             release(); // a wrong guess stops the reading before any hit
+            if (heldFailed)
+                return;
         }
         if (rowOnly)
             receiver(state.HitCount++, {}, {});
@@ -1675,7 +1682,10 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         }
         if (holding)
             release();
-        return heldFailed ? LoadStatus::ScratchError : LoadStatus::Loaded;
+        if (!heldFailed)
+            return LoadStatus::Loaded;
+        errno = heldError;
+        return LoadStatus::ScratchError;
     }
 
     // The fallback's shorter texts are looked for during the first read too.
@@ -1753,10 +1763,12 @@ LoadStatus SearchStream(ByteSource& source, SearchState& state, HitReceiver rece
         wrongGuess = true;
         return LoadStatus::Loaded;
     }
-    if (holding) {
+    // Released at the end, or already at a hit after the judge decided.
+    if (holding)
         release();
-        if (heldFailed)
-            return LoadStatus::ScratchError;
+    if (heldFailed) {
+        errno = heldError;
+        return LoadStatus::ScratchError;
     }
     for (int k : {1, 2}) {
         if (state.HitCount != 0)

@@ -190,6 +190,18 @@ shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /non
     "(yes abcdef1_x | head -n 1000000) | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
+# A regular file whose first bytes are ASCII is searched in a guess while its
+# hits are held; more than memory holds needs a scratch file too, and without
+# one the search fails as a whole, even when the judge decides in the read
+# that still holds hits (here the bad byte comes just after the last of them).
+yes 'ab cd_e' | head -n 1500000 >"$dir/held.txt"
+printf '\377 x\n' >>"$dir/held.txt"
+shell_case regular-held-hits-no-scratch 2 "" "cannot write the search.s scratch file in /nonexistent/glossik: No such file" \
+    "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/held.txt\" ab"
+shell_case regular-held-hits-no-scratch-prefix 2 "" "cannot write the search.s scratch file in /nonexistent/glossik: No such file" \
+    "TMPDIR=/nonexistent/glossik \$bin --prefix --file \"\$dir/held.txt\" ab"
+shell_case regular-held-hits-count-no-scratch 0 1500000 "" \
+    "TMPDIR=/nonexistent/glossik \$bin --count --file \"\$dir/held.txt\" ab"
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
     shell_case scratch-disk-full 2 "" "cannot write the search.s scratch file in .*: No space left" \
