@@ -127,6 +127,37 @@ bool ScanPortable(const char* d, std::size_t size, std::uint64_t* masks, std::ui
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// What a vector scan leaves for the next chunk: the fields ended and the
+// last low byte.
+void NoteEnd(const std::uint64_t* masks, std::size_t blocks, std::uint64_t ended, BlockScan& scan)
+{
+    scan.ended = ended;
+    for (std::size_t k = blocks; k-- > 0;)
+        if (masks[k] != 0) {
+            scan.previous = 64 * k + 63 - static_cast<std::size_t>(__builtin_clzll(masks[k]));
+            break;
+        }
+}
+
+// Runs scan.template operator()<kind>() for the probe's kind, so that each
+// kind gets a scan of its own.
+template <class Scan> bool ForKind(Probe::Kind kind, Scan&& scan)
+{
+    switch (kind) {
+    case Probe::Kind::Byte:
+        return scan.template operator()<Probe::Kind::Byte>();
+    case Probe::Kind::Pair:
+        return scan.template operator()<Probe::Kind::Pair>();
+    case Probe::Kind::FieldStart:
+        return scan.template operator()<Probe::Kind::FieldStart>();
+    case Probe::Kind::None:
+        break;
+    }
+    return scan.template operator()<Probe::Kind::None>();
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
 #define GLOSSIK_HAVE_AVX2_SCAN 1
 // The same with 32 bytes at a time and no byte taken one by one: a separator
 // check for all of them at once, and the fields that end counted by bits.
@@ -236,29 +267,16 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     }
     if (!_mm256_testz_si256(bad, bad))
         return false;
-    scan.ended = ended;
-    for (std::size_t k = blocks; k-- > 0;)
-        if (masks[k] != 0) {
-            scan.previous = 64 * k + 63 - static_cast<std::size_t>(__builtin_clzll(masks[k]));
-            break;
-        }
+    NoteEnd(masks, blocks, ended, scan);
     return true;
 }
 
 bool ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
               const Probe& probe, std::uint64_t* picked, BlockScan& scan)
 {
-    switch (probe.kind) {
-    case Probe::Kind::Byte:
-        return ScanAvx2<Probe::Kind::Byte>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::Pair:
-        return ScanAvx2<Probe::Kind::Pair>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::FieldStart:
-        return ScanAvx2<Probe::Kind::FieldStart>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::None:
-        break;
-    }
-    return ScanAvx2<Probe::Kind::None>(d, size, masks, before, probe, picked, scan);
+    return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+        return ScanAvx2<kKind>(d, size, masks, before, probe, picked, scan);
+    });
 }
 
 // The same again with 64 bytes a step into mask registers, where the checks
@@ -330,29 +348,16 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     }
     if (_cvtmask64_u64(bad) != 0)
         return false;
-    scan.ended = ended;
-    for (std::size_t k = blocks; k-- > 0;)
-        if (masks[k] != 0) {
-            scan.previous = 64 * k + 63 - static_cast<std::size_t>(__builtin_clzll(masks[k]));
-            break;
-        }
+    NoteEnd(masks, blocks, ended, scan);
     return true;
 }
 
 bool ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
                 const Probe& probe, std::uint64_t* picked, BlockScan& scan)
 {
-    switch (probe.kind) {
-    case Probe::Kind::Byte:
-        return ScanAvx512<Probe::Kind::Byte>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::Pair:
-        return ScanAvx512<Probe::Kind::Pair>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::FieldStart:
-        return ScanAvx512<Probe::Kind::FieldStart>(d, size, masks, before, probe, picked, scan);
-    case Probe::Kind::None:
-        break;
-    }
-    return ScanAvx512<Probe::Kind::None>(d, size, masks, before, probe, picked, scan);
+    return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+        return ScanAvx512<kKind>(d, size, masks, before, probe, picked, scan);
+    });
 }
 #endif
 
