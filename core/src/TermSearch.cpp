@@ -799,6 +799,7 @@ public:
         regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
         holes_ = regular_;
         if (regular_) {
+            size_ = st.st_size;
             // Standard input may stand anywhere in its file.
             const off_t at = ::lseek(fd, 0, SEEK_CUR);
             pos_ = at > 0 ? at : 0;
@@ -807,6 +808,8 @@ public:
 
     // Whether the input can be read again from an earlier offset.
     bool Regular() const { return regular_; }
+    // A regular file's size when it was opened; -1 for other input.
+    std::int64_t Size() const { return size_; }
     // The file offset of the next byte Read returns (for other input, the
     // bytes read so far).
     std::int64_t Position() const { return pos_; }
@@ -926,6 +929,7 @@ private:
 
     int fd_;
     bool regular_ = false;
+    std::int64_t size_ = -1;
     bool holes_ = false;
     bool substituted_ = false;
     std::int64_t pos_ = 0;
@@ -1147,6 +1151,7 @@ public:
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than half of it.
         chunk_.Reserve(kChunk, 0);
+        readSize_ = ReadSize(source.Size());
     }
     ~TermStream()
     {
@@ -1170,7 +1175,7 @@ public:
     // is free when reading).
     std::size_t Room(std::size_t kept) const
     {
-        const std::size_t room = std::min(chunk_.capacity - kept, readLimit);
+        const std::size_t room = std::min({chunk_.capacity - kept, readLimit, readSize_});
         return pages_ ? room & ~std::size_t{4095} : room;
     }
 
@@ -1286,6 +1291,22 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 128 * 1024;
+
+    // Bytes to ask for at a time from a file of fileSize bytes (-1: not a
+    // regular file). Touching a fresh page of the buffer costs as much as
+    // several reads, so a small file is read in 32 KiB steps, which also
+    // stay in the first-level cache for the index; a file over 16 MiB in
+    // steps of the whole buffer, whose pages it then pays back.
+    static std::size_t ReadSize(std::int64_t fileSize)
+    {
+        constexpr std::size_t kLeast = 32 * 1024;
+        if (fileSize < 0)
+            return kChunk;
+        const std::size_t share =
+            (static_cast<std::size_t>(fileSize / 128) + 4095) & ~std::size_t{4095};
+        return std::clamp(share, kLeast, kChunk);
+    }
+    std::size_t readSize_ = kChunk;
     detail::Probe probe_;
     EncodingJudge* judge_ = nullptr;
 
