@@ -2,7 +2,7 @@
 // A light index of a run of term file bytes that lets a regular search skip
 // the parse: for each 64-byte block, which bytes end fields and how many
 // fields started before it. Built only for plain text (separators, and CR
-// only before LF); anything else goes to the full parser. A search then
+// only before a separator); anything else goes to the full parser. A search then
 // looks for the text in the raw bytes and works out, only for the
 // occurrences, which field and entry they fall in.
 
@@ -28,8 +28,8 @@ struct Probe {
 class ChunkIndex {
 public:
     // Indexes d[0, size), which starts at an entry. False when the bytes need
-    // the full parser: a zero or other control byte, a CR that is not before
-    // LF, or no separator at all while more may follow. With a probe, notes
+    // the full parser: a zero or other control byte, a CR before a field byte
+    // or last of all, or no separator at all while more may follow. With a probe, notes
     // every position in [0, size) it picks out.
     bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {});
 

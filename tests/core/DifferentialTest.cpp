@@ -556,8 +556,9 @@ TEST_F(DifferentialTest, TinyReadsAndLongEntriesMatchTheModel)
     detail::SetStreamingLimits();
 }
 
-// Plain text (no zero or other control byte, CR only before LF) takes the
-// search's fast road, which looks for the text before cutting fields.
+// Plain text (no zero or other control byte, CR only before a separator)
+// takes the search's fast road, which looks for the text before cutting
+// fields.
 TEST_F(DifferentialTest, PlainFilesMatchTheModel)
 {
     Generator gen(4242);
@@ -568,13 +569,18 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
         // The files take turns through each scan of the index this machine
         // has, which the widest would otherwise stand in for.
         detail::UseIndexScan(scans[static_cast<std::size_t>(i) % scans.size()]);
-        const std::string raw = gen.File();
+        std::string raw;
+        for (const char c : gen.File()) {
+            const unsigned char b = static_cast<unsigned char>(c);
+            if (b >= 0x20 || (b >= 0x09 && b <= 0x0D))
+                raw += c;
+        }
         std::string file;
         for (std::size_t k = 0; k < raw.size(); ++k) {
-            const unsigned char b = static_cast<unsigned char>(raw[k]);
-            const bool control = b < 0x20 && !(b >= 0x09 && b <= 0x0D);
-            const bool loneCr = b == '\r' && (k + 1 == raw.size() || raw[k + 1] != '\n');
-            if (!control && !loneCr)
+            const bool joiningCr =
+                raw[k] == '\r' &&
+                (k + 1 == raw.size() || static_cast<unsigned char>(raw[k + 1]) > 0x20);
+            if (!joiningCr)
                 file += raw[k];
         }
         if (!Check(gen, table, file, 0, i % 4 == 0 || i % 4 == 1))

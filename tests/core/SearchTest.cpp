@@ -225,6 +225,63 @@ TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
     detail::UseIndexScan(detail::IndexScan::Widest);
 }
 
+// The index takes plain text only, and must refuse what the full parser
+// reads otherwise; each case sits at every offset across a 64-byte block
+// boundary, and the entries it does take must pair as the parser pairs them.
+TEST(Search, IndexTakesPlainTextOnly)
+{
+    const struct {
+        std::string bytes;
+        bool taken;
+    } cases[] = {
+        {"ab cd\r\n", true},
+        {"ab\r cd\r\t", true},     // a CR before any separator ends the field
+        {"ab cd\r\r\n", true},     // CRs in a run, the last before LF
+        {"ab c\rd\n", false},      // a CR inside a field joins its two halves
+        {"ab\r\rcd ef\n", false},  // ... also at the end of a run of CRs
+        {"ab \rcd\n", false},      // a CR before a field byte
+        {"ab\x0b\x0c cd\n", true}, // vertical tab and form feed separate
+        {"ab c\x01d\n", false},    // other control bytes are field bytes
+        {"ab c\x1f\n", false},
+        {"ab c\x08\n", false},
+        {"ab c\x0e\n", false},
+        {std::string("ab c\0d\n", 7), false}, // a zero byte cuts its field
+        {"ab c\x1a\n", false},                // Ctrl-Z ends the text
+    };
+    for (const detail::IndexScan scan : detail::IndexScansHere()) {
+        detail::UseIndexScan(scan);
+        for (const auto& [bytes, taken] : cases)
+            for (std::size_t pad = 50; pad < 80; ++pad) {
+                // pad bytes of whole entries before the case, none after.
+                std::string text;
+                while (text.size() + 6 <= pad)
+                    text += "xx yy\n";
+                text += std::string(pad - text.size(), '\n');
+                text += bytes;
+                detail::ChunkIndex index;
+                const bool built = index.Build(text.data(), text.size(), true);
+                EXPECT_EQ(built, taken) << ::testing::PrintToString(bytes) << " at " << pad
+                                        << ", scan " << static_cast<int>(scan);
+                if (!built)
+                    continue;
+                std::vector<detail::Entry> entries;
+                std::string parsed = text;
+                detail::ParseEntries(parsed.data(), parsed.size(), true, 0, entries, false);
+                ASSERT_EQ(index.EntryCount(), entries.size()) << ::testing::PrintToString(bytes);
+                const detail::Entry& last = entries.back();
+                std::uint64_t ordinal;
+                detail::ChunkIndex::Span left, right;
+                ASSERT_TRUE(index.EntryAt(last.right, ordinal, left, right));
+                EXPECT_EQ(ordinal, entries.size() - 1);
+                EXPECT_EQ(text.substr(left.begin, left.end - left.begin),
+                          parsed.substr(last.left, last.leftLength));
+                EXPECT_EQ(text.substr(right.begin, right.end - right.begin),
+                          parsed.substr(last.right, last.rightLength));
+            }
+    }
+    detail::UseIndexScan(detail::IndexScan::Widest);
+}
+
 TEST(Cp932, WholeCharPrefix)
 {
     EXPECT_EQ(cp932::WholeCharPrefix("abcdefg", 6), 6u);

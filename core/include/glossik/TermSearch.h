@@ -14,7 +14,7 @@
 // one-shot callers that need no table afterwards.
 //
 // Speed comes from doing no work per entry that a search does not need:
-// plain text (separators, CR only before LF) is only indexed, a bit per byte
+// plain text (separators, CR only before a separator) is only indexed, a bit per byte
 // that ends a field, and a regular search looks for its text in the raw
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
