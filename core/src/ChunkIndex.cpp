@@ -327,13 +327,12 @@ Avx512Block(__m512i v, __m512i next, __mmask64 in, Avx512Checks& checks, const _
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The second pass, over eight block masks at a time: the fields ended before
-// each block and, for a prefix search, which picks start a field. carry
-// stands in for the mask before the first block (its top bit: the byte
-// before the chunk ends a field).
+// each block and, for a prefix search, which picks start a field; a bit in
+// pickedBlocks for each block with a pick. Returns the blocks it took.
 template <Probe::Kind kKind>
 __attribute__((target("avx512f,avx512bw"))) std::size_t
-Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked, std::size_t blocks,
-             std::uint64_t& ended)
+Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked,
+             std::uint64_t* pickedBlocks, std::size_t blocks, std::uint64_t& ended)
 {
     // Bits counted by nibbles: no 64-bit popcount on every such processor.
     const __m512i nibbleBits = _mm512_set4_epi32(0x04030302, 0x03020201, 0x03020201, 0x02010100);
@@ -360,9 +359,14 @@ Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked,
         _mm512_storeu_si512(before + k,
                             _mm512_add_epi64(_mm512_sub_epi64(upTo, count),
                                              _mm512_xor_si512(carry, _mm512_set1_epi64(1))));
-        if constexpr (kKind == Probe::Kind::FieldStart)
-            _mm512_storeu_si512(picked + k, _mm512_and_si512(_mm512_loadu_si512(picked + k),
-                                                             _mm512_andnot_si512(low, follows)));
+        if constexpr (kKind != Probe::Kind::None) {
+            __m512i picks = _mm512_loadu_si512(picked + k);
+            if constexpr (kKind == Probe::Kind::FieldStart) {
+                picks = _mm512_and_si512(picks, _mm512_andnot_si512(low, follows));
+                _mm512_storeu_si512(picked + k, picks);
+            }
+            pickedBlocks[k / 64] |= std::uint64_t{_mm512_test_epi64_mask(picks, picks)} << (k % 64);
+        }
         ended += static_cast<std::uint64_t>(_mm_cvtsi128_si64(
             _mm512_castsi512_si128(_mm512_permutexvar_epi64(_mm512_set1_epi64(7), sum))));
         previous = low;
@@ -374,7 +378,7 @@ Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked,
 template <Probe::Kind kKind>
 __attribute__((target("avx512f,avx512bw,popcnt"))) bool
 ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-           const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+           const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks, BlockScan& scan)
 {
     // A CR last of all may yet have its LF to come.
     if (size != 0 && d[size - 1] == '\r')
@@ -404,7 +408,7 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
         _mm512_test_epi8_mask(checks.crs, checks.crs) != 0)
         return false;
     std::uint64_t ended = scan.ended;
-    std::size_t k = Avx512Counts<kKind>(masks, before, picked, blocks, ended);
+    std::size_t k = Avx512Counts<kKind>(masks, before, picked, pickedBlocks, blocks, ended);
     std::uint64_t carry = k ? masks[k - 1] >> 63 : 1;
     for (; k < blocks; ++k) {
         const std::uint64_t low = masks[k];
@@ -412,6 +416,8 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
         before[k] = ended + (carry ^ 1);
         if constexpr (kKind == Probe::Kind::FieldStart)
             picked[k] &= ~low & follows;
+        if constexpr (kKind != Probe::Kind::None)
+            pickedBlocks[k / 64] |= std::uint64_t{picked[k] != 0} << (k % 64);
         ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~follows));
         carry = low >> 63;
     }
@@ -420,10 +426,11 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
 }
 
 bool ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-                const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+                const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks,
+                BlockScan& scan)
 {
     return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-        return ScanAvx512<kKind>(d, size, masks, before, probe, picked, scan);
+        return ScanAvx512<kKind>(d, size, masks, before, probe, picked, pickedBlocks, scan);
     });
 }
 #endif
@@ -509,23 +516,32 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe)
     FitVector(masks_, blocks);
     FitVector(before_, blocks + 1);
     probe_ = {};
-    if (probe.kind != Probe::Kind::None)
+    if (probe.kind != Probe::Kind::None) {
         FitVector(picked_, blocks);
+        FitVector(pickedBlocks_, (blocks + 63) / 64);
+        std::fill(pickedBlocks_.begin(), pickedBlocks_.end(), 0);
+    }
     BlockScan scan;
     bool plain;
+    bool pickedBlocksNoted = false;
 #if defined(GLOSSIK_HAVE_AVX2_SCAN)
     static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     static const bool avx512 =
         avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    if (avx512 && ScanLimit() == IndexScan::Widest)
-        plain = ScanAvx512(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
-    else if (avx2 && ScanLimit() != IndexScan::Portable)
+    if (avx512 && ScanLimit() == IndexScan::Widest) {
+        plain = ScanAvx512(d, size, masks_.data(), before_.data(), probe, picked_.data(),
+                           pickedBlocks_.data(), scan);
+        pickedBlocksNoted = true;
+    } else if (avx2 && ScanLimit() != IndexScan::Portable)
         plain = ScanAvx2(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
     else
 #endif
         plain = ScanPortable(d, size, masks_.data(), before_.data(), probe, picked_.data(), scan);
     if (!plain)
         return false;
+    if (probe.kind != Probe::Kind::None && !pickedBlocksNoted)
+        for (std::size_t k = 0; k < blocks; ++k)
+            pickedBlocks_[k / 64] |= std::uint64_t{picked_[k] != 0} << (k % 64);
     probe_ = probe;
     const std::uint64_t ended = scan.ended;
     const std::size_t previous = scan.previous;
@@ -558,13 +574,19 @@ std::size_t ChunkIndex::NextPicked(std::size_t from) const
     std::size_t k = from / 64;
     if (k >= blocks)
         return SIZE_MAX;
-    std::uint64_t m = picked_[k] & ~BitsBelow(static_cast<unsigned>(from % 64));
-    while (m == 0) {
-        if (++k == blocks)
-            return SIZE_MAX;
-        m = picked_[k];
+    const std::uint64_t m = picked_[k] & ~BitsBelow(static_cast<unsigned>(from % 64));
+    if (m != 0)
+        return 64 * k + static_cast<std::size_t>(__builtin_ctzll(m));
+    // The next block with a pick, from the summary of blocks.
+    for (std::size_t next = k + 1; next < blocks; next = (next | 63) + 1) {
+        const std::uint64_t any =
+            pickedBlocks_[next / 64] & ~BitsBelow(static_cast<unsigned>(next % 64));
+        if (any != 0) {
+            k = 64 * (next / 64) + static_cast<std::size_t>(__builtin_ctzll(any));
+            return 64 * k + static_cast<std::size_t>(__builtin_ctzll(picked_[k]));
+        }
     }
-    return 64 * k + static_cast<std::size_t>(__builtin_ctzll(m));
+    return SIZE_MAX;
 }
 
 std::uint64_t ChunkIndex::StartsUpTo(std::size_t p) const

@@ -37,7 +37,8 @@ public:
     void Release();
     std::size_t ReservedBytes() const
     {
-        return (masks_.capacity() + before_.capacity() + picked_.capacity()) *
+        return (masks_.capacity() + before_.capacity() + picked_.capacity() +
+                pickedBlocks_.capacity()) *
                sizeof(std::uint64_t);
     }
 
@@ -69,10 +70,11 @@ private:
     const char* d_ = nullptr;
     std::size_t size_ = 0;
     std::size_t used_ = 0;
-    std::uint64_t fields_ = 0;          // complete fields in [0, used_)
-    std::vector<std::uint64_t> masks_;  // bit set: the byte ends a field or is a separator
-    std::vector<std::uint64_t> before_; // field starts before each block
-    std::vector<std::uint64_t> picked_; // bit set: the probe picked the byte out
+    std::uint64_t fields_ = 0;                // complete fields in [0, used_)
+    std::vector<std::uint64_t> masks_;        // bit set: the byte ends a field or is a separator
+    std::vector<std::uint64_t> before_;       // field starts before each block
+    std::vector<std::uint64_t> picked_;       // bit set: the probe picked the byte out
+    std::vector<std::uint64_t> pickedBlocks_; // bit set: the block has a pick
     Probe probe_;
 };
 
