@@ -11,7 +11,7 @@
 #   GLOSSIK_BENCH_DATA        term files are made here (default: BUILD/data)
 #   GLOSSIK_SHARED            folder holding data/make-*.sh (default: REPO/../shared)
 #   GLOSSIK_BENCH_BUILD_TYPE  CMake build type        (default: RelWithDebInfo, the project's)
-#   GLOSSIK_BENCH_RUNS        timed runs per command  (default: 10)
+#   GLOSSIK_BENCH_RUNS        timed runs per command  (default: 30)
 #   GLOSSIK_BENCH_ROUNDS      the runs are split into this many alternating rounds (default: 5)
 #   GLOSSIK_BENCH_LARGE=1     also the 1e7-entry synthetic file (about 550 MB)
 #
@@ -29,7 +29,9 @@ build=${GLOSSIK_BENCH_BUILD:-$repo/build-bench}
 data=${GLOSSIK_BENCH_DATA:-$build/data}
 shared=${GLOSSIK_SHARED:-$repo/../shared}
 build_type=${GLOSSIK_BENCH_BUILD_TYPE:-RelWithDebInfo}
-runs=${GLOSSIK_BENCH_RUNS:-10}
+# Thirty runs: the programs are a few milliseconds apart, and with ten the
+# median of a noisy round decided whether a ratio fell under 1.0.
+runs=${GLOSSIK_BENCH_RUNS:-30}
 rounds=${GLOSSIK_BENCH_ROUNDS:-5}
 large=${GLOSSIK_BENCH_LARGE:-0}
 per_round=$(((runs + rounds - 1) / rounds))
