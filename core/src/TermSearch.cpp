@@ -5,6 +5,7 @@
 #include "TextForms.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -1149,14 +1150,25 @@ public:
         : source_(source), indexable_(indexable), encoding_(encoding)
     {
         // Small enough to stay in the cache and cheap to touch once; grows only
-        // for an entry longer than half of it.
-        chunk_.Reserve(kChunk, 0);
+        // for an entry longer than half of it. The last search's buffer is
+        // taken again, its pages already in place.
+        if (char* spare = SpareChunk().exchange(nullptr)) {
+            chunk_.data.reset(spare);
+            chunk_.capacity = kChunk;
+        } else {
+            chunk_.Reserve(kChunk, 0);
+        }
         readSize_ = ReadSize(source.Size());
     }
     ~TermStream()
     {
         if (scratch_)
             std::fclose(scratch_);
+        // Kept for the next search; at exit it goes with the rest of the
+        // process's memory instead of being unmapped on its own, which costs
+        // a flush of the address translations.
+        if (chunk_.capacity == kChunk)
+            delete[] SpareChunk().exchange(chunk_.data.release());
     }
     TermStream(const TermStream&) = delete;
     TermStream& operator=(const TermStream&) = delete;
@@ -1291,6 +1303,12 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 128 * 1024;
+
+    static std::atomic<char*>& SpareChunk()
+    {
+        static std::atomic<char*> spare{nullptr};
+        return spare;
+    }
 
     // Bytes to ask for at a time from a file of fileSize bytes (-1: not a
     // regular file). Touching a fresh page of the buffer costs as much as
