@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,19 +37,22 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // streaming search reads pipes as other command-line tools do.
 File OpenTermFile(const std::string& name, bool regularOnly = false)
 {
-    std::error_code ec;
     if (name.empty()) {
         errno = ENOENT;
         return nullptr;
     }
-    if (std::filesystem::is_directory(name, ec)) {
-        errno = EISDIR;
-        return nullptr;
-    }
-    if (regularOnly && std::filesystem::exists(name, ec) &&
-        !std::filesystem::is_regular_file(name, ec)) {
-        errno = EINVAL;
-        return nullptr;
+    // One stat for both checks; a name it cannot stat is left to fopen,
+    // whose errno says why.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return nullptr;
+        }
+        if (regularOnly && !S_ISREG(st.st_mode)) {
+            errno = EINVAL;
+            return nullptr;
+        }
     }
     File f(std::fopen(name.c_str(), "rb"));
     if (f)
