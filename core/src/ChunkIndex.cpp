@@ -259,11 +259,11 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
         std::memset(tail, 'x', sizeof tail);
         std::memcpy(tail, d + at, valid);
         const std::uint64_t low = Avx2Block<kKind>(tail, bad, a, b, wanted);
-        // The stand-ins past the end are picked out by no probe.
-        if (valid < 64)
-            wanted &= (std::uint64_t{1} << valid) - 1;
-        else if constexpr (kKind == Probe::Kind::Pair)
-            wanted &= ~(std::uint64_t{1} << 63);
+        // The stand-ins past the end are picked out by no probe, nor are
+        // they a pair's second byte.
+        const std::uint64_t inText =
+            valid < 64 ? (std::uint64_t{1} << valid) - 1 : ~std::uint64_t{0};
+        wanted &= kKind == Probe::Kind::Pair ? inText >> 1 : inText;
         Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
     }
     if (!_mm256_testz_si256(bad, bad))

@@ -1189,7 +1189,10 @@ public:
     // is free when reading).
     std::size_t Room(std::size_t kept) const
     {
-        const std::size_t room = std::min({chunk_.capacity - kept, readLimit, readSize_});
+        // A buffer grown for a long entry is filled whole: the entry is looked
+        // through again after every read, so the reads have to grow with it.
+        const std::size_t step = chunk_.capacity > kChunk ? chunk_.capacity : readSize_;
+        const std::size_t room = std::min({chunk_.capacity - kept, readLimit, step});
         return pages_ ? room & ~std::size_t{4095} : room;
     }
 

@@ -282,6 +282,40 @@ TEST(Search, IndexTakesPlainTextOnly)
     detail::UseIndexScan(detail::IndexScan::Widest);
 }
 
+// A pair probe picks out a byte only where the pair's second byte follows in
+// the chunk: the stand-ins a scan reads past the last byte are no second byte,
+// whatever they are. Every scan must pick the same places.
+TEST(Search, IndexPicksNoPairPastTheEnd)
+{
+    for (const detail::IndexScan scan : detail::IndexScansHere()) {
+        detail::UseIndexScan(scan);
+        for (const char second : {'x', 'b', ' '})
+            for (std::size_t size = 1; size <= 200; ++size) {
+                // The pair's first byte last of all, and once, whole, halfway.
+                std::string text(size, 'y');
+                text.back() = 'a';
+                if (size >= 4) {
+                    text[size / 2 - 1] = 'a';
+                    text[size / 2] = second;
+                }
+                detail::ChunkIndex index;
+                ASSERT_TRUE(index.Build(text.data(), text.size(), true,
+                                        {detail::Probe::Kind::Pair, 'a', second}));
+                std::vector<std::size_t> picked;
+                for (std::size_t p = index.NextPicked(0); p < size; p = index.NextPicked(p + 1))
+                    picked.push_back(p);
+                std::vector<std::size_t> pairs;
+                for (std::size_t p = 0; p + 1 < size; ++p)
+                    if (text[p] == 'a' && text[p + 1] == second)
+                        pairs.push_back(p);
+                EXPECT_EQ(picked, pairs)
+                    << "size " << size << ", second byte " << ::testing::PrintToString(second)
+                    << ", scan " << static_cast<int>(scan);
+            }
+    }
+    detail::UseIndexScan(detail::IndexScan::Widest);
+}
+
 TEST(Cp932, WholeCharPrefix)
 {
     EXPECT_EQ(cp932::WholeCharPrefix("abcdefg", 6), 6u);

@@ -469,6 +469,51 @@ TEST(Streaming, NonBlockingPipeIsWaitedFor)
     EXPECT_EQ(lefts, std::vector<std::string>{"ef"});
 }
 
+// Read calls made so far by this process, or -1 where the kernel keeps no count.
+long ReadCalls()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long value = 0;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
+TEST(Streaming, ALongHitIsReadAgainInGrowingReads)
+{
+    // A hit on an entry longer than the buffer is read again whole, and its
+    // bytes are looked through after every read until it ends: reads of a
+    // fixed small size there made the work grow with the square of the entry
+    // (minutes for a field of some hundred MiB).
+    if (ReadCalls() < 0)
+        GTEST_SKIP() << "no read count in /proc/self/io";
+    const std::size_t longField = (4u << 20) - 4096; // a small file: the smallest reads
+    const std::string content = "ab cd\n" + std::string(longField, 'x') + " yq\nef gh\n";
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-longhit-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary) << content;
+    for (const auto& [text, mode] : std::vector<std::pair<std::string, int32_t>>{
+             {"yq", 0}, {"xxxxxxxx", 0}, {"x", 1}, {"Y", 1}}) {
+        std::vector<std::size_t> lengths;
+        SearchState state{text, mode, 0};
+        const long before = ReadCalls();
+        ASSERT_EQ(SearchTermFile(path.string(), state,
+                                 [&](int64_t, std::string_view l, std::string_view r) {
+                                     lengths.push_back(l.size() + r.size());
+                                 }),
+                  LoadStatus::Loaded);
+        const long reads = ReadCalls() - before;
+        EXPECT_EQ(lengths, std::vector<std::size_t>{longField + 2}) << text;
+        // One pass over the file to find the hit and one to take it again;
+        // a pass in 64 KiB steps is already more than that needs.
+        EXPECT_LT(reads, static_cast<long>(content.size() / (64 * 1024)))
+            << text << " mode " << mode;
+    }
+    std::filesystem::remove(path);
+}
+
 TEST(Streaming, CountsAndRowsAre64Bit)
 {
     // A streamed file has no entry limit: 2^31 one-letter entries are 8 GiB,
