@@ -17,8 +17,15 @@ cp932=${1:-$data/edict.txt}
 if [ ! -s "$cp932" ]; then
     "$shared/data/make-edict-glossary.sh" "$cp932"
 fi
-utf8=$data/$(basename "$cp932" .txt)-utf8.txt
-[ -s "$utf8" ] || iconv -f CP932 -t UTF-8 "$cp932" >"$utf8"
+# Both files are compared as written the same way, in 4 MiB blocks: the page
+# cache keeps a file written in small pieces in small pieces, and reading
+# such a file costs up to three times as much here, whatever its encoding.
+base=$data/$(basename "$cp932" .txt)
+same=$base-cp932-blocks.txt
+[ -s "$same" ] || dd if="$cp932" of="$same" bs=4M status=none
+cp932=$same
+utf8=$base-utf8-blocks.txt
+[ -s "$utf8" ] || iconv -f CP932 -t UTF-8 "$cp932" | dd of="$utf8" bs=4M iflag=fullblock status=none
 bin=$build/cli/glossik-search
 bench=$build/bench/search_bench
 
