@@ -4,6 +4,7 @@
 // underscores of second fields become blanks in the buffer itself, so an
 // entry is four numbers, never a copy of its text.
 
+#include "Prefault.h"
 #include "glossik/TermSearch.h"
 
 #include <cstddef>
@@ -52,6 +53,11 @@ template <class T> void FitVector(std::vector<T>& v, std::size_t n)
     if (Oversized(v.capacity() * sizeof(T), n * sizeof(T))) {
         v.clear();
         v.shrink_to_fit();
+    }
+    if (n > v.capacity()) {
+        // resize writes every element: map the fresh pages in at once.
+        v.reserve(n);
+        Prefault(v.data(), n * sizeof(T));
     }
     v.resize(n);
 }

@@ -1154,13 +1154,17 @@ public:
         // Small enough to stay in the cache and cheap to touch once; grows only
         // for an entry longer than half of it. The last search's buffer is
         // taken again, its pages already in place.
+        readSize_ = ReadSize(source.Size());
         if (char* spare = SpareChunk().exchange(nullptr)) {
             chunk_.data.reset(spare);
             chunk_.capacity = kChunk;
         } else {
             chunk_.Reserve(kChunk, 0);
+            // The part of a fresh buffer a file's reads will fill (a pipe's
+            // reads are smaller than the buffer and may never reach the rest).
+            if (source.Regular())
+                detail::Prefault(chunk_.data.get(), std::min(kChunk, readSize_ + 4096));
         }
-        readSize_ = ReadSize(source.Size());
     }
     ~TermStream()
     {

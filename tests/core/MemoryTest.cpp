@@ -1,16 +1,22 @@
 // The table gives its memory back: a load of a much smaller file, or an
 // explicit release, must not leave a large earlier load's buffers pinned.
 
+#include "Prefault.h"
 #include "TermBytes.h"
 
 #include "glossik/TermSearch.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace glossik::test {
 namespace {
@@ -121,6 +127,30 @@ TEST(TableMemory, FileLoadsShrinkToo)
     EXPECT_LT(table.ReservedBytes(), kKeptBufferBytes);
     EXPECT_EQ(EntriesOf(table), (Pairs{{"a", "b"}}));
     std::filesystem::remove_all(dir);
+}
+
+// Mapping pages in ahead must not change what they or their neighbours hold,
+// nor the errno a caller reads after a failed call of its own; memory it may
+// not write (a read-only mapping) is left alone without a fault.
+TEST(Prefault, KeepsTheBytesAndErrno)
+{
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<char> bytes(5 * page);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 + 1);
+    const std::vector<char> before = bytes;
+    errno = EDOM;
+    detail::Prefault(bytes.data() + 100, 3 * page);
+    EXPECT_EQ(errno, EDOM);
+    EXPECT_EQ(bytes, before);
+
+    void* readOnly = ::mmap(nullptr, 2 * page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(readOnly, MAP_FAILED);
+    errno = ERANGE;
+    detail::Prefault(readOnly, 2 * page);
+    EXPECT_EQ(errno, ERANGE);
+    EXPECT_EQ(static_cast<const char*>(readOnly)[page], 0);
+    ::munmap(readOnly, 2 * page);
 }
 
 } // namespace
