@@ -26,6 +26,14 @@ same=$base-cp932-blocks.txt
 cp932=$same
 utf8=$base-utf8-blocks.txt
 [ -s "$utf8" ] || iconv -f CP932 -t UTF-8 "$cp932" | dd of="$utf8" bs=4M iflag=fullblock status=none
+# Written alike is not enough once the files have aged in the cache (the
+# UTF-8 copy read 1.3 to 1.5 times slower than its bytes): both are dropped
+# from the page cache and read back in one go, so that both sit there as the
+# kernel's read-ahead lays them out.
+for f in "$cp932" "$utf8"; do
+    dd if="$f" iflag=nocache count=0 status=none
+    cat "$f" >/dev/null
+done
 bin=$build/cli/glossik-search
 bench=$build/bench/search_bench
 
