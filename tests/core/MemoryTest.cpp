@@ -1,5 +1,6 @@
 // The table gives its memory back: a load of a much smaller file, or an
 // explicit release, must not leave a large earlier load's buffers pinned.
+// Fresh memory mapped in ahead keeps what it holds.
 
 #include "Prefault.h"
 #include "TermBytes.h"
