@@ -3,7 +3,8 @@
 // fed them too and fed the whole in one, must each say what a decoder of
 // its own says after every piece.
 
-#include "TextForms.h"
+#include "CpuFeatures.h"
+#include "Utf8Check.h"
 
 #include <cstdint>
 #include <string_view>
@@ -68,7 +69,8 @@ State Decode(std::string_view s)
 
 State Run(std::string_view bytes, std::size_t a, std::size_t b, bool portable)
 {
-    glossik::detail::UsePortableUtf8Check(portable);
+    glossik::detail::UseInstructionSet(portable ? glossik::detail::InstructionSet::Portable
+                                                : glossik::detail::InstructionSet::Widest);
     glossik::detail::Utf8Check check;
     const std::size_t ends[] = {a, b, bytes.size()};
     std::size_t from = 0;

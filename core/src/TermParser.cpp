@@ -1,6 +1,8 @@
 #include "TermParser.h"
 
-#include <array>
+#include "ByteClasses.h"
+#include "TextRules.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -10,22 +12,6 @@
 
 namespace glossik::detail {
 namespace {
-
-enum ByteClass : std::uint8_t { kField = 0, kSeparator = 1, kCarriageReturn = 2, kZero = 3 };
-
-constexpr std::array<std::uint8_t, 256> kClass = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (unsigned char c : {0x09, 0x0A, 0x0B, 0x0C, 0x20})
-        table[c] = kSeparator;
-    table[0x0D] = kCarriageReturn;
-    table[0x00] = kZero;
-    return table;
-}();
-
-inline std::uint8_t ClassOf(char c)
-{
-    return kClass[static_cast<unsigned char>(c)];
-}
 
 // Skips plain field bytes from i; stops at the first byte that is 0x20 or
 // below (a separator, CR, zero or another control byte) or at size.
@@ -68,7 +54,7 @@ inline std::size_t SkipToSeparator(const char* d, std::size_t i, std::size_t siz
         i += 16;
     }
 #endif
-    while (i < size && ClassOf(d[i]) != kSeparator)
+    while (i < size && KindOf(d[i]) != ByteKind::Separator)
         ++i;
     return i;
 }
@@ -77,8 +63,8 @@ inline std::size_t SkipSeparators(const char* d, std::size_t i, std::size_t size
 {
     // A CR between separators is removed like any other; it joins nothing.
     while (i < size) {
-        const std::uint8_t c = ClassOf(d[i]);
-        if (c != kSeparator && c != kCarriageReturn)
+        const ByteKind c = KindOf(d[i]);
+        if (c != ByteKind::Separator && c != ByteKind::CarriageReturn)
             break;
         ++i;
     }
@@ -96,17 +82,17 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
     for (;;) {
         if (write == i) {
             i = SkipPlainBytes(d, i, size);
-            while (i < size && ClassOf(d[i]) == kField)
+            while (i < size && KindOf(d[i]) == ByteKind::Field)
                 ++i;
             write = i;
         } else {
-            while (i < size && ClassOf(d[i]) == kField)
+            while (i < size && KindOf(d[i]) == ByteKind::Field)
                 d[write++] = d[i++];
         }
         if (i == size)
             break;
-        const std::uint8_t c = ClassOf(d[i]);
-        if (c == kZero) {
+        const ByteKind c = KindOf(d[i]);
+        if (c == ByteKind::Zero) {
             // The zero ends the field's text; the bytes after it only have to
             // be passed over up to the next separator, and are left as they
             // are. The zero itself moves down to close any squeezed-out gap,
@@ -117,12 +103,12 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
             i = SkipToSeparator(d, i + 1, size);
             return i < size || atEnd;
         }
-        if (c == kSeparator)
+        if (c == ByteKind::Separator)
             break;
         std::size_t j = i;
         while (j < size && d[j] == '\r')
             ++j;
-        if (j == size || ClassOf(d[j]) == kSeparator) {
+        if (j == size || KindOf(d[j]) == ByteKind::Separator) {
             i = j;
             break;
         }
@@ -140,62 +126,6 @@ bool ScanField(char* d, std::size_t& i, std::size_t size, bool atEnd, std::size_
 
 } // namespace
 
-void UnderscoresToBlanks(char* field, std::size_t length)
-{
-    // A walk over the characters: 0x5F is also the trail byte of many
-    // double-byte characters (ダ), which their lead byte carries past.
-    std::size_t i = 0;
-    auto walk = [&](std::size_t end) {
-        while (i < end) {
-            const unsigned char b = static_cast<unsigned char>(field[i]);
-            if (cp932::IsLeadByte(b)) {
-                i += 2;
-            } else {
-                if (b == '_')
-                    field[i] = ' ';
-                ++i;
-            }
-        }
-    };
-#if defined(__SSE2__)
-    // Sixteen bytes without a lead byte are sixteen characters: every "_"
-    // among them turns into a blank at once.
-    const __m128i underscore = _mm_set1_epi8('_');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    while (i + 16 <= length) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
-        // Lead bytes are 0x81-0x9F and 0xE0-0xFC; compared as signed after a bias.
-        const __m128i u = _mm_xor_si128(v, bias);
-        const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x00)),
-                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x20))),
-                                          _mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x5F)),
-                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x7D))));
-        if (_mm_movemask_epi8(lead) != 0) {
-            walk(i + 16);
-            continue;
-        }
-        const __m128i hits = _mm_cmpeq_epi8(v, underscore);
-        if (_mm_movemask_epi8(hits) != 0)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i),
-                             _mm_or_si128(_mm_and_si128(hits, blank), _mm_andnot_si128(hits, v)));
-        i += 16;
-    }
-#endif
-    walk(length);
-}
-
-void UnderscoresToBlanks(char* field, std::size_t length, TextEncoding encoding)
-{
-    if (encoding == TextEncoding::Cp932) {
-        UnderscoresToBlanks(field, length);
-        return;
-    }
-    for (char* end = field + length; (field = static_cast<char*>(std::memchr(
-                                          field, '_', static_cast<std::size_t>(end - field))));)
-        *field++ = ' ';
-}
-
 std::size_t SkipHighBytes(const char* d, std::size_t i, std::size_t size)
 {
     return SkipPlainBytes(d, i, size);
@@ -208,12 +138,12 @@ std::size_t CompactPending(char* d, std::size_t size)
     bool inField = false;
     bool gap = false; // separators seen since the last field byte
     while (r < size) {
-        const std::uint8_t c = ClassOf(d[r]);
-        if (c == kCarriageReturn) {
+        const ByteKind c = KindOf(d[r]);
+        if (c == ByteKind::CarriageReturn) {
             ++r;
             continue;
         }
-        if (c == kSeparator) {
+        if (c == ByteKind::Separator) {
             inField = false;
             gap = w != 0;
             ++r;
@@ -224,7 +154,7 @@ std::size_t CompactPending(char* d, std::size_t size)
         gap = false;
         inField = true;
         d[w++] = d[r++];
-        if (c == kZero) {
+        if (c == ByteKind::Zero) {
             r = SkipToSeparator(d, r, size);
             inField = false;
             gap = false;
@@ -275,22 +205,6 @@ std::size_t ParseEntriesScalar(char* d, std::size_t size, bool atEnd, std::size_
     }
 }
 
-#if defined(__SSE2__)
-// Bit i set where byte i of the 64 at p is 0x20 or below.
-inline std::uint64_t LowBytes(const char* p)
-{
-    const __m128i limit = _mm_set1_epi8(0x20);
-    std::uint64_t mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v))))
-                << (16 * k);
-    }
-    return mask;
-}
-#endif
-
 } // namespace
 
 std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base,
@@ -318,20 +232,14 @@ std::size_t ParseEntries(char* d, std::size_t size, bool atEnd, std::size_t base
         pending = kNone;
     };
     for (std::size_t block = 0; block < size; block += 64) {
-        std::uint64_t special;
-        if (block + 64 <= size) {
-            special = LowBytes(d + block);
-        } else {
-            char tail[64];
-            std::memset(tail, 'x', sizeof tail);
-            std::memcpy(tail, d + block, size - block);
-            special = LowBytes(tail);
-        }
+        std::uint64_t special = block + 64 <= size
+                                    ? LowBytes(d + block)
+                                    : LowBytes(PaddedBlock(d + block, size - block).bytes);
         while (special != 0) {
             const std::size_t p = block + static_cast<std::size_t>(__builtin_ctzll(special));
             special &= special - 1;
             const unsigned char b = static_cast<unsigned char>(d[p]);
-            const bool plain = ClassOf(static_cast<char>(b)) == kSeparator ||
+            const bool plain = KindOf(static_cast<char>(b)) == ByteKind::Separator ||
                                (b == '\r' && p + 1 < size && d[p + 1] == '\n');
             if (!plain) {
                 const std::size_t restart = pending != kNone ? pending : fieldStart;

@@ -1,4 +1,5 @@
 #include "glossik/Cp932Encoding.h"
+#include "glossik/Utf8Encode.h"
 
 #include <utf8proc.h>
 
@@ -25,25 +26,6 @@ constexpr bool IsTrail(unsigned char b)
 constexpr std::size_t LeadIndex(unsigned char lead)
 {
     return lead <= 0x9F ? lead - 0x81u : lead - 0xE0u + 0x1Fu;
-}
-
-void PutUtf8(char32_t c, std::string& out)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 bool IsScalarValue(char32_t c)
@@ -76,7 +58,7 @@ void AppendUtf8(std::string_view cp932, std::string& out)
             continue;
         }
         std::size_t width = 1;
-        PutUtf8(DecodeAt(cp932, i, width), out);
+        glossik::AppendUtf8(DecodeAt(cp932, i, width), out);
         i += width;
     }
 }
@@ -144,7 +126,7 @@ std::optional<std::string> Utf8SearchTextFromUtf8(std::string_view utf8)
         }
         const int code = EncodeChar(c);
         if (code < 0) {
-            PutUtf8(c, out); // not in the code page, but in the file it may be
+            glossik::AppendUtf8(c, out); // not in the code page, but in the file it may be
             return;
         }
         char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
@@ -152,7 +134,7 @@ std::optional<std::string> Utf8SearchTextFromUtf8(std::string_view utf8)
             code < 0x100 ? std::string_view(bytes + 1, 1) : std::string_view(bytes, 2);
         std::size_t width = 0;
         const char32_t shown = DecodeAt(stored, 0, width);
-        PutUtf8(shown == kReplacement ? c : shown, out);
+        glossik::AppendUtf8(shown == kReplacement ? c : shown, out);
     });
     if (!valid)
         return std::nullopt;
@@ -163,7 +145,7 @@ std::string Utf8SearchTextFromUtf32(std::u32string_view text)
 {
     std::string utf8;
     for (char32_t c : text)
-        PutUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
+        glossik::AppendUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
     return Utf8SearchTextFromUtf8(utf8).value_or(std::string());
 }
 
@@ -176,7 +158,7 @@ void AppendValidUtf8(std::string_view utf8, std::string& out)
             utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
                              static_cast<utf8proc_ssize_t>(utf8.size() - i), &c);
         if (n <= 0) {
-            PutUtf8(kReplacement, out);
+            glossik::AppendUtf8(kReplacement, out);
             ++i;
             continue;
         }
@@ -216,7 +198,7 @@ std::string SearchTextFromUtf32(std::u32string_view text)
 {
     std::string utf8;
     for (char32_t c : text)
-        PutUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
+        glossik::AppendUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
     return SearchTextFromUtf8(utf8).value_or(std::string());
 }
 

@@ -6,7 +6,9 @@
 #include "glossik/TermSearch.h"
 
 #include "ChunkIndex.h"
+#include "CpuFeatures.h"
 #include "PipeFeed.h"
+#include "StreamingLimits.h"
 #include "TermParser.h"
 
 #include <gtest/gtest.h>
@@ -564,11 +566,11 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     Generator gen(4242);
     TermTable table;
     int failures = 0;
-    const std::vector<detail::IndexScan> scans = detail::IndexScansHere();
+    const std::vector<detail::InstructionSet> scans = detail::InstructionSetsHere();
     for (int i = 0; i < 3000 && failures < 3; ++i) {
         // The files take turns through each scan of the index this machine
         // has, which the widest would otherwise stand in for.
-        detail::UseIndexScan(scans[static_cast<std::size_t>(i) % scans.size()]);
+        detail::UseInstructionSet(scans[static_cast<std::size_t>(i) % scans.size()]);
         std::string raw;
         for (const char c : gen.File()) {
             const unsigned char b = static_cast<unsigned char>(c);
@@ -586,7 +588,7 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
         if (!Check(gen, table, file, 0, i % 4 == 0 || i % 4 == 1))
             ++failures;
     }
-    detail::UseIndexScan(detail::IndexScan::Widest);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 // The interesting bytes sit across a 128 KiB read boundary of the streaming

@@ -10,6 +10,7 @@
 #include "glossik/TermSearch.h"
 
 #include "PipeFeed.h"
+#include "StreamingLimits.h"
 #include "TermParser.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // explicit release, must not leave a large earlier load's buffers pinned.
 // Fresh memory mapped in ahead keeps what it holds.
 
-#include "Prefault.h"
+#include "Buffers.h"
 #include "TermBytes.h"
 
 #include "glossik/TermSearch.h"

@@ -1,6 +1,8 @@
 #include "TermBytes.h"
 
 #include "ChunkIndex.h"
+#include "CpuFeatures.h"
+#include "TermParser.h"
 
 #include <gtest/gtest.h>
 
@@ -204,8 +206,8 @@ TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
     for (std::size_t k = 0; k < entries.size(); ++k)
         file +=
             entries[k].first + separators[k % 3] + entries[k].second + (k % 4 == 0 ? "\r\n" : "\n");
-    for (const detail::IndexScan scan : detail::IndexScansHere()) {
-        detail::UseIndexScan(scan);
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
         TermTable table;
         table.LoadTermBytes(file);
         for (const std::string text : {"ab", "AB", "aB"}) {
@@ -222,7 +224,7 @@ TEST(Search, PrefixFindsFieldStartsAtEveryOffset)
                 << text << ", scan " << static_cast<int>(scan);
         }
     }
-    detail::UseIndexScan(detail::IndexScan::Widest);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 // The index takes plain text only, and must refuse what the full parser
@@ -248,8 +250,8 @@ TEST(Search, IndexTakesPlainTextOnly)
         {std::string("ab c\0d\n", 7), false}, // a zero byte cuts its field
         {"ab c\x1a\n", false},                // Ctrl-Z ends the text
     };
-    for (const detail::IndexScan scan : detail::IndexScansHere()) {
-        detail::UseIndexScan(scan);
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
         for (const auto& [bytes, taken] : cases)
             for (std::size_t pad = 50; pad < 80; ++pad) {
                 // pad bytes of whole entries before the case, none after.
@@ -279,7 +281,7 @@ TEST(Search, IndexTakesPlainTextOnly)
                           parsed.substr(last.right, last.rightLength));
             }
     }
-    detail::UseIndexScan(detail::IndexScan::Widest);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 // A pair probe picks out a byte only where the pair's second byte follows in
@@ -287,8 +289,8 @@ TEST(Search, IndexTakesPlainTextOnly)
 // whatever they are. Every scan must pick the same places.
 TEST(Search, IndexPicksNoPairPastTheEnd)
 {
-    for (const detail::IndexScan scan : detail::IndexScansHere()) {
-        detail::UseIndexScan(scan);
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
         for (const char second : {'x', 'b', ' '})
             for (std::size_t size = 1; size <= 200; ++size) {
                 // The pair's first byte last of all, and once, whole, halfway.
@@ -313,7 +315,7 @@ TEST(Search, IndexPicksNoPairPastTheEnd)
                     << ", scan " << static_cast<int>(scan);
             }
     }
-    detail::UseIndexScan(detail::IndexScan::Widest);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 TEST(Cp932, WholeCharPrefix)

@@ -1,5 +1,7 @@
 #include "ChunkIndex.h"
+#include "CpuFeatures.h"
 #include "PipeFeed.h"
+#include "StreamingLimits.h"
 #include "TermBytes.h"
 #include "TermParser.h"
 
@@ -185,8 +187,8 @@ TEST(Streaming, TheIndexPicksOutEveryOccurrence)
         {"t", 0},    {"to", 0},   {"qx", 0},         {"zqx", 0},      {GLOSSIK_NIHON, 0},
         {"\xfa", 0}, {"Tomt", 0}, {"zqxzqxzq", 0},   {"\x87\x90", 0}, {"\xfa\x5a", 0},
         {"ab", 1},   {"TO", 1},   {GLOSSIK_FW_U, 1}, {"q", 1}};
-    for (const detail::IndexScan scan : detail::IndexScansHere()) {
-        detail::UseIndexScan(scan);
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
         for (const std::size_t readSize : {std::size_t{SIZE_MAX}, std::size_t{777}}) {
             detail::SetStreamingLimits(64 * 1024, readSize);
             for (const auto& [text, mode] : searches) {
@@ -215,7 +217,7 @@ TEST(Streaming, TheIndexPicksOutEveryOccurrence)
         }
     }
     detail::SetStreamingLimits();
-    detail::UseIndexScan(detail::IndexScan::Widest);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
     std::filesystem::remove(path);
 }
 

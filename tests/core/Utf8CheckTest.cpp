@@ -5,7 +5,8 @@
 // compared after every piece, so a piece that ends inside a character and
 // pieces after a wrong byte are checked too.
 
-#include "TextForms.h"
+#include "Utf8Check.h"
+#include "CpuFeatures.h"
 #include "Utf8Blocks.h"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,8 @@ State Reference(std::string_view s)
 // after each with the decoder's for all bytes so far.
 testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::size_t>& ends)
 {
-    for (const detail::Utf8Scan scan : detail::Utf8ChecksHere()) {
-        detail::UseUtf8Check(scan);
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
         detail::Utf8Check check;
         std::size_t from = 0;
         for (std::size_t end : ends) {
@@ -109,7 +110,7 @@ testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::
             const State got{check.Valid(), check.ValidWhole(), check.Multibyte()};
             const State want = Reference(bytes.substr(0, end));
             if (got != want) {
-                detail::UsePortableUtf8Check(false);
+                detail::UseInstructionSet(detail::InstructionSet::Widest);
                 return testing::AssertionFailure()
                        << "check " << static_cast<int>(scan) << " after " << end << " of "
                        << bytes.size() << " bytes: " << Describe(got) << ", not " << Describe(want)
@@ -117,7 +118,7 @@ testing::AssertionResult Matches(std::string_view bytes, const std::vector<std::
             }
         }
     }
-    detail::UsePortableUtf8Check(false);
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
     return testing::AssertionSuccess();
 }
 
@@ -276,12 +277,12 @@ TEST(Utf8Check, EveryBoundaryAtEveryCut)
     }
 }
 
-#if defined(GLOSSIK_HAVE_AVX2_UTF8)
+#if defined(GLOSSIK_X86_KERNELS)
 // The block check on its own, as a caller's loop would run it: the whole
 // stream in steps of blocks, then Finish.
 __attribute__((target("avx2"))) bool BlocksFinish(std::string_view s, int group, bool& high)
 {
-    detail::Utf8Blocks blocks;
+    detail::avx2::Utf8Blocks blocks;
     blocks.Start();
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     for (std::size_t i = 0; i < s.size(); i += 64 * static_cast<std::size_t>(group)) {

@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include "glossik/OpenFile.h"
+
 namespace glossik {
 
 namespace detail {
@@ -159,7 +161,7 @@ private:
     // Reads the text of a file opened by LoadTermFile, if it is still waiting.
     void ReadPending() const;
     void ClosePending() const;
-    void ReadWhole(std::FILE* file, FileEncoding encoding);
+    void ReadWhole(int fd, FileEncoding encoding);
     void Parse(std::size_t size, FileEncoding encoding);
     void ForgetText(); // keeps EntryCount
     void EnsureEntries() const;
@@ -177,17 +179,12 @@ private:
     mutable bool blanked_ = false; // whether every second field has had the underscore pass
     // A file opened by LoadTermFile whose text has not been read yet, and the
     // encoding it was asked for.
-    mutable std::FILE* pending_ = nullptr;
+    mutable detail::FileHandle pending_;
     FileEncoding pendingEncoding_ = FileEncoding::Detect;
     // The last file whose whole text a search judged, and what it found: the
     // same file unchanged needs no judging at the next load.
-    struct FileIdentity {
-        uint64_t device = 0, inode = 0;
-        int64_t size = -1, modified = 0, changed = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-    FileIdentity pendingIdentity_;
-    mutable FileIdentity judgedIdentity_;
+    detail::FileIdentity pendingIdentity_;
+    mutable detail::FileIdentity judgedIdentity_;
     mutable TextEncoding judgedEncoding_ = TextEncoding::Cp932;
 };
 

@@ -1,0 +1,59 @@
+#pragma once
+// The term file as a stream of bytes, whatever it is: a regular file from
+// any offset, its holes (which read as zero bytes) each handed on as a
+// single zero byte, as a run of zero bytes means no more than one; anything
+// else (a pipe, a FIFO, a terminal, a device) from where it stands, once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace glossik::detail {
+
+class ByteSource {
+public:
+    explicit ByteSource(int fd);
+
+    // Whether the input can be read again from an earlier offset.
+    bool Regular() const { return regular_; }
+    // A regular file's size when it was opened; -1 for other input.
+    std::int64_t Size() const { return size_; }
+    // The file offset of the next byte Read returns (for other input, the
+    // bytes read so far).
+    std::int64_t Position() const { return pos_; }
+
+    bool Seek(std::int64_t offset);
+
+    // Whether the last Read returned a stand-in for a hole, not file bytes.
+    bool Substituted() const { return substituted_; }
+
+    // Fills up to max bytes at dst; 0 at the end of the file, -1 on an error
+    // (errno tells which).
+    std::int64_t Read(char* dst, std::size_t max);
+
+    // For input read once: bytes already taken from it, handed out again
+    // before the rest; first those of the file at fd (read from its
+    // offset to its end), then prefix.
+    void PutBack(std::string prefix, int fd = -1);
+    // Hands out every byte as the file holds it, a hole's zero bytes
+    // included.
+    void KeepHoles() { holes_ = false; }
+    int Descriptor() const { return fd_; }
+
+private:
+    std::int64_t FindData();
+    std::int64_t FindHole();
+
+    int fd_;
+    bool regular_ = false;
+    std::int64_t size_ = -1;
+    bool holes_ = false;
+    bool substituted_ = false;
+    std::int64_t pos_ = 0;
+    std::int64_t nextHole_ = -1;
+    std::string prefix_;
+    std::size_t prefixAt_ = 0;
+    int prefixFd_ = -1;
+};
+
+} // namespace glossik::detail

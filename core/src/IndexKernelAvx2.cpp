@@ -1,0 +1,130 @@
+#include "ByteClasses.h"
+#include "IndexKernels.h"
+
+#include <algorithm>
+
+#if defined(GLOSSIK_X86_KERNELS)
+#include <immintrin.h>
+
+namespace glossik::detail {
+namespace {
+
+// The same with 32 bytes at a time and no byte taken one by one: a separator
+// check for all of them at once, and the fields that end counted by bits.
+// The low-byte mask of the 64 bytes at p, and in bad every byte the index
+// cannot take: a control byte other than a separator, a CR before a field
+// byte or last (which looks at p[64]). wanted gets the bytes the probe looks
+// for (a pair by its first byte).
+template <Probe::Kind kKind>
+__attribute__((target("avx2,popcnt"), always_inline)) inline std::uint64_t
+Avx2Block(const char* p, __m256i& bad, __m256i a, __m256i b, std::uint64_t& wanted)
+{
+    const __m256i limit = _mm256_set1_epi8(0x20);
+    const __m256i nine = _mm256_set1_epi8(0x09);
+    const __m256i four = _mm256_set1_epi8(0x04);
+    const __m256i cr = _mm256_set1_epi8('\r');
+    std::uint64_t low = 0;
+    wanted = 0;
+#pragma GCC unroll 2
+    for (int half = 0; half < 2; ++half) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+        const __m256i next =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half + 1));
+        const __m256i isLow = _mm256_cmpeq_epi8(_mm256_min_epu8(v, limit), v);
+        const __m256i shifted = _mm256_sub_epi8(v, nine); // 0x09-0x0D become 0-4
+        const __m256i separator =
+            _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(shifted, four), shifted),
+                            _mm256_cmpeq_epi8(v, limit));
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(separator, isLow));
+        const __m256i lowNext = _mm256_cmpeq_epi8(_mm256_min_epu8(next, limit), next);
+        bad = _mm256_or_si256(bad, _mm256_andnot_si256(lowNext, _mm256_cmpeq_epi8(v, cr)));
+        low |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(isLow)))
+               << (32 * half);
+        __m256i want;
+        if constexpr (kKind == Probe::Kind::Byte)
+            want = _mm256_cmpeq_epi8(v, a);
+        else if constexpr (kKind == Probe::Kind::Pair)
+            want = _mm256_and_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(next, b));
+        else if constexpr (kKind == Probe::Kind::FieldStart)
+            want = _mm256_or_si256(_mm256_cmpeq_epi8(v, a), _mm256_cmpeq_epi8(v, b));
+        if constexpr (kKind != Probe::Kind::None)
+            wanted |=
+                static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(want)))
+                << (32 * half);
+    }
+    return low;
+}
+
+// Notes a block's mask, the fields that end in it and what the probe picked.
+template <Probe::Kind kKind>
+__attribute__((target("avx2,popcnt"), always_inline)) inline void
+Avx2Count(std::uint64_t low, std::uint64_t wanted, std::uint64_t& mask, std::uint64_t& before,
+          std::uint64_t* picked, std::uint64_t& ended, std::uint64_t& carry)
+{
+    mask = low;
+    before = ended + (carry ^ 1);
+    const std::uint64_t starts = ~low & ((low << 1) | carry);
+    if constexpr (kKind == Probe::Kind::FieldStart)
+        *picked = wanted & starts;
+    else if constexpr (kKind != Probe::Kind::None)
+        *picked = wanted;
+    ended += static_cast<std::uint64_t>(_mm_popcnt_u64(low & ~((low << 1) | carry)));
+    carry = low >> 63;
+}
+
+// The same with 64 bytes at a time and no byte taken one by one: a separator
+// check for all of them at once, and the fields that end counted by bits.
+// The counts stay in registers, the bad bytes are gathered and tested once,
+// and only the last block is copied to look past its end.
+template <Probe::Kind kKind>
+__attribute__((target("avx2,popcnt"))) bool
+ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
+         const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+{
+    const std::size_t blocks = (size + 63) / 64;
+    // Blocks whose byte after them is in the text too: read in place.
+    const std::size_t inPlace = size > 64 ? (size - 65) / 64 + 1 : 0;
+    std::uint64_t carry = 1; // what stands before the chunk ends a field
+    std::uint64_t ended = scan.ended;
+    __m256i bad = _mm256_setzero_si256();
+    const __m256i a = _mm256_set1_epi8(probe.a);
+    const __m256i b = _mm256_set1_epi8(probe.b);
+    std::uint64_t wanted = 0;
+    for (std::size_t k = 0; k < inPlace; ++k) {
+        const std::uint64_t low = Avx2Block<kKind>(d + 64 * k, bad, a, b, wanted);
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
+    }
+    for (std::size_t k = inPlace; k < blocks; ++k) {
+        const std::size_t at = 64 * k;
+        const std::size_t valid = std::min<std::size_t>(64, size - at);
+        const PaddedBlock tail(d + at, valid);
+        const std::uint64_t low = Avx2Block<kKind>(tail.bytes, bad, a, b, wanted);
+        // The stand-ins past the end are picked out by no probe, nor are
+        // they a pair's second byte.
+        const std::uint64_t inText =
+            valid < 64 ? (std::uint64_t{1} << valid) - 1 : ~std::uint64_t{0};
+        wanted &= kKind == Probe::Kind::Pair ? inText >> 1 : inText;
+        Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
+    }
+    if (!_mm256_testz_si256(bad, bad))
+        return false;
+    NoteEnd(masks, blocks, ended, scan);
+    return true;
+}
+
+} // namespace
+
+bool ScanAvx2(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
+              BlockScan& scan)
+{
+    const bool plain = ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+        return ScanAvx2<kKind>(d, size, out.masks, out.before, probe, out.picked, scan);
+    });
+    if (plain && probe.kind != Probe::Kind::None)
+        NotePickedBlocks(out.picked, (size + 63) / 64, out.pickedBlocks);
+    return plain;
+}
+
+} // namespace glossik::detail
+
+#endif

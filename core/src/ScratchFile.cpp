@@ -1,0 +1,104 @@
+#include "ScratchFile.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace glossik::detail {
+
+ScratchFile::~ScratchFile()
+{
+    Close();
+}
+
+void ScratchFile::Close()
+{
+    if (file_)
+        std::fclose(file_);
+    file_ = nullptr;
+    error_ = 0;
+}
+
+bool ScratchFile::Open()
+{
+    const char* dir = std::getenv("TMPDIR");
+    if (!dir || !*dir)
+        dir = "/tmp";
+    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // A file system without unnamed files: a named one, unlinked at once.
+        std::string name = std::string(dir) + "/glossik-search.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0)
+            ::unlink(name.c_str());
+    }
+    if (fd < 0)
+        return false;
+    file_ = ::fdopen(fd, "w+b");
+    if (!file_) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    error_ = 0;
+    return true;
+}
+
+int ScratchFile::Descriptor() const
+{
+    return ::fileno(file_);
+}
+
+bool ScratchFile::Failed()
+{
+    if (error_ == 0)
+        error_ = errno ? errno : EIO;
+    errno = error_;
+    return false;
+}
+
+bool ScratchFile::Write(const void* data, std::size_t size)
+{
+    if (error_ != 0) {
+        errno = error_;
+        return false;
+    }
+    errno = 0;
+    if (size == 0 || std::fwrite(data, 1, size, file_) == size)
+        return true;
+    return Failed();
+}
+
+bool ScratchFile::Truncate()
+{
+    std::rewind(file_);
+    error_ = 0;
+    return ::ftruncate(::fileno(file_), 0) == 0;
+}
+
+bool ScratchFile::Rewind()
+{
+    if (error_ != 0) {
+        errno = error_;
+        return false;
+    }
+    errno = 0;
+    if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+        return Failed();
+    return true;
+}
+
+bool ScratchFile::Read(void* data, std::size_t size)
+{
+    if (size == 0 || std::fread(data, 1, size, file_) == size)
+        return true;
+    if (!std::ferror(file_))
+        errno = EIO;
+    return false;
+}
+
+} // namespace glossik::detail

@@ -1,0 +1,114 @@
+#include "SearchPass.h"
+
+#include "TextRules.h"
+
+namespace glossik::detail {
+namespace {
+
+// How often a byte stands in a typical glossary, roughly: the rarest byte of
+// the search text is the one to look for with memchr.
+int Commonness(unsigned char b, TextEncoding encoding)
+{
+    if ((b >= 'a' && b <= 'z') || b == ' ' || b == '_')
+        return 3;
+    if (encoding == TextEncoding::Utf8) // kana, other leading bytes, kana's second bytes
+        return b == 0xE3 ? 3 : (b >= 0xC2 && b <= 0xEF) || (b >= 0x80 && b <= 0x83) ? 2 : 1;
+    if (b == 0x81 || b == 0x82 || b == 0x83 || (b >= 0x88 && b <= 0x9F))
+        return 2;
+    return 1;
+}
+
+// A text of whole characters one of which has another code too is matched
+// on a copy of the bytes with every such character under one code; any
+// other text, the usual case, on the bytes as they are.
+bool NeedsCanonical(const std::string& text, TextEncoding encoding)
+{
+    // UTF-8 has one code for each of these characters already.
+    return encoding == TextEncoding::Cp932 && cp932::HoldsTwin(text) &&
+           cp932::IsCharBoundary(text, text.size());
+}
+
+std::string Canonical(std::string text)
+{
+    cp932::CanonicalInPlace(text.data(), text.size());
+    return text;
+}
+
+} // namespace
+
+Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
+    : canonical_(NeedsCanonical(text, encoding)),
+      canonicalText_(canonical_ ? Canonical(text) : std::string()),
+      text_(canonical_ ? std::string_view(canonicalText_) : std::string_view(text)),
+      lowered_(prefix ? Lowered(text_, encoding) : std::string()), prefix_(prefix),
+      encoding_(encoding)
+{
+    if (prefix && !text_.empty())
+        FindFirstBytes();
+    auto commonness = [&](std::size_t i) {
+        return Commonness(static_cast<unsigned char>(text_[i]), encoding);
+    };
+    for (std::size_t i = 0; i < text_.size(); ++i)
+        if (commonness(i) < commonness(anchor_))
+            anchor_ = i;
+    // Two bytes side by side are far rarer than one: the index's probe
+    // looks for the rarest pair.
+    for (std::size_t i = 1; i + 1 < text_.size(); ++i)
+        if (commonness(i) + commonness(i + 1) < commonness(pairAt_) + commonness(pairAt_ + 1))
+            pairAt_ = i;
+}
+
+Probe Pass::StreamProbe() const
+{
+    if (canonical_ || text_.empty())
+        return {};
+    if (prefix_)
+        return anyFirst_ ? Probe{} : Probe{Probe::Kind::FieldStart, first_[0], first_[1]};
+    return ProbeFor(text_, pairAt_);
+}
+
+bool Pass::Utf8LoweredPrefixEquals(std::string_view field) const
+{
+    const std::size_t n = lowered_.size();
+    char head[64];
+    std::string longHead;
+    char* h = head;
+    if (n > sizeof head) {
+        longHead.assign(field.substr(0, n));
+        h = longHead.data();
+    } else {
+        std::memcpy(head, field.data(), n);
+    }
+    utf8::LowerInPlace(h, n);
+    return std::memcmp(h, lowered_.data(), n) == 0;
+}
+
+void Pass::FindFirstBytes()
+{
+    const unsigned char want = static_cast<unsigned char>(lowered_[0]);
+    const bool pair = text_.size() > 1; // a lone lead byte is compared as it is
+    std::vector<char> found{text_[0]};
+    for (unsigned b = 0x21; b < 256; ++b) {
+        bool fits = false;
+        if (pair &&
+            (encoding_ == TextEncoding::Utf8 ? b >= 0xC0
+                                             : cp932::IsLeadByte(static_cast<unsigned char>(b)))) {
+            for (unsigned t = 0; t < 256 && !fits; ++t) {
+                char code[2] = {static_cast<char>(b), static_cast<char>(t)};
+                LowerInPlace(code, 2, encoding_);
+                fits = static_cast<unsigned char>(code[0]) == want;
+            }
+        } else {
+            char code = static_cast<char>(b);
+            LowerInPlace(&code, 1, encoding_);
+            fits = static_cast<unsigned char>(code) == want;
+        }
+        if (fits && static_cast<char>(b) != text_[0])
+            found.push_back(static_cast<char>(b));
+    }
+    first_[0] = found[0];
+    first_[1] = found.size() > 1 ? found[1] : found[0];
+    anyFirst_ = found.size() > 2;
+}
+
+} // namespace glossik::detail

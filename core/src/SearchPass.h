@@ -1,0 +1,256 @@
+#pragma once
+// The matcher: one pass of a search, prepared once for its text and mode,
+// that finds the hits among a chunk's entries, in an indexed chunk, or in
+// the pieces of an entry too long to hold. Every way of looking at entries
+// goes through it, so the rules cannot drift apart.
+//
+// Regular search: an entry is a hit when either field holds the text at a
+// character boundary. Prefix search: when the second field begins with the
+// text, letter case ignored, or the first begins with it exactly.
+
+#include "Chunk.h"
+#include "ChunkIndex.h"
+#include "IndexedScan.h"
+#include "TermParser.h"
+#include "glossik/TermSearch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glossik::detail {
+
+// Whether a search may run on the index instead of entries: a text without
+// "_" or blank, whose occurrences are the same before and after the
+// underscore pass.
+inline bool Indexable(const std::string& text)
+{
+    return text.find_first_of(" _") == std::string::npos;
+}
+
+// One pass of a search, prepared once: the text, and for prefix search its
+// lower-cased form.
+class Pass {
+public:
+    Pass(const std::string& text, bool prefix, TextEncoding encoding);
+    // text_ may look into canonicalText_.
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+
+    std::string_view Text() const { return text_; }
+    TextEncoding Encoding() const { return encoding_; }
+
+    // What a streamed chunk's index should pick out for this pass: nothing
+    // for a text matched on a copy in other codes, whose bytes the index does
+    // not see.
+    Probe StreamProbe() const;
+
+    // Calls deliver(entry) for each hit among entries, which lie in order in
+    // the buffer at base.
+    template <class Deliver>
+    void Scan(const char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
+    {
+        if (text_.empty() || entries.empty())
+            return;
+        if (prefix_) {
+            for (const Entry& e : entries)
+                if (LoweredPrefixEquals({base + e.right, e.rightLength}) ||
+                    (e.leftLength >= text_.size() &&
+                     std::memcmp(base + e.left, text_.data(), text_.size()) == 0))
+                    deliver(e);
+            return;
+        }
+        ScanContaining(base, entries, deliver);
+    }
+
+    // Scan on bytes as the file has them, such as the pieces of an entry too
+    // long to hold: a text with a character under several codes is matched
+    // on a copy in the one code, as ScanChunk does. Field by field, since the
+    // pieces of two fields may lie side by side with no separator between.
+    template <class Deliver>
+    void ScanAsStored(char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
+    {
+        if (!canonical_ || entries.empty()) {
+            Scan(base, entries, deliver);
+            return;
+        }
+        const Entry& last = entries.back();
+        scratch_.assign(base, std::max<std::size_t>(last.left + last.leftLength,
+                                                    last.right + last.rightLength));
+        for (const Entry& e : entries) {
+            cp932::CanonicalInPlace(scratch_.data() + e.left, e.leftLength);
+            cp932::CanonicalInPlace(scratch_.data() + e.right, e.rightLength);
+        }
+        Scan(scratch_.data(), entries, deliver);
+    }
+
+    // Calls deliver(left, leftLength, right, rightLength) for each hit.
+    template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
+    {
+        if (canonical_)
+            ScanCanonical(chunk, deliver);
+        else
+            ScanBytes(chunk, deliver, true);
+    }
+
+private:
+    // Kept out of line, so that the usual byte path compiles as it would
+    // without it.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanCanonical(const Chunk& chunk, Deliver& deliver) const
+    {
+        // The copy has the same length and character boundaries, so entries,
+        // index and offsets hold for it, and a hit is handed on as the bytes
+        // of the file.
+        std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        if (chunk.entries && !chunk.entries->empty()) {
+            const Entry& last = chunk.entries->back();
+            size =
+                std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
+        }
+        if (!cp932::CanonicalCopy({chunk.base, size}, scratch_)) {
+            // nothing in this chunk is stored under another code
+            ScanBytes(chunk, deliver, false);
+            return;
+        }
+        Chunk copy = chunk;
+        copy.base = scratch_.data();
+        ScanBytes(
+            copy,
+            [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+                deliver(chunk.base + (left - copy.base), leftLength,
+                        chunk.base + (right - copy.base), rightLength);
+            },
+            false);
+    }
+
+    // trustProbe: the chunk's index was built on these very bytes.
+    template <class Deliver>
+    void ScanBytes(const Chunk& chunk, Deliver&& deliver, bool trustProbe) const
+    {
+        char* base = chunk.base;
+        if (chunk.entries) {
+            Scan(base, *chunk.entries, [&](const Entry& e) {
+                deliver(base + e.left, e.leftLength, base + e.right, e.rightLength);
+            });
+            return;
+        }
+        if (text_.empty())
+            return;
+        if (prefix_) {
+            ScanFieldStarts(
+                base, *chunk.index, first_[0], first_[1], anyFirst_, trustProbe,
+                [&](ChunkIndex::Span field, bool second) {
+                    const std::string_view bytes(base + field.begin, field.end - field.begin);
+                    return second ? LoweredPrefixEquals(bytes)
+                                  : bytes.substr(0, text_.size()) == text_;
+                },
+                [&](std::uint64_t, ChunkIndex::Span left, ChunkIndex::Span right) {
+                    deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
+                            base + right.begin,
+                            static_cast<std::uint32_t>(right.end - right.begin));
+                });
+            return;
+        }
+        ScanIndexed(
+            base, *chunk.index, text_, anchor_, pairAt_, encoding_, trustProbe,
+            [&](std::uint64_t, ChunkIndex::Span left, ChunkIndex::Span right) {
+                deliver(base + left.begin, static_cast<std::uint32_t>(left.end - left.begin),
+                        base + right.begin, static_cast<std::uint32_t>(right.end - right.begin));
+            });
+    }
+
+    // Regular search looks for the text in the whole run of entries at once
+    // and only then asks which field an occurrence lies in: far fewer calls
+    // than a search per field when hits are rare.
+    template <class Deliver>
+    void ScanContaining(const char* base, const std::vector<Entry>& entries, Deliver& deliver) const
+    {
+        const std::size_t n = text_.size();
+        const char anchorByte = text_[anchor_];
+        const char* const end = base + entries.back().right + entries.back().rightLength;
+        std::size_t index = 0;
+        const char* from = base + entries.front().left + anchor_;
+        while (from < end) {
+            const auto* hit = static_cast<const char*>(
+                std::memchr(from, anchorByte, static_cast<std::size_t>(end - from)));
+            if (!hit || hit - anchor_ + n > end)
+                return;
+            from = hit + 1;
+            const char* start = hit - anchor_;
+            if (std::memcmp(start, text_.data(), n) != 0)
+                continue;
+            const std::size_t at = static_cast<std::size_t>(start - base);
+            while (entries[index].right + entries[index].rightLength <= at)
+                ++index;
+            const Entry& e = entries[index];
+            if (Within(base, e.left, e.leftLength, at) ||
+                Within(base, e.right, e.rightLength, at)) {
+                deliver(e);
+                if (++index == entries.size())
+                    return;
+                from = base + entries[index].left + anchor_;
+            }
+        }
+    }
+
+    // The text at offset at lies wholly inside the field and starts one of
+    // its characters.
+    bool Within(const char* base, std::uint64_t field, std::uint32_t length, std::size_t at) const
+    {
+        return at >= field && at + text_.size() <= field + length &&
+               IsCharBoundary(encoding_, {base + field, length}, at - field);
+    }
+
+    // The field's first n bytes, lower-cased, equal the lower-cased text; a cut
+    // through a double-byte character leaves its lead byte as it is.
+    bool LoweredPrefixEquals(std::string_view field) const
+    {
+        const std::size_t n = lowered_.size();
+        if (field.size() < n)
+            return false;
+        if (encoding_ == TextEncoding::Utf8)
+            return Utf8LoweredPrefixEquals(field);
+        char pair[2];
+        for (std::size_t i = 0; i < n;) {
+            const std::size_t width =
+                cp932::IsLeadByte(static_cast<unsigned char>(field[i])) && i + 1 < n ? 2 : 1;
+            std::memcpy(pair, field.data() + i, width);
+            cp932::LowerInPlace(pair, width);
+            if (std::memcmp(pair, lowered_.data() + i, width) != 0)
+                return false;
+            i += width;
+        }
+        return true;
+    }
+
+    // Lowering keeps lengths and characters whole, so the field's first n
+    // bytes lowered as a piece compare as the code page's pairs do; a
+    // character cut at n is left as it is and cannot equal the text's.
+    [[gnu::noinline]] bool Utf8LoweredPrefixEquals(std::string_view field) const;
+
+    // The bytes a field a prefix search finds can start with: the text's
+    // first byte for the first field, and for the second those whose
+    // character lower-cases to the lowered text's first byte (A-Z and a-z; a
+    // code page 932 letter keeps its lead byte, a UTF-8 Greek or Cyrillic one
+    // may not). Should that ever take more than two bytes, every field start
+    // is a candidate.
+    void FindFirstBytes();
+
+    bool canonical_;
+    std::string canonicalText_;
+    std::string_view text_;
+    std::string lowered_;
+    bool prefix_;
+    TextEncoding encoding_;
+    mutable std::string scratch_; // the canonical copy of a chunk
+    std::size_t anchor_ = 0;      // the rarest byte, for memchr
+    std::size_t pairAt_ = 0;      // the rarest pair of bytes, for the index's probe
+    char first_[2] = {0, 0};
+    bool anyFirst_ = false;
+};
+
+} // namespace glossik::detail
