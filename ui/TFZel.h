@@ -22,6 +22,9 @@
 #include <QWidget>
 
 class QAction;
+class QContextMenuEvent;
+class QInputMethodEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -120,12 +123,26 @@ protected:
 private:
     class Surface;
     void BuildForm();
+    void BuildBanner();    // the banner and the buttons and pictures on it
+    void BuildSearchBox(); // Edit1
+    void BuildResults();
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
     void ReleaseOverPicture(const QMouseEvent* release);
     bool KeyBelongsToInputMethod(int code);
     void ReleaseSearchMemory();
+    // The small window with `message` in the status line, the search's
+    // memory given back; ResetToCompact empties the results as well.
+    void ShowCompact(const QString& message);
+    void ResetToCompact(const QString& message);
+    // The event filter's handlers, one for each kind of event it watches.
+    void OnInputMethod(const QInputMethodEvent* event);
+    void OnEditFocusOut();
+    void OnKeyPress(const QKeyEvent* event);
+    void OnWindowPress(const QMouseEvent* press);
+    void OnWindowRelease(const QMouseEvent* release);
+    bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);
 
     UZel& unit_;
     Surface* client_;

@@ -1,0 +1,133 @@
+#include "Arguments.h"
+
+#include <utility>
+
+namespace glossik::cli {
+namespace {
+
+const char kUsage[] =
+    "Usage: glossik-search [--prefix] [--file PATH] [--count] [--raw] [--encoding ENC] TEXT\n";
+
+const char kHelp[] =
+    "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
+    "each hit as FIRST<TAB>SECOND, in file order.\n"
+    "\n"
+    "  --prefix      prefix search: a field begins with TEXT (the second field\n"
+    "                without regard to letter case); the default is regular\n"
+    "                search, in which a field contains TEXT and a text that finds\n"
+    "                nothing is retried with its first 6, then 4 bytes\n"
+    "  --file PATH   the term file (default: word.txt in the current folder);\n"
+    "                - reads standard input\n"
+    "  --count       print only the number of hits\n"
+    "  --raw         take TEXT's bytes and print the fields' bytes as bytes of\n"
+    "                the file's encoding, unconverted (otherwise both are in the\n"
+    "                locale's character set, UTF-8 for the C locale)\n"
+    "  --encoding ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
+    "                its content suggests\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n"
+    "\n"
+    "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
+    "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
+    "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
+    "A regular file is searched as it is read; its hits are printed once its\n"
+    "text has shown its encoding (for a UTF-8 file, at its end).\n"
+    "Standard input and other pipes are held (in memory, then in a scratch\n"
+    "file) until the encoding shows, at most their first 64 MiB, before the\n"
+    "first hit is printed; --encoding streams them at once.\n"
+    "\n"
+    "Exit status: 0 with hits, 1 without, 2 on an error.\n";
+
+bool SetEncoding(std::string_view name, FileEncoding& encoding)
+{
+    if (name == "cp932")
+        encoding = FileEncoding::Cp932;
+    else if (name == "utf-8" || name == "utf8")
+        encoding = FileEncoding::Utf8;
+    else if (name == "utf-16" || name == "utf16")
+        encoding = FileEncoding::Utf16;
+    else
+        return false;
+    return true;
+}
+
+Request Mistake(std::string message)
+{
+    Request request;
+    request.kind = Request::Kind::Mistake;
+    request.mistake = std::move(message);
+    return request;
+}
+
+Request Only(Request::Kind kind)
+{
+    Request request;
+    request.kind = kind;
+    return request;
+}
+
+} // namespace
+
+Request ParseArguments(int argc, char** argv)
+{
+    Request request;
+    Options& options = request.options;
+    bool optionsDone = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            if (arg == "--") {
+                optionsDone = true;
+            } else if (arg == "--prefix") {
+                options.prefix = true;
+            } else if (arg == "--count") {
+                options.count = true;
+            } else if (arg == "--raw") {
+                options.raw = true;
+            } else if (arg == "--file") {
+                if (++i == argc)
+                    return Mistake("option '--file' needs a PATH");
+                options.file = argv[i];
+            } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
+                std::string_view name;
+                if (arg == "--encoding") {
+                    if (++i == argc)
+                        return Mistake("option '--encoding' needs cp932, utf-8 or utf-16");
+                    name = argv[i];
+                } else {
+                    name = arg.substr(11);
+                }
+                if (!SetEncoding(name, options.fileEncoding))
+                    return Mistake("unknown encoding '" + std::string(name) +
+                                   "' (cp932, utf-8 or utf-16)");
+            } else if (arg.starts_with("--file=")) {
+                options.file = std::string(arg.substr(7));
+            } else if (arg == "--help" || arg == "-h") {
+                return Only(Request::Kind::Help);
+            } else if (arg == "--version") {
+                return Only(Request::Kind::Version);
+            } else {
+                return Mistake("unknown option '" + std::string(arg) + "'");
+            }
+        } else if (options.text) {
+            return Mistake("more than one search text");
+        } else {
+            options.text = argv[i];
+        }
+    }
+    if (!options.text)
+        return Mistake("no search text given");
+    return request;
+}
+
+std::string_view UsageText()
+{
+    return kUsage;
+}
+
+std::string_view HelpText()
+{
+    return kHelp;
+}
+
+} // namespace glossik::cli

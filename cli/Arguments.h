@@ -1,0 +1,35 @@
+#pragma once
+// glossik-search's command line: its options, read into a small struct, and
+// the help that describes them.
+
+#include "glossik/TermSearch.h"
+
+#include <string>
+#include <string_view>
+
+namespace glossik::cli {
+
+struct Options {
+    bool prefix = false;
+    bool count = false;
+    bool raw = false;
+    FileEncoding fileEncoding = FileEncoding::Detect;
+    std::string file = "word.txt";
+    const char* text = nullptr; // never null in a Search request
+};
+
+// What the command line asks for. Arguments are read in order, and the first
+// --help, --version or mistake ends the reading.
+struct Request {
+    enum class Kind { Search, Help, Version, Mistake };
+    Kind kind = Kind::Search;
+    Options options;
+    std::string mistake; // for Mistake: what is wrong, for a usage error
+};
+
+Request ParseArguments(int argc, char** argv);
+
+std::string_view UsageText();
+std::string_view HelpText();
+
+} // namespace glossik::cli
