@@ -3,6 +3,7 @@
 #include "CellTip.h"
 #include "Colours.h"
 #include "Cp932Text.h"
+#include "StyleSheetColours.h"
 
 #include "glossik/TermSearch.h"
 
@@ -213,6 +214,7 @@ StringGrid::StringGrid(const QString& name, QWidget* parent)
     QPalette pal = palette();
     UseWindowColours(pal);
     setPalette(pal);
+    KeepGridColours(this);
     SetRowCount(1000);
     setCurrentIndex(cells_->index(0, 0));
 }

@@ -9,6 +9,7 @@
 #include "SettingsPasses.h"
 #include "SpeedButton.h"
 #include "StringGrid.h"
+#include "StyleSheetColours.h"
 
 #include <QAction>
 #include <QApplication>
@@ -284,6 +285,7 @@ void TFZel::BuildForm()
         QPalette pal = Lb_ex->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         Lb_ex->setPalette(pal);
+        KeepStatusColours(Lb_ex);
     }
 
     OpenDialog1 = new OpenDialog(QStringLiteral("OpenDialog1"), this);
