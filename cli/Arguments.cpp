@@ -33,8 +33,9 @@ const char kHelp[] =
     "A regular file is searched as it is read; its hits are printed once its\n"
     "text has shown its encoding (for a UTF-8 file, at its end).\n"
     "Standard input and other pipes are held (in memory, then in a scratch\n"
-    "file) until the encoding shows, at most their first 64 MiB, before the\n"
-    "first hit is printed; --encoding streams them at once.\n"
+    "file, or in memory where none can be written) until the encoding shows,\n"
+    "at most their first 64 MiB, before the first hit is printed; --encoding\n"
+    "streams them at once. Scratch files go to TMPDIR (default /tmp).\n"
     "\n"
     "Exit status: 0 with hits, 1 without, 2 on an error.\n";
 

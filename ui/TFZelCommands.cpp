@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QScreen>
 
+#include <cerrno>
+#include <cstring>
+
 namespace glossik::ui {
 namespace {
 
@@ -106,13 +109,21 @@ void TFZel::SpeedButton2Click()
                                                           : SearchBytes(text);
                                },
                                const_cast<QString*>(&typed)};
-        SearchTerms(
+        const LoadStatus status = SearchTerms(
             unit_.Terms, unit_,
             [this](int64_t row, std::string_view left, std::string_view right) {
                 Sgrid->SetCell(0, static_cast<int32_t>(row), left);
                 Sgrid->SetCell(1, static_cast<int32_t>(row), right);
             },
             textFor);
+        const int error = errno;
+        if (status != LoadStatus::Loaded) {
+            // Hits before a read error are not the answer: the error is.
+            const QString reason = QString::fromLocal8Bit(std::strerror(error));
+            ResetToCompact(QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+                               .arg(unit_.TermFileName, reason));
+            return;
+        }
         Sgrid->SetUtf8(unit_.Terms.Encoding() == TextEncoding::Utf8);
     } catch (const std::bad_alloc&) {
         // Give back what the failed search took, so that the window goes

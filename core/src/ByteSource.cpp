@@ -1,5 +1,7 @@
 #include "ByteSource.h"
 
+#include "Utf16ToUtf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -23,6 +25,44 @@ ByteSource::ByteSource(int fd) : fd_(fd)
     }
 }
 
+ByteSource::~ByteSource() = default;
+
+void ByteSource::ConvertUtf16(bool bigEndian, std::string head)
+{
+    utf16_ = std::make_unique<Utf16ToUtf8>(bigEndian);
+    utf16_->Feed(head.data(), head.size(), converted_);
+    regular_ = false;
+    holes_ = false;
+    size_ = -1;
+    pos_ = 0;
+}
+
+std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
+{
+    constexpr std::size_t kRaw = std::size_t{1} << 16;
+    while (convertedAt_ == converted_.size() && !rawEnded_) {
+        converted_.clear();
+        convertedAt_ = 0;
+        char raw[kRaw];
+        std::int64_t got;
+        while ((got = ::read(fd_, raw, sizeof raw)) < 0 && errno == EINTR) {
+        }
+        if (got < 0)
+            return -1;
+        if (got == 0) {
+            rawEnded_ = true;
+            utf16_->Finish(converted_);
+        } else {
+            utf16_->Feed(raw, static_cast<std::size_t>(got), converted_);
+        }
+    }
+    const std::size_t n = std::min(max, converted_.size() - convertedAt_);
+    std::memcpy(dst, converted_.data() + convertedAt_, n);
+    convertedAt_ += n;
+    pos_ += static_cast<std::int64_t>(n);
+    return static_cast<std::int64_t>(n);
+}
+
 bool ByteSource::Seek(std::int64_t offset)
 {
     if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
@@ -35,6 +75,8 @@ bool ByteSource::Seek(std::int64_t offset)
 std::int64_t ByteSource::Read(char* dst, std::size_t max)
 {
     substituted_ = false;
+    if (utf16_)
+        return ReadConverted(dst, max);
     if (prefixFd_ >= 0) {
         const ssize_t got = ::read(prefixFd_, dst, max);
         if (got < 0 && errno != EINTR)
@@ -54,6 +96,8 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
         pos_ += static_cast<std::int64_t>(n);
         return static_cast<std::int64_t>(n);
     }
+    if (fd_ < 0)
+        return 0; // only the bytes put back
     if (holes_ && pos_ >= nextHole_) {
         const std::int64_t data = FindData();
         if (data > pos_) {

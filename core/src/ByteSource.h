@@ -6,13 +6,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace glossik::detail {
 
+class Utf16ToUtf8;
+
 class ByteSource {
 public:
+    // fd -1: no file, only the bytes put back (PutBack), then the end.
     explicit ByteSource(int fd);
+    ~ByteSource();
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
 
     // Whether the input can be read again from an earlier offset.
     bool Regular() const { return regular_; }
@@ -38,11 +45,16 @@ public:
     // Hands out every byte as the file holds it, a hole's zero bytes
     // included.
     void KeepHoles() { holes_ = false; }
+    // Hands out the file's UTF-16 text, from where it stands, as UTF-8 (a
+    // stream read once, like a pipe); head holds bytes already read from
+    // it, which come first.
+    void ConvertUtf16(bool bigEndian, std::string head);
     int Descriptor() const { return fd_; }
 
 private:
     std::int64_t FindData();
     std::int64_t FindHole();
+    std::int64_t ReadConverted(char* dst, std::size_t max);
 
     int fd_;
     bool regular_ = false;
@@ -54,6 +66,10 @@ private:
     std::string prefix_;
     std::size_t prefixAt_ = 0;
     int prefixFd_ = -1;
+    std::unique_ptr<Utf16ToUtf8> utf16_; // converting: what it gives is UTF-8
+    std::string converted_;              // converted, not handed out yet
+    std::size_t convertedAt_ = 0;
+    bool rawEnded_ = false;
 };
 
 } // namespace glossik::detail

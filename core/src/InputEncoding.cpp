@@ -34,8 +34,19 @@ LoadStatus SpoolUtf16(ByteSource& source, std::int64_t start, const std::string&
                       std::size_t markLength, bool bigEndian, bool eof, PreparedInput& input)
 {
     ScratchFile& scratch = input.scratch;
-    if (!scratch.Open())
-        return LoadStatus::ScratchError;
+    input.encoding = TextEncoding::Utf8;
+    if (!scratch.Open()) {
+        // No place for the copy: the text is turned into UTF-8 as it is
+        // read, once, as a pipe is.
+        if (source.Regular()) {
+            if (!source.Seek(start + static_cast<std::int64_t>(markLength)))
+                return LoadStatus::ReadError;
+            source.ConvertUtf16(bigEndian, {});
+        } else {
+            source.ConvertUtf16(bigEndian, head.substr(markLength));
+        }
+        return LoadStatus::Loaded;
+    }
     source.KeepHoles();
     if (source.Regular() && !source.Seek(start + static_cast<std::int64_t>(markLength)))
         return LoadStatus::ReadError;
@@ -63,21 +74,20 @@ LoadStatus SpoolUtf16(ByteSource& source, std::int64_t start, const std::string&
         return LoadStatus::ScratchError;
     input.spooled = std::make_unique<ByteSource>(scratch.Descriptor());
     input.source = input.spooled.get();
-    input.encoding = TextEncoding::Utf8;
     return LoadStatus::Loaded;
 }
 
 // A pipe is read once: what it holds is kept until its encoding shows, and
 // handed out again from there. An endless or huge input that stays valid
-// UTF-8 (zero bytes, ASCII) is judged on its first 64 MiB (8 MiB without a
-// scratch file): UTF-8 if they hold a multi-byte character; ASCII reads the
-// same either way.
+// UTF-8 (zero bytes, ASCII) is judged on its first 64 MiB: UTF-8 if they hold
+// a multi-byte character; ASCII reads the same either way. The first
+// megabyte stays in memory, the rest goes to a scratch file, or stays in
+// memory too where none can be written.
 LoadStatus JudgePipe(ByteSource& source, std::string head, bool eof, PreparedInput& input)
 {
     constexpr std::int64_t kJudgedWithin = std::int64_t{64} << 20;
-    constexpr std::size_t kJudgedInMemory = std::size_t{8} << 20;
+    constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
     ScratchFile& scratch = input.scratch;
-    std::int64_t spooledBytes = 0;
     Utf8Check check;
     auto feed = [&](std::string_view bytes) {
         const std::size_t n = TextEnd(bytes.data(), bytes.size());
@@ -85,51 +95,42 @@ LoadStatus JudgePipe(ByteSource& source, std::string head, bool eof, PreparedInp
         return n < bytes.size(); // Ctrl-Z: the text ends here
     };
     bool textEnded = feed(head);
-    // Most input shows its encoding early, or is small: kept in memory.
-    constexpr std::size_t kHeldInMemory = std::size_t{1} << 20;
-    while (check.Valid() && !textEnded && !eof && head.size() < kHeldInMemory) {
-        const std::size_t had = head.size();
-        if (!ReadHead(source, head, had + 1, eof))
-            return LoadStatus::ReadError;
-        textEnded = feed(std::string_view(head).substr(had));
-    }
-    // Without a place for a scratch file, the rest stays in memory too, as a
-    // long entry of a pipe would.
-    while (check.Valid() && !textEnded && !eof && head.size() < kJudgedInMemory &&
-           !scratch.Open()) {
+    std::int64_t judged = static_cast<std::int64_t>(head.size());
+    std::size_t spilled = 0; // the first bytes, written out to the scratch file
+    bool memoryOnly = false;
+    while (check.Valid() && !textEnded && !eof && judged < kJudgedWithin) {
         const std::size_t had = head.size();
         if (!ReadHead(source, head, had + kBlock, eof))
             return LoadStatus::ReadError;
+        judged += static_cast<std::int64_t>(head.size() - had);
         textEnded = feed(std::string_view(head).substr(had));
-    }
-    if (check.Valid() && !textEnded && !eof && scratch.IsOpen()) {
-        spooledBytes = static_cast<std::int64_t>(head.size());
-        if (!scratch.Write(head))
-            return LoadStatus::ScratchError;
-        head.clear();
-        std::unique_ptr<char[]> block(new char[kBlock]);
-        while (check.Valid() && !textEnded && !eof && spooledBytes < kJudgedWithin) {
-            const std::int64_t got = source.Read(block.get(), kBlock);
-            if (got < 0)
-                return LoadStatus::ReadError;
-            eof = got == 0;
-            spooledBytes += got;
-            const std::string_view piece(block.get(), static_cast<std::size_t>(got));
-            textEnded = feed(piece);
-            if (!scratch.Write(piece))
+        if (head.size() < kHeldInMemory || memoryOnly)
+            continue;
+        if (!scratch.IsOpen() && !scratch.Open()) {
+            memoryOnly = true;
+        } else if (scratch.Write(head) && scratch.Flush()) {
+            spilled += head.size();
+            head.clear();
+        } else {
+            // A full disk: what went out comes back, and the rest stays here.
+            std::string all;
+            if (!scratch.ReadBack(spilled, all))
                 return LoadStatus::ScratchError;
+            head.insert(0, all);
+            spilled = 0;
+            scratch.Close();
+            memoryOnly = true;
         }
-        if (!scratch.Rewind())
-            return LoadStatus::ScratchError;
     }
     const bool judgedEarly = check.Valid() && !textEnded && !eof;
     input.encoding = Utf8Verdict(check, !judgedEarly);
-    if (scratch.IsOpen() && eof) {
-        input.spooled = std::make_unique<ByteSource>(scratch.Descriptor());
-        input.source = input.spooled.get();
-    } else {
-        source.PutBack(std::move(head), scratch.IsOpen() ? scratch.Descriptor() : -1);
+    if (spilled == 0) {
+        source.PutBack(std::move(head));
+        return LoadStatus::Loaded;
     }
+    if (!scratch.Rewind())
+        return LoadStatus::ScratchError;
+    source.PutBack(std::move(head), scratch.Descriptor());
     return LoadStatus::Loaded;
 }
 

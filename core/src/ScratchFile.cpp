@@ -73,6 +73,35 @@ bool ScratchFile::Write(const void* data, std::size_t size)
     return Failed();
 }
 
+bool ScratchFile::Flush()
+{
+    if (error_ != 0) {
+        errno = error_;
+        return false;
+    }
+    errno = 0;
+    return std::fflush(file_) == 0 || Failed();
+}
+
+bool ScratchFile::ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const
+{
+    out.resize(size);
+    std::size_t at = 0;
+    while (at < size) {
+        const ssize_t got =
+            ::pread(::fileno(file_), out.data() + at, size - at, static_cast<off_t>(offset + at));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            if (got == 0)
+                errno = EIO; // shorter than what was written: someone cut it
+            return false;
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 bool ScratchFile::Truncate()
 {
     std::rewind(file_);
@@ -90,15 +119,6 @@ bool ScratchFile::Rewind()
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
         return Failed();
     return true;
-}
-
-bool ScratchFile::Read(void* data, std::size_t size)
-{
-    if (size == 0 || std::fread(data, 1, size, file_) == size)
-        return true;
-    if (!std::ferror(file_))
-        errno = EIO;
-    return false;
 }
 
 } // namespace glossik::detail

@@ -9,7 +9,9 @@
 // way, and Error() tells it.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace glossik::detail {
@@ -33,13 +35,17 @@ public:
     // The errno of the first failed write, or 0.
     int Error() const { return error_; }
 
+    // Writes out what the buffer holds; false with errno set.
+    bool Flush();
+    // size bytes of the file from offset, as written out so far; false with
+    // errno set (EIO when the file is shorter).
+    bool ReadAt(std::uint64_t offset, std::size_t size, std::string& out) const;
+    bool ReadBack(std::size_t size, std::string& out) const { return ReadAt(0, size, out); }
+
     // Empties the file for writing from its start again.
     bool Truncate();
     // Done writing: flushed, and read from its start. False with errno set.
     bool Rewind();
-    // Reads size bytes from where the last read ended; false with errno set
-    // (EIO when the file is shorter than what was written: someone cut it).
-    bool Read(void* data, std::size_t size);
 
 private:
     bool Failed();

@@ -16,6 +16,7 @@
 #include "TextRules.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 
 namespace glossik {
@@ -39,7 +40,12 @@ public:
     {
         state.HitCount = 0;
         state.Encoding = encoding;
+        stream_.KeepLongEntries(!rowOnly_);
     }
+
+    // Whether the hits held for the verdict could not all be kept: the
+    // search failed for that alone, and nothing was handed on.
+    bool HeldHitsLost() const { return heldLost_; }
 
     LoadStatus Run(bool& wrongGuess)
     {
@@ -142,6 +148,12 @@ private:
             if (!judge_->Decided(false)) {
                 held_.Add(left, right, rowOnly_);
                 ++state_.HitCount;
+                // No room for more: the encoding is decided before the search
+                // goes on (see SearchInput).
+                if (held_.Failed()) {
+                    heldLost_ = true;
+                    stream_.Stop();
+                }
                 return;
             }
             Release(); // a wrong guess stops the reading before any hit
@@ -213,6 +225,7 @@ private:
     bool holding_;
     bool heldFailed_ = false;
     int heldError_ = 0;
+    bool heldLost_ = false;
 };
 
 void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t offset)
@@ -270,6 +283,8 @@ LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
         return ReadFailed();
+    if (heldLost_)
+        return LoadStatus::ScratchError;
     if (judge_ && judge_->Wrong(true)) {
         wrongGuess = true;
         return LoadStatus::Loaded;
@@ -287,6 +302,8 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
         return ReadFailed();
+    if (heldLost_)
+        return LoadStatus::ScratchError;
     stream_.SetJudge(nullptr);
     if (judge_ && judge_->Wrong(true)) {
         wrongGuess = true;
@@ -336,13 +353,24 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
     judge.guess = encoding;
     judge.holdHits = !mayRepeat;
     bool wrongGuess = false;
-    const LoadStatus status = StreamedSearch(*input.source, state, receiver, detail, encoding,
-                                             input.guessed ? &judge : nullptr)
-                                  .Run(wrongGuess);
-    if (status != LoadStatus::Loaded || !wrongGuess)
+    StreamedSearch guessed(*input.source, state, receiver, detail, encoding,
+                           input.guessed ? &judge : nullptr);
+    const LoadStatus status = guessed.Run(wrongGuess);
+    if (status == LoadStatus::ScratchError && guessed.HeldHitsLost()) {
+        // More hits than could be held until the verdict: the rest of the
+        // file is judged first, a read without a search, then searched in
+        // what it is.
+        Utf8Check check;
+        bool whole = false;
+        if (!CheckRegular(fd, start, check, INT64_MAX, whole))
+            return LoadStatus::ReadError;
+        encoding = Utf8Verdict(check, whole);
+    } else if (status != LoadStatus::Loaded || !wrongGuess) {
         return status;
-    // The rest of the file showed the other encoding: the search again, in it.
-    encoding = judge.Verdict();
+    } else {
+        encoding = judge.Verdict();
+    }
+    // The search again, in the encoding the whole file shows.
     state.SearchText = typed;
     state.Encoding = encoding;
     if (textFor.call)

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <ctime>
+#include <functional>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,10 +69,18 @@ FileIdentity IdentityOf(int fd)
     if (::fstat(fd, &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
         st.st_ctim.tv_sec + 2 >= now.tv_sec || st.st_mtim.tv_sec + 2 >= now.tv_sec)
         return {};
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+    char head[1 << 14];
+    ssize_t got;
+    while ((got = ::pread(fd, head, sizeof head, 0)) < 0 && errno == EINTR) {
+    }
+    if (got < 0)
+        return {};
+    return {static_cast<std::uint64_t>(st.st_dev),
+            static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec,
+            std::hash<std::string_view>{}(std::string_view(head, static_cast<std::size_t>(got)))};
 }
 
 } // namespace glossik::detail

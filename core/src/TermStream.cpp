@@ -196,17 +196,36 @@ void TermStream::Consume(std::size_t used)
 
 bool TermStream::PrepareScratch()
 {
-    if (!scratch_.IsOpen() && !scratch_.Open())
-        return false;
-    return scratch_.Truncate();
+    teeMemory_.clear();
+    teeBytes_ = 0;
+    if (!keepLongEntries_)
+        return true;
+    // Without a place for a scratch file the entry is kept in memory: it is
+    // to be shown if it is a hit, so it is held one way or the other.
+    teeToMemory_ = !scratch_.IsOpen() && !scratch_.Open();
+    return teeToMemory_ || scratch_.Truncate();
 }
 
 bool TermStream::Tee(bool tee, const char* data, std::size_t size)
 {
-    if (!tee || scratch_.Write(data, size))
+    if (!tee)
         return true;
-    scratchError_ = scratch_.Error();
-    return false;
+    if (!teeToMemory_) {
+        // Written out piece by piece, so that what the file holds is known.
+        if (scratch_.Write(data, size) && scratch_.Flush()) {
+            teeBytes_ += size;
+            return true;
+        }
+        // A full disk: what went out comes back, and the rest stays here.
+        if (!scratch_.ReadBack(teeBytes_, teeMemory_)) {
+            scratchError_ = errno ? errno : EIO;
+            return false;
+        }
+        scratch_.Close();
+        teeToMemory_ = true;
+    }
+    teeMemory_.append(data, size);
+    return true;
 }
 
 bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& sink)
@@ -214,7 +233,7 @@ bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& 
     const std::int64_t entryStart = anchors_[0].file;
     LongJudge judge(judges);
     char* data = chunk_.data.get();
-    const bool tee = !source_.Regular();
+    const bool tee = !source_.Regular() && keepLongEntries_;
     if (!Tee(tee, data, kept))
         return false;
     std::size_t i = 0;
@@ -293,6 +312,16 @@ bool TermStream::FinishLong(std::size_t& kept, std::size_t at, std::size_t size,
     if (hits != 0) {
         if (source_.Regular()) {
             if (!sink.TakeLongEntry(source_, entryStart, hits))
+                return false;
+        } else if (!keepLongEntries_) {
+            // Only counted: nothing of it is read again.
+            if (!sink.TakeLongEntry(source_, 0, hits))
+                return false;
+        } else if (teeToMemory_) {
+            ByteSource held(-1);
+            held.PutBack(std::move(teeMemory_));
+            teeMemory_ = {};
+            if (!sink.TakeLongEntry(held, 0, hits))
                 return false;
         } else {
             // The entry is read back from the scratch file, whose end

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace glossik::detail {
@@ -55,6 +56,10 @@ public:
             errno = scratchError_;
         return scratchError_ != 0;
     }
+
+    // Whether a long entry that is a hit is read again (its fields are
+    // wanted); when it is only counted, a pipe's long entry is not kept.
+    void KeepLongEntries(bool keep) { keepLongEntries_ = keep; }
 
     // Ends Run after the current chunk.
     void Stop() { stop_ = true; }
@@ -125,6 +130,10 @@ private:
     bool pages_ = false;  // reads in whole pages
     ScratchFile scratch_; // a pipe's long entry
     int scratchError_ = 0;
+    bool keepLongEntries_ = true;
+    bool teeToMemory_ = false; // no scratch file: the long entry is kept here
+    std::string teeMemory_;
+    std::size_t teeBytes_ = 0; // of the entry, in the scratch file
 };
 
 } // namespace glossik::detail

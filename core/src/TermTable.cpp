@@ -297,8 +297,8 @@ void TermTable::LoadTermBytes(std::string_view bytes, FileEncoding encoding)
     Parse(bytes.size(), encoding);
 }
 
-void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
-                 SearchTextHook textFor)
+LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
+                       SearchTextHook textFor)
 {
     if (table.pending_) {
         // Streamed from the file, as the companion does: the same answers,
@@ -306,15 +306,17 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
         // would have ended the load.
         const int fd = table.pending_.get();
         state.HitCount = 0;
-        if (::lseek(fd, 0, SEEK_SET) == 0 &&
-            detail::SearchInput(fd, state, receiver, HitDetail::Fields, table.pendingEncoding_,
-                                textFor, true) == LoadStatus::Loaded &&
-            table.pendingEncoding_ == FileEncoding::Detect && table.pendingIdentity_.Known()) {
+        const LoadStatus status = ::lseek(fd, 0, SEEK_SET) != 0
+                                      ? LoadStatus::ReadError
+                                      : detail::SearchInput(fd, state, receiver, HitDetail::Fields,
+                                                            table.pendingEncoding_, textFor, true);
+        if (status == LoadStatus::Loaded && table.pendingEncoding_ == FileEncoding::Detect &&
+            table.pendingIdentity_.Known()) {
             table.judgedIdentity_ = table.pendingIdentity_;
             table.judgedEncoding_ = state.Encoding;
         }
         table.encoding_ = state.Encoding;
-        return;
+        return status;
     }
     if (textFor.call)
         textFor.call(textFor.context, table.encoding_, state);
@@ -344,6 +346,7 @@ void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receive
             receiver(state.HitCount++, {left, leftLength}, second);
         });
     });
+    return LoadStatus::Loaded;
 }
 
 } // namespace glossik

@@ -124,8 +124,21 @@ alignas(16) constexpr std::uint8_t kHigh[16] = {
 
 #define GLOSSIK_BLOCKS_INLINE __attribute__((always_inline)) inline
 
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// Everything defined between BEGIN and END is built for the instruction set
+// named; GCC and clang say so in their own words.
+#if defined(__clang__)
+#define GLOSSIK_TARGET_BEGIN(set)                                                                  \
+    _Pragma(GLOSSIK_STRINGIFY(                                                                     \
+        clang attribute push(__attribute__((target(set))), apply_to = function)))
+#define GLOSSIK_TARGET_END _Pragma("clang attribute pop")
+#else
+#define GLOSSIK_TARGET_BEGIN(set)                                                                  \
+    _Pragma("GCC push_options") _Pragma(GLOSSIK_STRINGIFY(GCC target(set)))
+#define GLOSSIK_TARGET_END _Pragma("GCC pop_options")
+#endif
+#define GLOSSIK_STRINGIFY(x) #x
+
+GLOSSIK_TARGET_BEGIN("avx2")
 namespace avx2 {
 
 // 32-byte vectors, two to a block.
@@ -196,10 +209,9 @@ GLOSSIK_BLOCKS_INLINE V OpenLimit()
 #include "Utf8BlocksKernel.inc"
 
 } // namespace avx2
-#pragma GCC pop_options
+GLOSSIK_TARGET_END
 
-#pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw")
+GLOSSIK_TARGET_BEGIN("avx512f,avx512bw")
 namespace avx512 {
 
 // 64-byte vectors, one to a block.
@@ -273,7 +285,7 @@ GLOSSIK_BLOCKS_INLINE V OpenLimit()
 #include "Utf8BlocksKernel.inc"
 
 } // namespace avx512
-#pragma GCC pop_options
+GLOSSIK_TARGET_END
 
 #undef GLOSSIK_BLOCKS_INLINE
 

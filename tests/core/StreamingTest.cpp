@@ -394,38 +394,56 @@ TEST(Streaming, FallbackOnAPipeDeliversTheShorterTextsHits)
     }
 }
 
-TEST(Streaming, ScratchFileFailureIsReported)
+TEST(Streaming, ScratchFileFailureFallsBackToMemoryThenIsReported)
 {
     // The shortened text's hits on a pipe are held, beyond the first few
-    // megabytes in a scratch file; without a place for one the search must
-    // say so, not report no hits.
+    // megabytes in a scratch file; without a place for one they stay in
+    // memory up to a bound, and past it the search must say so, not report
+    // no hits.
     const char* old = std::getenv("TMPDIR");
     const std::string saved = old ? old : "";
-    ::setenv("TMPDIR", "/nonexistent/glossik-scratch", 1);
-    SearchState state{"abcdefgh", 0, 0};
-    std::string many;
-    for (int i = 0; i < 250000; ++i)
-        many += "abcdef1 x_" + std::string(32, 'y') + "\n";
-    errno = 0;
-    const LoadStatus status =
-        SearchPiped(many + "abcd y\n", state, [](int64_t, std::string_view, std::string_view) {});
-    const int error = errno;
-    if (old)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-    EXPECT_EQ(status, LoadStatus::ScratchError);
-    EXPECT_NE(error, 0);
+    auto restore = [&] {
+        if (old)
+            ::setenv("TMPDIR", saved.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    };
+    struct Case {
+        int entries;
+        std::size_t fieldBytes;
+        LoadStatus want;
+    } cases[] = {
+        {250000, 32, LoadStatus::Loaded},        // 16 MB of hits: held in memory
+        {320000, 200, LoadStatus::ScratchError}, // 72 MB: past the bound
+    };
+    for (const Case& c : cases) {
+        std::string many;
+        for (int i = 0; i < c.entries; ++i)
+            many += "abcdef1 x_" + std::string(c.fieldBytes, 'y') + "\n";
+        ::setenv("TMPDIR", "/nonexistent/glossik-scratch", 1);
+        SearchState state{"abcdefgh", 0, 0};
+        std::int64_t delivered = 0;
+        errno = 0;
+        const LoadStatus status =
+            SearchPiped(many + "abcd y\n", state,
+                        [&](int64_t, std::string_view, std::string_view) { ++delivered; });
+        const int error = errno;
+        restore();
+        EXPECT_EQ(status, c.want) << c.entries << " entries";
+        if (c.want == LoadStatus::Loaded) {
+            EXPECT_EQ(delivered, c.entries);
+            EXPECT_EQ(state.SearchText, "abcdef");
+        } else {
+            EXPECT_NE(error, 0);
+        }
+    }
 
     // A pipe whose longer text finds something needs no scratch file at all.
     ::setenv("TMPDIR", "/nonexistent/glossik-scratch", 1);
     SearchState found{"abcdefgh", 0, 0};
     const LoadStatus foundStatus = SearchPiped("abcdefgh x\nabcd y\n", found,
                                                [](int64_t, std::string_view, std::string_view) {});
-    if (old)
-        ::setenv("TMPDIR", saved.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
+    restore();
     EXPECT_EQ(foundStatus, LoadStatus::Loaded);
     EXPECT_EQ(found.HitCount, 1);
 }

@@ -186,28 +186,59 @@ shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output
 # and beyond that in a scratch file.
 shell_case few-held-hits-need-no-scratch 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
-shell_case no-scratch-place 2 "" "cannot write the search.s scratch file in /nonexistent/glossik" \
-    "(yes abcdef1_x | head -n 1000000) | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
+# Without a place for a scratch file they stay in memory, up to a bound.
+shell_case no-scratch-place 0 500000 "" \
+    "(yes abcdef1_x | head -n 1000000) | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ >\"\$dir/out\" && wc -l <\"\$dir/out\""
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
 # A regular file whose first bytes are ASCII is searched in a guess while its
-# hits are held; more than memory holds needs a scratch file too, and without
-# one the search fails as a whole, even when the judge decides in the read
-# that still holds hits (here the bad byte comes just after the last of them).
+# hits are held; more than memory holds go to a scratch file, and without one
+# they stay in memory up to a bound; past it the encoding is decided first, by
+# a read of the whole file, and the search runs once more without holding.
+# Every hit comes out either way (the bad byte comes just after the last).
 yes 'ab cd_e' | head -n 1500000 >"$dir/held.txt"
 printf '\377 x\n' >>"$dir/held.txt"
-shell_case regular-held-hits-no-scratch 2 "" "cannot write the search.s scratch file in /nonexistent/glossik: No such file" \
-    "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/held.txt\" ab"
-shell_case regular-held-hits-no-scratch-prefix 2 "" "cannot write the search.s scratch file in /nonexistent/glossik: No such file" \
-    "TMPDIR=/nonexistent/glossik \$bin --prefix --file \"\$dir/held.txt\" ab"
+yes 'ab cd_eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee' | head -n 1500000 >"$dir/held-wide.txt"
+printf '\377 x\n' >>"$dir/held-wide.txt"
+for held in held held-wide; do
+    shell_case "regular-$held-hits-no-scratch" 0 1500000 "" \
+        "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/$held.txt\" ab >\"\$dir/out\" && wc -l <\"\$dir/out\""
+    shell_case "regular-$held-hits-no-scratch-prefix" 0 1500000 "" \
+        "TMPDIR=/nonexistent/glossik \$bin --prefix --file \"\$dir/$held.txt\" ab >\"\$dir/out\" && wc -l <\"\$dir/out\""
+done
 shell_case regular-held-hits-count-no-scratch 0 1500000 "" \
     "TMPDIR=/nonexistent/glossik \$bin --count --file \"\$dir/held.txt\" ab"
+# A UTF-16 file is turned into UTF-8 in a scratch file; without one, as it is
+# read, and the answer is the same.
+iconv -f CP932 -t UTF-16 "$dir/word.txt" >"$dir/word16.txt"
+shell_case utf16-no-scratch 0 "$("$bin" --file "$dir/word.txt" test)" "" \
+    "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/word16.txt\" test"
+shell_case utf16-no-scratch-forced 0 "$("$bin" --file "$dir/word.txt" test)" "" \
+    "TMPDIR=/nonexistent/glossik \$bin --encoding utf-16 --file - test <\"\$dir/word16.txt\""
+shell_case utf16-no-scratch-fallback 0 "$("$bin" --file "$dir/word.txt" testXYZW)" "" \
+    "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/word16.txt\" testXYZW"
+# A pipe is judged on its first 64 MiB, with a scratch file or without one.
+shell_case pipe-utf8-late-no-scratch 0 "$(printf '日本\tnihon')" "" \
+    "{ yes 'abc def' | head -n 1200000; printf '日本 nihon\\n'; } | TMPDIR=/nonexistent/glossik \$bin --file - 日本"
+# A long field of a pipe is read once, in time linear in its length, whatever
+# TMPDIR is; counting keeps none of it.
+long32="{ head -c 33554432 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
+shell_case long-field-pipe-count-no-scratch 0 1 "" \
+    "$long32 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --count --file - def"
+shell_case long-field-pipe-no-scratch-shown 0 2 "" \
+    "$long32 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --file - abc | wc -l"
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
-    shell_case scratch-disk-full 2 "" "cannot write the search.s scratch file in .*: No space left" \
-        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && (yes abcdef1_x | head -n 1000000) | TMPDIR=\"\$dir/small\" \$bin --file - abcdefQQ'"
-    shell_case scratch-disk-full-long-entry 2 "" "cannot write the search.s scratch file in .*: No space left" \
-        "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && { head -c 1000000 /dev/zero | tr \"\\\\0\" x; echo \" abc\"; } | TMPDIR=\"\$dir/small\" \$bin --file - abc'"
+    # A full scratch file system: what would not fit stays in memory.
+    full="unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"\$dir/small\" && TMPDIR=\"\$dir/small\""
+    shell_case scratch-disk-full 0 500000 "" \
+        "$full; export TMPDIR; (yes abcdef1_x | head -n 1000000) | \$bin --file - abcdefQQ | wc -l'"
+    shell_case scratch-disk-full-long-entry 0 "$(printf 'abc')" "" \
+        "$full; export TMPDIR; { head -c 1000000 /dev/zero | tr \"\\\\0\" x; echo \" abc\"; } | \$bin --file - abc | cut -f 2'"
+    shell_case scratch-disk-full-held-hits 0 1500000 "" \
+        "$full; export TMPDIR; \$bin --file \"\$dir/held-wide.txt\" ab | wc -l'"
+    shell_case scratch-disk-full-pipe-count 0 1000000 "" \
+        "$full; export TMPDIR; yes ab | head -n 2000000 | \$bin --count --file - ab'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
 fi

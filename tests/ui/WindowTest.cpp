@@ -1,5 +1,8 @@
 #include "WindowFixture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -167,6 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"UnopenableFile", "<missing>",
                     QStringLiteral("用語ファイル「missing.txt」を開けませんでした。"), 110, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that opens but cannot be read (the kernel answers EIO at offset 0)
+// is an error with the reason, never "not found".
+TEST_F(WindowTest, AReadErrorIsReportedWithItsReason)
+{
+    TFZel& form = Open();
+    unit_->TermFileName = QStringLiteral("/proc/self/mem");
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(form.Lb_ex->text(),
+              QStringLiteral("用語ファイル「/proc/self/mem」を読み込めませんでした（%1）。")
+                  .arg(QString::fromLocal8Bit(std::strerror(EIO))));
+    EXPECT_EQ(form.height(), 110);
+    EXPECT_EQ(unit_->HitCount, 0);
+}
 
 TEST_F(WindowTest, HitsFillTheGridInFileOrderAndFallbackKeepsTheBox)
 {

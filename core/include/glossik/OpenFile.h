@@ -38,6 +38,9 @@ private:
 struct FileIdentity {
     std::uint64_t device = 0, inode = 0;
     std::int64_t size = -1, modified = 0, changed = 0;
+    // The first 16 KiB, hashed: a change made through a shared mapping
+    // leaves size and times as they were.
+    std::uint64_t head = 0;
     bool Known() const { return size >= 0; }
     bool operator==(const FileIdentity&) const = default;
 };

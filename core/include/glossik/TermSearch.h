@@ -67,7 +67,8 @@ FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength)
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
     CannotOpen, // missing, a folder, no permission or an empty name
-    // Only from SearchTermFile, with errno set; the hits before stand.
+    // Only from a search that streams the file, with errno set; the hits
+    // before stand.
     ReadError, // reading failed part way
     // Input that cannot be read twice (a pipe) needs a scratch file for the
     // fallback's hits and for an entry too long to hold; it failed.
@@ -156,7 +157,7 @@ public:
     };
 
 private:
-    friend void SearchTerms(const TermTable&, SearchState&, HitReceiver, SearchTextHook);
+    friend LoadStatus SearchTerms(const TermTable&, SearchState&, HitReceiver, SearchTextHook);
     LoadStatus LoadTermFileOrThrow(const std::string& termFileName, FileEncoding encoding);
     // Reads the text of a file opened by LoadTermFile, if it is still waiting.
     void ReadPending() const;
@@ -192,9 +193,11 @@ private:
 // file, calling textFor, if given, once its encoding is known. Should the
 // rest of the text show the other encoding after all, textFor is called
 // again and the hits are handed over again from row 0: a receiver keeps
-// what it is given by row.
-void SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
-                 SearchTextHook textFor = {});
+// what it is given by row. Loaded, or for a streamed file the error that
+// ended the search part way (ReadError or ScratchError, errno set): the
+// hits before it were handed over, but they are not the whole answer.
+LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
+                       SearchTextHook textFor = {});
 
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
