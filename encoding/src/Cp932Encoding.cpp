@@ -33,6 +33,15 @@ bool IsScalarValue(char32_t c)
     return c < 0x110000 && (c < 0xD800 || c > 0xDFFF);
 }
 
+// Text from UTF-32, a code that is no character becoming U+FFFD.
+std::string Utf8FromUtf32(std::u32string_view text)
+{
+    std::string utf8;
+    for (char32_t c : text)
+        glossik::AppendUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
+    return utf8;
+}
+
 } // namespace
 
 char32_t DecodeAt(std::string_view cp932, std::size_t pos, std::size_t& width)
@@ -143,10 +152,7 @@ std::optional<std::string> Utf8SearchTextFromUtf8(std::string_view utf8)
 
 std::string Utf8SearchTextFromUtf32(std::u32string_view text)
 {
-    std::string utf8;
-    for (char32_t c : text)
-        glossik::AppendUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
-    return Utf8SearchTextFromUtf8(utf8).value_or(std::string());
+    return Utf8SearchTextFromUtf8(Utf8FromUtf32(text)).value_or(std::string());
 }
 
 void AppendValidUtf8(std::string_view utf8, std::string& out)
@@ -196,10 +202,7 @@ std::optional<std::string> SearchTextFromUtf8(std::string_view utf8)
 
 std::string SearchTextFromUtf32(std::u32string_view text)
 {
-    std::string utf8;
-    for (char32_t c : text)
-        glossik::AppendUtf8(IsScalarValue(c) ? c : kReplacement, utf8);
-    return SearchTextFromUtf8(utf8).value_or(std::string());
+    return SearchTextFromUtf8(Utf8FromUtf32(text)).value_or(std::string());
 }
 
 } // namespace glossik::encoding
