@@ -2,16 +2,17 @@
 // glossik's term search core: no Qt, no platform code, no text conversion.
 //
 // How a search flows: the caller (the window's search command, or the
-// command-line companion) holds a search text in code page 932 bytes in a
-// SearchState. LoadTermFile reads the named term file afresh into a TermTable:
-// the file's bytes land in one buffer that is reused from search to search,
-// the text-mode rules (CR removed, first Ctrl-Z ends the file) and the
-// underscore pass are applied in place, and each entry is a pair of views
-// into that buffer. SearchTerms then finds the hits in file order in prefix
-// or regular mode and hands every hit, with its row number, to a receiver
-// (the window writes it into its grid, the companion prints it).
-// SearchTermFile does both in one streaming pass over a small buffer, for
-// one-shot callers that need no table afterwards.
+// command-line companion) holds a search text in code page 932 bytes (or
+// UTF-8, for a UTF-8 file) in a SearchState. SearchTermFile streams the
+// term file through a small buffer once, finds the hits in file order in
+// prefix or regular mode and hands every hit, with its row number, to a
+// receiver (the companion prints it). LoadTermFile opens a file for a
+// TermTable and only looks at its first bytes; SearchTerms on such a table
+// streams it the same way (the window writes each hit into its grid), and
+// the text is read whole into the table only when something asks for its
+// entries. LoadTermBytes gives a table from memory. The text-mode rules (CR
+// removed, the first Ctrl-Z ends the file) and the underscore pass hold on
+// every road. docs/ARCHITECTURE.md walks the files a search passes through.
 //
 // Speed comes from doing no work per entry that a search does not need:
 // plain text (separators, CR only before a separator) is only indexed, a bit per byte
@@ -19,10 +20,10 @@
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
 //
-// A term file is code page 932, UTF-8 or UTF-16, found from its content at
-// every load (DetectFileEncoding); UTF-16 is turned into UTF-8 as it is
-// read, so the text the search works on is code page 932 or UTF-8, and the
-// search text has to be in the same one. The rules below hold for both, with
+// A term file is code page 932, UTF-8 or UTF-16, found from its content
+// (DetectFileEncoding, or judged while the file is searched); UTF-16 is
+// turned into UTF-8 as it is read, so the text the search works on is
+// code page 932 or UTF-8, and the search text has to be in the same one. The rules below hold for both, with
 // UTF-8's characters in place of the code page's; the fallback counts a
 // character's length as the code page does, so the same glossary gives the
 // same answers whatever it is saved as.
