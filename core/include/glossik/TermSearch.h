@@ -22,11 +22,11 @@
 //
 // A term file is code page 932, UTF-8 or UTF-16, found from its content
 // (DetectFileEncoding, or judged while the file is searched); UTF-16 is
-// turned into UTF-8 as it is read, so the text the search works on is
-// code page 932 or UTF-8, and the search text has to be in the same one. The rules below hold for both, with
-// UTF-8's characters in place of the code page's; the fallback counts a
-// character's length as the code page does, so the same glossary gives the
-// same answers whatever it is saved as.
+// turned into UTF-8 as it is read, so the text the search works on is code
+// page 932 or UTF-8, and the search text has to be in the same one. The
+// rules below hold for both, with UTF-8's characters in place of the code
+// page's; the fallback counts a character's length as the code page does,
+// so the same glossary gives the same answers whatever it is saved as.
 //
 // Code page 932 text: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte
 // after it form one character, every other byte is a character of its own.
