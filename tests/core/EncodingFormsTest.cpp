@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,6 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glossik::test {
@@ -510,6 +514,51 @@ TEST(Detection, AnUnchangedFileKeepsItsVerdictAndAChangedOneIsJudgedAgain)
     }
     EXPECT_EQ(search(nihon932), std::make_pair(int64_t{1}, TextEncoding::Cp932));
     std::filesystem::remove(path);
+}
+
+// A change written through a shared mapping may leave the file's size and
+// times as they were: the kept verdict also answers for the first bytes.
+TEST(Detection, AVerdictIsNotKeptForFirstBytesChangedThroughAMapping)
+{
+    const std::string utf8 = "\xE6\x97\xA5\xE6\x9C\xAC x\nword entry\n"; // 日本
+    std::string cp932 = "\x93\xFA\x96\x7B x\nword entry\n";              // 日本, padded
+    cp932.resize(utf8.size(), '\n');
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-mapped-" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(path, std::ios::binary) << utf8;
+    const int fd = ::open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    void* mapped = ::mmap(nullptr, utf8.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    // The page is made writable now; a later write through it finds it so
+    // and changes no time stamp.
+    std::memcpy(mapped, utf8.data(), utf8.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    struct stat before {};
+    ::fstat(fd, &before);
+    TermTable table;
+    auto search = [&](const std::string& text) {
+        EXPECT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+        SearchState state{text, 0, 0};
+        SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
+        return std::make_pair(state.HitCount, table.Encoding());
+    };
+    EXPECT_EQ(search("\xE6\x97\xA5\xE6\x9C\xAC"), std::make_pair(int64_t{1}, TextEncoding::Utf8));
+    std::memcpy(mapped, cp932.data(), cp932.size());
+    struct stat after {};
+    ::fstat(fd, &after);
+    const bool timesKept = after.st_mtim.tv_sec == before.st_mtim.tv_sec &&
+                           after.st_mtim.tv_nsec == before.st_mtim.tv_nsec &&
+                           after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                           after.st_ctim.tv_nsec == before.st_ctim.tv_nsec;
+    if (timesKept) {
+        EXPECT_EQ(search("\x93\xFA\x96\x7B"), std::make_pair(int64_t{1}, TextEncoding::Cp932));
+    }
+    ::munmap(mapped, utf8.size());
+    ::close(fd);
+    std::filesystem::remove(path);
+    if (!timesKept)
+        GTEST_SKIP() << "this file system stamped the write through the mapping";
 }
 
 TEST(Detection, MarksAreNotPartOfTheFirstField)
