@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace glossik::test {
 namespace {
@@ -164,6 +173,48 @@ TEST_F(LoadFileTest, TableLoadsRegularFilesOnly)
     EXPECT_EQ(table.LoadTermFile(fifo), LoadStatus::CannotOpen);
     EXPECT_EQ(table.LoadTermFile("/dev/zero"), LoadStatus::CannotOpen);
     EXPECT_EQ(table.EntryCount(), 0);
+}
+
+// A regular file exchanged for a FIFO between a check and the open must not
+// block the window: the table opens without blocking and checks what it
+// opened. Bounded in time: a blocked load ends the test run.
+TEST_F(LoadFileTest, AFileSwappedForAFifoNeverBlocks)
+{
+    const auto file = Write("word.txt", "a b\n");
+    const auto fifo = (dir_ / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (::syscall(SYS_renameat2, AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(), RENAME_EXCHANGE) !=
+        0)
+        GTEST_SKIP() << "this file system cannot exchange names: " << std::strerror(errno);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            ::syscall(SYS_renameat2, AT_FDCWD, file.c_str(), AT_FDCWD, fifo.c_str(),
+                      RENAME_EXCHANGE);
+    });
+    std::atomic<int> loaded{0};
+    std::atomic<bool> done{false};
+    std::thread loads([&] {
+        for (int i = 0; i < 3000; ++i) {
+            TermTable table;
+            if (table.LoadTermFile(file) != LoadStatus::Loaded)
+                continue;
+            SearchState state{"a", 0, 0};
+            SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
+            ++loaded;
+        }
+        done = true;
+    });
+    for (int waited = 0; !done && waited < 300; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    swapper.join();
+    if (!done) {
+        ADD_FAILURE() << "a load blocked on the FIFO";
+        std::_Exit(1); // the blocked thread cannot be joined
+    }
+    loads.join();
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(Load, SampleGlossaryLoads)
