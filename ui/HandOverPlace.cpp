@@ -93,7 +93,18 @@ HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
     }
     QString folder = QString::fromLocal8Bit(environment("XDG_RUNTIME_DIR"));
     QString why;
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsPrivateFolder(folder, uid, &why)) {
+    // A runtime folder that cannot take the lock file (full, read-only) is
+    // passed over for the fallback, by every process alike.
+    const auto takesLock = [&](const QString& where) {
+        const QString lock = where + QStringLiteral("/glossik-%1-%2.lock").arg(uid).arg(displayKey);
+        const int fd = ::open(QFile::encodeName(lock).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0 || errno == ELOOP || errno == EISDIR || errno == ENAMETOOLONG;
+    };
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsPrivateFolder(folder, uid, &why) ||
+        !takesLock(folder)) {
         folder = tempRoot + QStringLiteral("/glossik-%1").arg(uid);
         const QByteArray encoded = QFile::encodeName(folder);
         if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {

@@ -33,8 +33,8 @@ struct HandOverPlace {
     bool usable() const { return !socketPath.isEmpty(); }
 };
 
-// $XDG_RUNTIME_DIR when it is a private folder of `uid`; otherwise
-// `tempRoot`/glossik-UID, made with mode 0700 if missing. A folder that
+// $XDG_RUNTIME_DIR when it is a private folder of `uid` with room for the
+// lock file; otherwise `tempRoot`/glossik-UID, made with mode 0700 if missing. A folder that
 // belongs to someone else, or that others may write, is never used.
 HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
                                 const Environment& environment, const QString& tempRoot);
