@@ -10,15 +10,24 @@ namespace {
 const QSet<QString>& QtValueOptions()
 {
     static const QSet<QString> options{
-        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
-        QStringLiteral("platformtheme"), QStringLiteral("plugin"),
-        QStringLiteral("qwindowgeometry"), QStringLiteral("qwindowtitle"),
-        QStringLiteral("qwindowicon"),   QStringLiteral("geometry"),
-        QStringLiteral("title"),         QStringLiteral("icon"),
-        QStringLiteral("session"),       QStringLiteral("display"),
-        QStringLiteral("name"),          QStringLiteral("style"),
-        QStringLiteral("stylesheet"),    QStringLiteral("visual"),
-        QStringLiteral("cmap"),          QStringLiteral("ncols"),
+        QStringLiteral("platform"),
+        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"),
+        QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon"),
+        QStringLiteral("geometry"),
+        QStringLiteral("title"),
+        QStringLiteral("icon"),
+        QStringLiteral("session"),
+        QStringLiteral("display"),
+        QStringLiteral("name"),
+        QStringLiteral("style"),
+        QStringLiteral("stylesheet"),
+        QStringLiteral("visual"),
+        QStringLiteral("cmap"),
+        QStringLiteral("ncols"),
     };
     return options;
 }

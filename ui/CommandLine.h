@@ -12,12 +12,12 @@ namespace glossik::ui {
 struct CommandLine {
     enum class Source { None, Text, Selection, Clipboard };
     Source source = Source::None;
-    QString text;            // with Source::Text
+    QString text; // with Source::Text
     bool help = false;
     bool version = false;
-    QString error;           // bad usage, for the message; empty when fine
-    QString displayOption;   // Qt's -display value, which names the display
-    QString platformOption;  // Qt's -platform value
+    QString error;          // bad usage, for the message; empty when fine
+    QString displayOption;  // Qt's -display value, which names the display
+    QString platformOption; // Qt's -platform value
 };
 
 // Reads the arguments after the program's name, as given (Qt's options still in).

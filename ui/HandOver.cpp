@@ -153,8 +153,7 @@ bool WindowAnswers(const QString& socketPath, int timeoutMs)
     return reach != Reach::Absent;
 }
 
-HandOverServer::HandOverServer(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this))
+HandOverServer::HandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
 {
     connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
 }

@@ -49,8 +49,8 @@ QString DisplayKey(const QString& displayOption, const QString& platformOption,
     if (platform.isEmpty())
         platform = QString::fromLocal8Bit(environment("QT_QPA_PLATFORM"));
     platform = platform.section(u';', 0, 0).section(u':', 0, 0);
-    const QString x = displayOption.isEmpty() ? QString::fromLocal8Bit(environment("DISPLAY"))
-                                              : displayOption;
+    const QString x =
+        displayOption.isEmpty() ? QString::fromLocal8Bit(environment("DISPLAY")) : displayOption;
     const QString wayland = QString::fromLocal8Bit(environment("WAYLAND_DISPLAY"));
     if (platform.isEmpty() || platform == QStringLiteral("xcb")) {
         if (!x.isEmpty())

@@ -7,6 +7,7 @@
 #include "StatusTrace.h"
 #include "TFZel.h"
 #include "WindowStart.h"
+#include "XServerProbe.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,16 +18,19 @@
 #include <cstdio>
 #include <memory>
 
-
 namespace glossik::ui {
 
-QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment)
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment,
+                          const std::function<bool(const QByteArray&)>& xServerAnswers)
 {
     const bool wayland =
         !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == "wayland";
-    if (wayland && !environment("DISPLAY").isEmpty() && environment("QT_QPA_PLATFORM").isEmpty())
-        return "xcb;wayland";
-    return {};
+    const QByteArray display = environment("DISPLAY");
+    if (!wayland || display.isEmpty() || !environment("QT_QPA_PLATFORM").isEmpty())
+        return {};
+    // A DISPLAY left over from elsewhere, with no server behind it: straight
+    // to Wayland, without the xcb plugin's complaints on the way.
+    return xServerAnswers(display) ? "xcb;wayland" : "wayland";
 }
 
 void PrepareApplication()
@@ -57,7 +61,8 @@ void Say(const QString& text)
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
     // Before the application exists, which is when Qt picks its platform.
-    const QByteArray platform = ChosenPlatform([](const char* name) { return qgetenv(name); });
+    const QByteArray platform =
+        ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     auto app = std::make_unique<QApplication>(argc, argv);
@@ -110,8 +115,9 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
         TraceStatusPaints(form.Lb_ex);
         form.show();
         form.Edit1->setFocus();
-        QObject::connect(&server, &HandOverServer::Received, &form,
-                         [&form](const HandOverMessage& received) { PresentLookUp(form, received); });
+        QObject::connect(
+            &server, &HandOverServer::Received, &form,
+            [&form](const HandOverMessage& received) { PresentLookUp(form, received); });
         if (lookUp)
             PresentLookUp(form, message);
         return app->exec();

@@ -2,8 +2,8 @@
 #include "Startup.h"
 #include "WindowStart.h"
 
-extern "C" __attribute__((visibility("default"))) int glossik_run_window(
-    int* argc, char** argv, glossik::ui::WindowStart* start)
+extern "C" __attribute__((visibility("default"))) int
+glossik_run_window(int* argc, char** argv, glossik::ui::WindowStart* start)
 {
     return glossik::ui::RunWindow(*argc, argv, *start);
 }

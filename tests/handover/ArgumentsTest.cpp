@@ -48,7 +48,8 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
         EXPECT_EQ(line.text, QString::fromUtf8(c.text));
     }
     EXPECT_EQ(ParseCommandLine({"-display", ":3", "w"}).displayOption, QStringLiteral(":3"));
-    EXPECT_EQ(ParseCommandLine({"-platform=offscreen"}).platformOption, QStringLiteral("offscreen"));
+    EXPECT_EQ(ParseCommandLine({"-platform=offscreen"}).platformOption,
+              QStringLiteral("offscreen"));
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
 }
 
@@ -70,7 +71,8 @@ TEST(LookUpTextTest, FirstLineTrimmed)
     for (const auto& c : cases)
         EXPECT_EQ(LookUpText(c.raw), c.text) << c.raw.toStdString();
     EXPECT_EQ(TextMessage(QStringLiteral(" \n")).kind, HandOverMessage::Kind::NoText);
-    EXPECT_EQ(TextMessage(QStringLiteral("w")), (HandOverMessage{HandOverMessage::Kind::Search, "w"}));
+    EXPECT_EQ(TextMessage(QStringLiteral("w")),
+              (HandOverMessage{HandOverMessage::Kind::Search, "w"}));
 }
 
 TEST(LookUpTextTest, ALongTextIsCutAtAWholeCharacter)

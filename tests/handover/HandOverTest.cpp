@@ -40,8 +40,8 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        QFile::setPermissions(folder_.path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner);
+        QFile::setPermissions(folder_.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         path_ = folder_.filePath(QStringLiteral("glossik-test-:0"));
     }
     QByteArray Path() const { return QFile::encodeName(path_); }
@@ -61,9 +61,8 @@ public:
     Delivery DeliverAside(const HandOverMessage& message, int timeoutMs = 2000)
     {
         std::atomic<int> result{-1};
-        QThread* sender = QThread::create([&] {
-            result = static_cast<int>(DeliverMessage(path_, message, timeoutMs));
-        });
+        QThread* sender = QThread::create(
+            [&] { result = static_cast<int>(DeliverMessage(path_, message, timeoutMs)); });
         sender->start();
         QElapsedTimer clock;
         clock.start();

@@ -71,8 +71,8 @@ protected:
     }
     HandOverPlace Find(uid_t uid, const QString& display = QStringLiteral(":0"))
     {
-        return FindHandOverPlace(display, uid, With({{"XDG_RUNTIME_DIR", QFile::encodeName(runtime_)}}),
-                                 temp_);
+        return FindHandOverPlace(display, uid,
+                                 With({{"XDG_RUNTIME_DIR", QFile::encodeName(runtime_)}}), temp_);
     }
     QTemporaryDir root_;
     QString runtime_;
@@ -83,8 +83,7 @@ TEST_F(PlaceTest, EachUserAndDisplayHasItsOwnSocket)
 {
     const HandOverPlace mine = Find(::getuid());
     ASSERT_TRUE(mine.usable()) << mine.problem.toStdString();
-    EXPECT_EQ(mine.socketPath,
-              runtime_ + QStringLiteral("/glossik-%1-:0").arg(::getuid()));
+    EXPECT_EQ(mine.socketPath, runtime_ + QStringLiteral("/glossik-%1-:0").arg(::getuid()));
     EXPECT_EQ(mine.lockPath, mine.socketPath + QStringLiteral(".lock"));
     EXPECT_NE(Find(::getuid(), QStringLiteral(":1")).socketPath, mine.socketPath);
 }
@@ -169,7 +168,8 @@ TEST_F(PlaceTest, TheLockIsExclusiveAndBounded)
     EXPECT_TRUE(third.Held());
     // A lock path that is a link or a folder is never opened.
     const QString link = runtime_ + QStringLiteral("/link.lock");
-    ASSERT_EQ(::symlink(QFile::encodeName(lockPath).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(lockPath).constData(), QFile::encodeName(link).constData()), 0);
     EXPECT_FALSE(PlaceLock(link, 10).Held());
 }
 
