@@ -32,13 +32,13 @@ std::string ProgramFolder()
     return path.substr(0, path.rfind('/'));
 }
 
-// Beside the program in the build folder; in lib/glossik beside bin/ when installed.
+// Beside the program in the build folder; in libexec/glossik beside bin/ when installed.
 RunWindowEntry LoadWindow()
 {
     const std::string folder = ProgramFolder();
     std::string errors;
     for (const std::string& candidate :
-         {folder + "/" + kWindowLibrary, folder + "/../lib/glossik/" + kWindowLibrary}) {
+         {folder + "/" + kWindowLibrary, folder + "/../libexec/glossik/" + kWindowLibrary}) {
         if (::access(candidate.c_str(), R_OK) != 0)
             continue;
         void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
