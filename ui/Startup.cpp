@@ -2,13 +2,21 @@
 
 #include "DesktopIntegration.h"
 #include "ErrorDisplay.h"
+#include "HandOver.h"
+#include "LookUp.h"
+#include "StatusTrace.h"
 #include "TFZel.h"
+#include "WindowStart.h"
 #include "XServerProbe.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
 
 namespace glossik::ui {
 
@@ -38,21 +46,81 @@ void PrepareApplication()
                                {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});
 }
 
-int RunApplication(int& argc, char** argv)
+namespace {
+
+// As in the launcher: how long to wait for another process becoming the
+// window, and for the open window's answer.
+constexpr int kLockWaitMs = 10000;
+constexpr int kAnswerMs = 3000;
+
+void Say(const QString& text)
+{
+    std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
+}
+
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
     // Before the application exists, which is when Qt picks its platform.
     const QByteArray platform =
         ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     PrepareApplication();
+    return app;
+}
+
+} // namespace
+
+int RunWindow(int& argc, char** argv, WindowStart& start)
+{
+    std::unique_ptr<QApplication> app;
+    HandOverMessage message = start.message;
+    const bool lookUp = start.line.source != CommandLine::Source::None;
+    std::unique_ptr<PlaceLock> ownLock;
+    PlaceLock* lock = start.lock;
+    bool listen = start.listen;
+    if (!start.looked) {
+        // The selection is read here, by the process the key started, so
+        // the window never waits on another program's clipboard.
+        app = StartApplication(argc, argv);
+        message = ClipboardMessage(start.line.source == CommandLine::Source::Selection);
+        ownLock = std::make_unique<PlaceLock>(start.place.lockPath, kLockWaitMs);
+        lock = ownLock.get();
+        listen = start.place.usable();
+        if (listen) {
+            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs)) {
+            case Delivery::Delivered:
+                return 0;
+            case Delivery::NotAnswered:
+                Say(QStringLiteral("the open window did not answer; opening another"));
+                listen = false;
+                break;
+            case Delivery::NoWindow:
+                break;
+            }
+        }
+    }
+
+    if (!app)
+        app = StartApplication(argc, argv);
+    HandOverServer server;
+    if (listen && !server.Listen(start.place.socketPath))
+        Say(QStringLiteral("look-ups cannot reach this window: %1").arg(server.ErrorString()));
+    if (lock)
+        lock->Release();
     try {
         UZel unit;
         TFZel form(unit);
+        TraceStatusPaints(form.Lb_ex);
         form.show();
         form.Edit1->setFocus();
-        return app.exec();
+        QObject::connect(
+            &server, &HandOverServer::Received, &form,
+            [&form](const HandOverMessage& received) { PresentLookUp(form, received); });
+        if (lookUp)
+            PresentLookUp(form, message);
+        return app->exec();
     } catch (const ERegistryException& e) {
         ShowException(nullptr, e.message());
     } catch (const std::bad_alloc&) {

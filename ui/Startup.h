@@ -16,10 +16,14 @@ namespace glossik::ui {
 QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment,
                           const std::function<bool(const QByteArray&)>& xServerAnswers);
 
-// Sets up the application, shows the one window and runs until it closes.
-// Returns the process's exit status: 0 after an orderly close, non-zero when
+struct WindowStart;
+
+// Sets up the application, reads the selection when asked, hands it to the
+// open window if there is one, and otherwise shows the window (searching the
+// look-up's text at once) and runs until it closes. Returns the process's
+// exit status: 0 after a hand-over or an orderly close, non-zero when
 // start-up failed.
-int RunApplication(int& argc, char** argv);
+int RunWindow(int& argc, char** argv, WindowStart& start);
 
 // What every window of the program relies on: the application's names and
 // icon, and the stand-in for the form font where it is missing.

@@ -1,6 +1,6 @@
-#include "Startup.h"
+#include "Launcher.h"
 
 int main(int argc, char** argv)
 {
-    return glossik::ui::RunApplication(argc, argv);
+    return glossik::ui::Launch(argc, argv);
 }

@@ -1,0 +1,280 @@
+#!/usr/bin/env bash
+# Look-ups from outside the window, on a private Xvfb: `glossik word` with a
+# window open searches in that window and opens no other; `glossik
+# --selection` searches the text xclip put in the primary selection; after a
+# SIGKILL of the window `glossik word` opens a new window that searches; two
+# starts at once end in one window. And the attacks: a live socket of another
+# user and a plain file at the socket path, a full runtime folder, a 10 MB
+# selection, binary junk on the clipboard.
+#
+# Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
+# Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
+# 77 skipped because Xvfb or xclip cannot run here.
+set -u
+
+program=${1:-}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+glossary=${2:-$here/../../examples/word.txt}
+if [[ -z "$program" || ! -x "$program" || ! -r "$glossary" ]]; then
+  echo "usage: $0 PATH/TO/glossik [PATH/TO/word.txt]" >&2
+  exit 2
+fi
+program=$(realpath "$program")
+for tool in Xvfb xdotool xclip; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "lookup-e2e: SKIP: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+
+export LC_ALL=C.UTF-8
+unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS QT_QPA_PLATFORMTHEME
+
+# Hits in the sample glossary: "file" 11, "open" 1.
+readonly kFile="11件検索されました。" kOpen="1件検索されました。"
+readonly kNothingSelected="選択された文字列がありません。"
+
+source "$here/lib.sh"
+trace="$tmp/status.trace"
+export GLOSSIK_STATUS_TRACE="$trace"
+
+# The status text last drawn in the window.
+last_status() {
+  tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-
+}
+status_is() {
+  [[ "$(last_status)" == "$1" ]]
+}
+
+# Every visible 用語検索 window of any process on the display.
+window_count() {
+  local id count=0
+  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && count=$((count + 1))
+  done
+  echo "$count"
+}
+one_window() {
+  [[ "$(window_count)" == 1 ]]
+}
+
+start_window() {
+  (cd "$tmp/work" && exec "$program" "$@") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+}
+
+# Runs `glossik ARGS` the way a key binding does; its exit status is
+# returned; it must return within 5 s.
+look_up() {
+  (cd "$tmp/work" && timeout 5 "$program" "$@") >>"$tmp/client.log" 2>&1
+}
+
+# Expects a look-up to be handed to the running window: status 0, the
+# window's status text $2, still one window.
+expect_handed_over() {
+  local what=$1 status=$2
+  shift 2
+  local rc=0
+  look_up "$@" || rc=$?
+  if ((rc != 0)); then
+    fail "$what: glossik $* exited with $rc"
+    return
+  fi
+  if poll 5 status_is "$status"; then
+    pass "$what: the open window shows \"$status\""
+  else
+    fail "$what: the window shows \"$(last_status)\", not \"$status\""
+  fi
+  if kill -0 "$app_pid" 2>/dev/null && one_window; then
+    pass "$what: still one window, the same process"
+  else
+    fail "$what: $(window_count) windows, the first one running: $(kill -0 "$app_pid" 2>/dev/null && echo yes || echo no)"
+  fi
+}
+
+socket_path() {
+  echo "$XDG_RUNTIME_DIR/glossik-$(id -u)-${DISPLAY%.*}"
+}
+
+# Starts `glossik ARGS` in the background as the new window, after the old
+# one is gone, and expects it to search at once.
+expect_new_window_searches() {
+  local what=$1 status=$2
+  shift 2
+  : >"$trace"
+  start_window "$@"
+  if poll 10 status_is "$status" && poll 5 one_window; then
+    pass "$what: a new window opens and shows \"$status\""
+  else
+    fail "$what: the new window shows \"$(last_status)\" with $(window_count) windows"
+  fi
+}
+
+kill_window() {
+  if [[ -n "$app_pid" ]]; then
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=""
+  fi
+  poll 5 bash -c '[[ "$(xdotool search --onlyvisible --name 用語検索 2>/dev/null)" == "" ]]'
+}
+
+run_checks() {
+  # 1. A window is open; `glossik file` searches in it.
+  start_window
+  if poll 10 app_window >/dev/null; then
+    pass "the window opens as always without a text"
+  else
+    fail "no window within 10 s"
+    return
+  fi
+  expect_handed_over "glossik file" "$kFile" file
+  expect_handed_over "glossik open" "$kOpen" open
+  # The text is the box's text, as typed.
+  local clip
+  xdotool key --window "$(app_window)" ctrl+a ctrl+c 2>/dev/null
+  clip=$(timeout 2 xclip -o -selection clipboard 2>/dev/null)
+  [[ "$clip" == "open" ]] && pass "the search box holds the handed text" ||
+    note "the search box could not be read back through the clipboard (\"$clip\")"
+
+  # 2. The primary selection, as another program's highlighted text.
+  printf '  file  \nsecond line' | xclip -selection primary
+  expect_handed_over "glossik --selection (the first line, trimmed)" "$kFile" --selection
+  printf 'open' | xclip -selection clipboard
+  expect_handed_over "glossik --clipboard" "$kOpen" --clipboard
+  printf '' | xclip -selection primary
+  printf '' | xclip -selection clipboard
+  expect_handed_over "glossik --selection with nothing selected" "$kNothingSelected" --selection
+
+  # Attacks through the selection: 10 MB on one line, then binary junk.
+  head -c 7500000 /dev/urandom | base64 -w0 | xclip -selection primary
+  expect_handed_over "a 10 MB selection" "見つかりませんでした。　別条件で検索して下さい。" --selection
+  head -c 100000 /dev/urandom | xclip -selection clipboard -t UTF8_STRING
+  local rc=0
+  look_up --clipboard || rc=$?
+  if ((rc == 0)) && kill -0 "$app_pid" 2>/dev/null && one_window; then
+    pass "binary junk on the clipboard is looked up harmlessly"
+  else
+    fail "binary junk on the clipboard: exit $rc, $(window_count) windows"
+  fi
+  expect_handed_over "the window still serves after the junk" "$kFile" file
+
+  # 3. After a SIGKILL the dead socket is replaced by a new window.
+  kill_window
+  if [[ -S "$(socket_path)" ]]; then
+    pass "the killed window left its socket behind"
+  fi
+  local client
+  expect_new_window_searches "glossik file after a SIGKILL" "$kFile" file
+  expect_handed_over "the new window takes look-ups" "$kOpen" open
+
+  # 4. Two starts at the same moment, no window open: one window.
+  kill_window
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" file) >>"$tmp/app.log" 2>&1 &
+  local a=$!
+  (cd "$tmp/work" && exec "$program" open) >>"$tmp/app.log" 2>&1 &
+  local b=$!
+  sleep 3
+  local alive=0 handed=0
+  for pid in $a $b; do
+    if kill -0 "$pid" 2>/dev/null; then
+      alive=$((alive + 1))
+      app_pid=$pid
+    else
+      wait "$pid" && handed=$((handed + 1))
+    fi
+  done
+  if ((alive == 1 && handed == 1)) && one_window; then
+    pass "two starts at once: one window, the other handed over"
+  else
+    fail "two starts at once: $alive running, $handed handed over, $(window_count) windows"
+  fi
+
+  # 5. A live socket of another user at the path: never written to.
+  kill_window
+  # Outside the private work folder, so that the other user can reach it.
+  local foreign
+  foreign=$(mktemp -d /tmp/glossik-foreign.XXXXXX) && chmod 777 "$foreign"
+  if [[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && [[ -x /usr/bin/python3 ]]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups /usr/bin/python3 -c '
+import socket, sys
+s = socket.socket(socket.AF_UNIX); s.bind(sys.argv[1]); s.listen(4)
+s.settimeout(8)
+try:
+    c, _ = s.accept(); open(sys.argv[2], "w").write("connected")
+except OSError:
+    pass' "$foreign/sock" "$foreign/got" &
+    local spy=$!
+    if ! poll 3 test -S "$foreign/sock"; then
+      fail "could not make another user's socket to plant"
+    fi
+    mv "$foreign/sock" "$(socket_path)"
+    expect_new_window_searches "a live socket of another user" "$kFile" file
+    kill "$spy" 2>/dev/null
+    wait "$spy" 2>/dev/null
+    if [[ -e "$foreign/got" ]]; then
+      fail "the other user's socket was connected to"
+    else
+      pass "the other user's socket was never connected to"
+    fi
+    kill_window
+  fi
+  rm -rf "$foreign"
+
+  # 6. A plain file at the socket path.
+  rm -f "$(socket_path)"
+  echo "not a socket" >"$(socket_path)"
+  expect_new_window_searches "a plain file at the socket path" "$kFile" file
+  expect_handed_over "and it takes look-ups" "$kOpen" open
+  kill_window
+
+  # 7. A full runtime folder: the window still opens and searches.
+  if [[ $(id -u) == 0 ]] && [[ -z "${LOOKUP_E2E_NO_MOUNT:-}" ]]; then
+    local full="$tmp/full"
+    mkdir -p "$full"
+    if mount -t tmpfs -o size=4k,nr_inodes=2,mode=0700 tmpfs "$full" 2>/dev/null; then
+      head -c 8192 /dev/zero >"$full/filler" 2>/dev/null
+      XDG_RUNTIME_DIR="$full" expect_new_window_searches "a full runtime folder" "$kFile" file
+      local rc2=0
+      XDG_RUNTIME_DIR="$full" look_up open || rc2=$?
+      if ((rc2 == 0)) && poll 5 status_is "$kOpen" && kill -0 "$app_pid" 2>/dev/null && one_window; then
+        pass "a full runtime folder: a later look-up reaches the same window"
+      else
+        fail "a full runtime folder: a later look-up exited $rc2 with $(window_count) windows"
+      fi
+      kill_window
+      umount "$full"
+    else
+      note "no tmpfs here; the full runtime folder was not tried"
+    fi
+  fi
+}
+
+note() {
+  echo "note - $*"
+}
+
+mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
+chmod 700 "$tmp/runtime"
+cp "$glossary" "$tmp/work/word.txt"
+export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+
+if ! start_xvfb "${E2E_FIRST_DISPLAY:-131}" 1024x768x24; then
+  echo "lookup-e2e: SKIP: Xvfb cannot run here:"
+  tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
+  exit 77
+fi
+echo "lookup-e2e: Xvfb on $DISPLAY"
+
+run_checks
+stop_app
+if ((failed > 0)); then
+  for log in "$tmp/app.log" "$tmp/client.log"; do
+    [[ -s "$log" ]] || continue
+    echo "output ($(basename "$log")):"
+    sed 's/^/    /' "$log" | head -30
+  done
+fi
+echo "lookup-e2e: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,93 @@
+// The command line: the text, the two clipboard options, and Qt's options
+// left for Qt instead of being taken for the text. And the text a look-up
+// takes from it or from the selection.
+
+#include "CommandLine.h"
+#include "LookUpText.h"
+
+#include <gtest/gtest.h>
+
+namespace glossik::ui {
+namespace {
+
+using Source = CommandLine::Source;
+
+TEST(CommandLineTest, TextsOptionsAndQtOptions)
+{
+    const struct {
+        QStringList arguments;
+        Source source;
+        const char* text;
+        bool error;
+    } cases[] = {
+        {{}, Source::None, "", false},
+        {{"word"}, Source::Text, "word", false},
+        {{"用語"}, Source::Text, "用語", false},
+        {{"--selection"}, Source::Selection, "", false},
+        {{"--clipboard"}, Source::Clipboard, "", false},
+        {{"-platform", "offscreen", "word"}, Source::Text, "word", false},
+        {{"--platform", "xcb"}, Source::None, "", false},
+        {{"-style", "Fusion", "-reverse", "--selection"}, Source::Selection, "", false},
+        {{"-style=Fusion", "word"}, Source::Text, "word", false},
+        {{"-display", ":1", "-name", "x", "-geometry", "10x10", "w"}, Source::Text, "w", false},
+        {{"--", "-word"}, Source::Text, "-word", false},
+        {{"-"}, Source::Text, "-", false},
+        {{"two", "words"}, Source::None, "", true},
+        {{"--selection", "--clipboard"}, Source::None, "", true},
+        {{"--selection", "word"}, Source::None, "", true},
+        {{"--bogus"}, Source::None, "", true},
+        {{"-platform"}, Source::None, "", true},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.arguments);
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        EXPECT_EQ(!line.error.isEmpty(), c.error) << line.error.toStdString();
+        if (c.error)
+            continue;
+        EXPECT_EQ(line.source, c.source);
+        EXPECT_EQ(line.text, QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(ParseCommandLine({"-display", ":3", "w"}).displayOption, QStringLiteral(":3"));
+    EXPECT_EQ(ParseCommandLine({"-platform=offscreen"}).platformOption,
+              QStringLiteral("offscreen"));
+    EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+}
+
+TEST(LookUpTextTest, FirstLineTrimmed)
+{
+    const struct {
+        QString raw;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("  word  "), QStringLiteral("word")},
+        {QStringLiteral("word\nsecond line"), QStringLiteral("word")},
+        {QStringLiteral("word\r\nsecond"), QStringLiteral("word")},
+        {QStringLiteral("\tファイル\u3000\n"), QStringLiteral("ファイル")},
+        {QStringLiteral("one\u2028two"), QStringLiteral("one")},
+        {QStringLiteral("\nword"), QString()},
+        {QStringLiteral("   "), QString()},
+        {QString(), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LookUpText(c.raw), c.text) << c.raw.toStdString();
+    EXPECT_EQ(TextMessage(QStringLiteral(" \n")).kind, HandOverMessage::Kind::NoText);
+    EXPECT_EQ(TextMessage(QStringLiteral("w")),
+              (HandOverMessage{HandOverMessage::Kind::Search, "w"}));
+}
+
+TEST(LookUpTextTest, ALongTextIsCutAtAWholeCharacter)
+{
+    // 10 MB on one line, as a whole selected file might be.
+    const QString huge(10 * 1024 * 1024, u'a');
+    EXPECT_EQ(LookUpText(huge).size(), kMaxLookUpChars);
+    // A surrogate pair across the cut is left out whole.
+    QString pairs = QString(kMaxLookUpChars - 1, u'a') + QString::fromUcs4(U"\U0002000B") + u'b';
+    const QString cut = LookUpText(pairs);
+    EXPECT_EQ(cut.size(), kMaxLookUpChars - 1);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+    EXPECT_FALSE(FrameMessage(TextMessage(QString(kMaxLookUpChars * 2, QChar(0xFFFF)))).isEmpty())
+        << "the longest text, in 3-byte characters, must still fit a message";
+}
+
+} // namespace
+} // namespace glossik::ui

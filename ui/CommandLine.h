@@ -1,0 +1,33 @@
+#pragma once
+// What the command line asks of the window: nothing (open it as always), a
+// text to look up, or the text of the primary selection or the clipboard.
+// Qt's own options are recognised and left for QApplication, so that they
+// are never taken for the text.
+
+#include <QString>
+#include <QStringList>
+
+namespace glossik::ui {
+
+struct CommandLine {
+    enum class Source { None, Text, Selection, Clipboard };
+    Source source = Source::None;
+    QString text; // with Source::Text
+    bool help = false;
+    bool version = false;
+    QString error;          // bad usage, for the message; empty when fine
+    QString displayOption;  // Qt's -display value, which names the display
+    QString platformOption; // Qt's -platform value
+};
+
+// Reads the arguments after the program's name, as given (Qt's options still in).
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+// The text of --help.
+QString Usage();
+
+// Exit statuses of the command besides the window's own.
+constexpr int kExitBadUsage = 2;
+constexpr int kExitNotAnswered = 1;
+
+} // namespace glossik::ui

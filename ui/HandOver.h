@@ -1,0 +1,87 @@
+#pragma once
+// Handing a look-up to the window that is already open: one framed message
+// over a local socket, answered by one byte once the window has taken it.
+//
+// A message is "GLSK", a version byte, a kind byte, the payload's length as
+// 4 bytes big-endian, then the payload, UTF-8 text of at most
+// kHandOverMaxPayload bytes. Anything else on the socket, a payload too long
+// or a client that takes too long, is dropped with its connection.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace glossik::ui {
+
+struct HandOverMessage {
+    enum class Kind : char {
+        Search = 's',          // look `text` up
+        NothingSelected = 'p', // --selection found no text, neither selected nor on the clipboard
+        ClipboardEmpty = 'c',  // --clipboard found no text
+        NoText = 'e',          // the text given was blank
+    };
+    Kind kind = Kind::Search;
+    QString text;
+    bool operator==(const HandOverMessage&) const = default;
+};
+
+constexpr qsizetype kHandOverHeader = 10;
+constexpr qsizetype kHandOverMaxPayload = 64 * 1024;
+
+// The message's bytes; empty when its text is too long to send.
+QByteArray FrameMessage(const HandOverMessage& message);
+
+enum class FrameState { Incomplete, Complete, Junk };
+// Reads one message from the start of `bytes`. Junk: a wrong header, a
+// length over the limit, an unknown kind, text that is not UTF-8, or bytes
+// after the message.
+FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message);
+
+enum class Delivery {
+    Delivered,   // the window took it
+    NoWindow,    // nothing there, a dead socket, or one that is not this user's
+    NotAnswered, // something of ours is there but did not take the message in time
+};
+// Sends `message` to the window at `socketPath`. Connects only to a socket
+// owned by this user whose server runs as this user.
+Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs);
+
+// Whether a window of this user answers at `socketPath` (connects, sends nothing).
+bool WindowAnswers(const QString& socketPath, int timeoutMs);
+
+// The window's side: listens at the socket path and emits each message it
+// takes, after it has answered, so the sender is free at once. Reads only
+// when data arrives; never waits.
+class HandOverServer : public QObject {
+    Q_OBJECT
+public:
+    explicit HandOverServer(QObject* parent = nullptr);
+    ~HandOverServer() override;
+
+    // Takes the path over: whatever is there (a dead socket, a plain file,
+    // someone else's socket) is removed first, a folder excepted. Call it
+    // only under the place's lock, after DeliverMessage or WindowAnswers
+    // found no window there.
+    bool Listen(const QString& socketPath);
+    QString ErrorString() const { return error_; }
+    bool IsListening() const;
+
+    static constexpr int kMaxClients = 8;
+    static constexpr int kClientTimeoutMs = 2000;
+
+Q_SIGNALS:
+    void Received(const glossik::ui::HandOverMessage& message);
+
+private:
+    void Accept();
+    void Serve(QLocalSocket* socket);
+
+    QLocalServer* server_;
+    QString error_;
+    int clients_ = 0;
+};
+
+} // namespace glossik::ui
