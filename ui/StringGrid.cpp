@@ -3,6 +3,7 @@
 #include "CellTip.h"
 #include "Colours.h"
 #include "Cp932Text.h"
+#include "GridLines.h"
 #include "StyleSheetColours.h"
 
 #include "glossik/TermSearch.h"
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,6 +24,37 @@
 
 namespace glossik::ui {
 namespace {
+
+// The painter's axes in device pixels of the surface it draws on.
+DeviceAxis HorizontalAxis(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return {t.dx(), t.m11()};
+}
+
+DeviceAxis VerticalAxis(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return {t.dy(), t.m22()};
+}
+
+// A logical rectangle of whole device pixels, from span to span.
+QRectF DeviceRect(const DeviceAxis& across, DeviceSpan columns, const DeviceAxis& down,
+                  DeviceSpan rows)
+{
+    const QPointF topLeft(across.Logical(columns.start), down.Logical(rows.start));
+    const QPointF bottomRight(across.Logical(columns.end), down.Logical(rows.end));
+    return QRectF(topLeft, bottomRight);
+}
+
+// A cell's rectangle (without its line) as the grid fills it.
+QRectF DeviceCell(const QPainter& painter, const QRect& cell)
+{
+    const DeviceAxis across = HorizontalAxis(painter);
+    const DeviceAxis down = VerticalAxis(painter);
+    return DeviceRect(across, across.Cell(cell.left(), cell.right() + 1), down,
+                      down.Cell(cell.top(), cell.bottom() + 1));
+}
 
 // Draws a cell's text from 2 pixels right of and below its corner, clipped
 // to the cell, with the selected row in the highlight colours.
@@ -34,10 +67,13 @@ public:
     {
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
-        painter->setClipRect(option.rect);
+        // The cell runs from the line before it to its own, as the lines
+        // fall on device pixels: at a fractional scale the cell's logical
+        // rectangle would leave a pixel unpainted beside a line.
+        const QRectF cell = DeviceCell(*painter, option.rect);
+        painter->setClipRect(cell);
         if (selected)
-            painter->fillRect(option.rect,
-                              option.palette.color(QPalette::Active, QPalette::Highlight));
+            painter->fillRect(cell, option.palette.color(QPalette::Active, QPalette::Highlight));
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
@@ -204,7 +240,10 @@ StringGrid::StringGrid(const QString& name, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
     setWordWrap(false);
+    // The view keeps each cell's 1-pixel slot for its line, but the lines
+    // are drawn by paintEvent, on whole device pixels.
     setShowGrid(true);
+    setGridStyle(Qt::NoPen);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setCursor(Qt::ArrowCursor);
@@ -275,6 +314,46 @@ void StringGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void StringGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    DrawGridLines(painter);
+}
+
+void StringGrid::DrawGridLines(QPainter& painter)
+{
+    // The colour the view itself would draw with, which is the style
+    // sheet's gridline-color when there is one.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const DeviceAxis across = HorizontalAxis(painter);
+    const DeviceAxis down = VerticalAxis(painter);
+    // The lines span the rows and columns there are, as far as the view shows them.
+    const int right =
+        std::min(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+    const int bottom =
+        std::min(viewport()->height(), verticalHeader()->length() - verticalOffset());
+    if (right <= 0 || bottom <= 0)
+        return;
+    const DeviceSpan width{across.Edge(0), across.Edge(right)};
+    const DeviceSpan height{down.Edge(0), down.Edge(bottom)};
+    for (int row = std::max(rowAt(0), 0); row < RowCount(); ++row) {
+        const int slot = rowViewportPosition(row) + rowHeight(row) - 1;
+        if (slot >= bottom)
+            break;
+        painter.fillRect(DeviceRect(across, width, down, down.Line(slot)), colour);
+    }
+    for (int column = 0; column < cells_->columnCount(); ++column) {
+        const int slot = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (slot >= right)
+            break;
+        painter.fillRect(DeviceRect(across, across.Line(slot), down, height), colour);
+    }
 }
 
 bool StringGrid::viewportEvent(QEvent* event)

@@ -8,6 +8,8 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 
+class QPainter;
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -115,8 +117,12 @@ protected:
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Each line on whole device pixels, all of one width, at any scale.
+    void DrawGridLines(QPainter& painter);
+
     GridCells* cells_;
 };
 
