@@ -42,6 +42,11 @@ public:
     Pass& operator=(const Pass&) = delete;
 
     std::string_view Text() const { return text_; }
+    // How many of the file's bytes an occurrence of the text may take: more
+    // than the text's own for a text matched in the one form of UTF-8, where
+    // the file may write a character longer (OVERLINE's 3 bytes for "~", a
+    // decomposed character's 8 for a composed one's 3).
+    std::size_t Reach() const { return unicode_ ? text_.size() * 4 + 8 : text_.size(); }
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing

@@ -5,6 +5,7 @@
 // cuts a text with a character the code page cannot hold at the same place
 // whatever the glossary is saved as.
 
+#include "StreamingLimits.h"
 #include "UnicodeForms.h"
 
 #include "glossik/Cp932Encoding.h"
@@ -229,13 +230,17 @@ TEST_F(FileFormsTest, TextsHoldingTheFormsFindTheirEntries)
         {"#1\u301C#1", 0, 1},     {"Ｂ－ス", 1, 1},        {"Ｂ\u2212ス", 1, 1},
         {"¥", 0, 2},              {"\\", 0, 2},            {"¥1", 1, 1},
     };
-    for (const Case& c : cases) {
-        const Outcome want = Search(glossary, Saved::Cp932, c.typed, c.prefix);
-        EXPECT_EQ(want.firsts.size(), c.hits) << c.typed;
-        for (Saved saved : {Saved::Utf8, Saved::Utf8Bom, Saved::Utf16})
-            EXPECT_EQ(InOneForm(Search(glossary, saved, c.typed, c.prefix)), InOneForm(want))
-                << c.typed;
+    for (std::size_t longEntry : {std::size_t{64 * 1024}, std::size_t{5}}) {
+        detail::SetStreamingLimits(longEntry, longEntry == 5 ? 7 : SIZE_MAX);
+        for (const Case& c : cases) {
+            const Outcome want = Search(glossary, Saved::Cp932, c.typed, c.prefix);
+            EXPECT_EQ(want.firsts.size(), c.hits) << c.typed;
+            for (Saved saved : {Saved::Utf8, Saved::Utf8Bom, Saved::Utf16})
+                EXPECT_EQ(InOneForm(Search(glossary, saved, c.typed, c.prefix)), InOneForm(want))
+                    << c.typed << " long entry " << longEntry;
+        }
     }
+    detail::SetStreamingLimits();
 }
 
 TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
@@ -261,10 +266,17 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
         {"神様がいるよね", 0, {"\uFA19様"}},           // the fallback's cut
         {"ﾊﾟﾝ", 0, {"ﾊﾟﾝ"}},                          // half-width kana stay apart
     };
-    for (const Case& c : cases)
-        for (Saved saved : {Saved::Utf8, Saved::Utf8Bom, Saved::Utf16})
-            EXPECT_EQ(Search(glossary, saved, c.typed, c.prefix).firsts, c.firsts)
-                << c.typed << " saved " << static_cast<int>(saved);
+    // Also with entries judged as they stream by, in pieces, and tiny reads.
+    const std::pair<std::size_t, std::size_t> limits[] = {{64 * 1024, SIZE_MAX}, {4, 3}, {9, 64}};
+    for (const auto& [longEntry, readSize] : limits) {
+        detail::SetStreamingLimits(longEntry, readSize);
+        for (const Case& c : cases)
+            for (Saved saved : {Saved::Utf8, Saved::Utf8Bom, Saved::Utf16})
+                EXPECT_EQ(Search(glossary, saved, c.typed, c.prefix).firsts, c.firsts)
+                    << c.typed << " saved " << static_cast<int>(saved) << " long entry "
+                    << longEntry;
+    }
+    detail::SetStreamingLimits();
 }
 
 TEST_F(FileFormsTest, TheFallbackCountsACharacterTheCodePageCannotHoldAlike)
