@@ -79,12 +79,12 @@ struct Tables {
             int boundclass = 0;
             const utf8proc_ssize_t n = utf8proc_decompose_char(
                 static_cast<utf8proc_int32_t>(c), parts, 8, UTF8PROC_DECOMPOSE, &boundclass);
-            std::string one;
-            AppendUtf8(c, one);
-            const std::string composed = Nfc(one);
-            if (composed != one) {
+            if (n == 1 || p->comp_exclusion) {
                 // A singleton or an excluded composition: NFC never writes it.
                 change.set(c);
+                std::string one;
+                AppendUtf8(c, one);
+                const std::string composed = Nfc(one);
                 std::size_t at = 0;
                 for (utf8proc_int32_t d = 0; at < composed.size();) {
                     at += static_cast<std::size_t>(utf8proc_iterate(
