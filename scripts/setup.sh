@@ -13,6 +13,7 @@ fonts-ipafont-gothic fonts-dejavu-core
 xvfb xauth xdotool x11-utils imagemagick
 qt6-translations-l10n fcitx5-frontend-qt6
 qt6ct libqt6svg6
+qt6-wayland weston
 dpkg-dev file lintian
 time
 "

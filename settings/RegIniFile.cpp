@@ -7,8 +7,11 @@
 #include <QVariant>
 
 #ifndef Q_OS_WIN
+#include "FileFault.h"
+#include "HomeFolder.h"
 #include "IniText.h"
 #include "SettingsFile.h"
+#include "SettingsLock.h"
 #endif
 
 #include <limits>
@@ -28,14 +31,31 @@ QString sectionKey(const QString& section, const QString& name)
     throw ERegistryException(QStringLiteral("'%1' のデータ型が不正です").arg(name));
 }
 
-[[noreturn]] void throwCannotCreateKey(const QString& section)
+// The failure as the key's messages have always put it, then on a line of
+// its own what went wrong and where, when that is known.
+QString WithReason(const QString& message, const std::optional<FileFault>& why)
 {
-    throw ERegistryException(QStringLiteral("キー %1 の作成に失敗しました").arg(section));
+    return why ? message + u'\n' + FaultText(*why) : message;
 }
 
-[[noreturn]] void throwCannotSet(const QString& name)
+[[noreturn]] void throwCannotCreateKey(const QString& section,
+                                       const std::optional<FileFault>& why = std::nullopt)
 {
-    throw ERegistryException(QStringLiteral("'%1' の設定に失敗しました").arg(name));
+    throw ERegistryException(
+        WithReason(QStringLiteral("キー %1 の作成に失敗しました").arg(section), why));
+}
+
+[[noreturn]] void throwCannotSet(const QString& name,
+                                 const std::optional<FileFault>& why = std::nullopt)
+{
+    throw ERegistryException(
+        WithReason(QStringLiteral("'%1' の設定に失敗しました").arg(name), why));
+}
+
+[[noreturn]] void throwCannotRead(const QString& name, const std::optional<FileFault>& why)
+{
+    throw ERegistryException(
+        WithReason(QStringLiteral("'%1' の読み込みに失敗しました").arg(name), why));
 }
 
 std::optional<int> toInt32(const QString& text)
@@ -92,7 +112,7 @@ QString IniFilePath(const QString& organisation, const QString& application)
     const QSettings probe(where, QSettings::UserScope, organisation, application);
     QString path = probe.fileName();
     path.chop(extension.size());
-    return path + QStringLiteral("ini");
+    return WithHomeFromPasswords(path + QStringLiteral("ini"));
 }
 
 } // namespace
@@ -107,7 +127,7 @@ RegIniFile::RegIniFile(const QString& keyPath)
     QStringList parts = keyPath.split(u'\\', Qt::SkipEmptyParts);
     const QString organisation = parts.isEmpty() ? QString() : parts.takeFirst();
     path_ = IniFilePath(organisation, parts.join(u'/'));
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    MakeFolders(QFileInfo(path_).absolutePath());
 #endif
 }
 
@@ -149,7 +169,9 @@ std::optional<QString> RegIniFile::readText(const QString& section, const QStrin
 #else
 bool RegIniFile::BlockedByOtherThanFile() const
 {
-    return ReadSettingsFile(path_).state == SettingsFileContents::State::NotAFile;
+    const SettingsFileContents::State state = ReadSettingsFile(path_).state;
+    return state == SettingsFileContents::State::NotAFile ||
+           state == SettingsFileContents::State::TooLarge;
 }
 
 std::optional<QString> RegIniFile::readText(const QString& section, const QString& name) const
@@ -159,6 +181,10 @@ std::optional<QString> RegIniFile::readText(const QString& section, const QStrin
     const SettingsFileContents file = ReadSettingsFile(path_);
     if (file.state == SettingsFileContents::State::NotAFile)
         throwBadType(name);
+    // Far too large to be settings: not a value of the wrong kind, but a
+    // file that is not read at all.
+    if (file.state == SettingsFileContents::State::TooLarge)
+        throwCannotRead(name, file.fault);
     if (file.state != SettingsFileContents::State::Regular)
         return std::nullopt;
     const std::optional<IniValue> value =
@@ -202,41 +228,60 @@ int RegIniFile::ReadInteger(const QString& section, const QString& name, int def
 
 void RegIniFile::WriteString(const QString& section, const QString& name, const QString& text)
 {
+    WriteStrings(section, {{name, text}});
+}
+
+void RegIniFile::WriteStrings(const QString& section, const QList<NamedText>& values)
+{
+    if (values.isEmpty())
+        return;
+    const QString& first = values.front().first;
 #ifdef Q_OS_WIN
     const std::unique_ptr<QSettings> settings = open();
     if (!settings->isWritable())
-        throwCannotSet(name);
-    settings->setValue(sectionKey(section, name), text);
+        throwCannotSet(first);
+    for (const auto& [name, text] : values)
+        settings->setValue(sectionKey(section, name), text);
     settings->sync();
     if (settings->status() == QSettings::AccessError)
-        throwCannotSet(name);
+        throwCannotSet(first);
 #else
     // The folder stands for the settings key and is what "creating the key"
     // can fail on; the file itself failing is a value that cannot be set.
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
-        throwCannotCreateKey(section);
+    if (const std::optional<FileFault> why = MakeFolders(QFileInfo(path_).absolutePath()))
+        throwCannotCreateKey(section, why);
+    // Read, changed and replaced by one writer at a time: two windows
+    // closing together leave one's values whole, never some of each.
+    const SettingsLock lock(path_);
+    if (!lock.Held())
+        throwCannotSet(first, lock.Fault());
     // The other values are kept, so a file that cannot be read is not
     // replaced either.
     const SettingsFileContents file = ReadSettingsFile(path_);
     if (file.state == SettingsFileContents::State::NotAFile ||
+        file.state == SettingsFileContents::State::TooLarge ||
         file.state == SettingsFileContents::State::Unreadable)
-        throwCannotSet(name);
-    const QString key = sectionKey(section, name);
+        throwCannotSet(first, file.fault);
     IniText ini = IniText::Parse(file.bytes);
-    ini.SetText(key, text);
+    for (const auto& [name, text] : values)
+        ini.SetText(sectionKey(section, name), text);
     QByteArray bytes = ini.Serialize();
     // The new text must read back as meant before it replaces anything. A
     // damaged earlier file may hold values that cannot be written back as
     // they read (a stray backslash at its very end, say): those are left
-    // out, as long as the value being set survives.
+    // out, as long as the values being set survive.
     if (IniText back = IniText::Parse(bytes); !back.SameValues(ini)) {
         ini.KeepOnlySameAs(back);
         bytes = ini.Serialize();
-        if (!ini.Value(key) || !IniText::Parse(bytes).SameValues(ini))
-            throwCannotSet(name);
+        if (!IniText::Parse(bytes).SameValues(ini))
+            throwCannotSet(first);
+        for (const auto& [name, text] : values)
+            if (!ini.Value(sectionKey(section, name)))
+                throwCannotSet(name);
     }
-    if (!ReplaceSettingsFile(path_, bytes))
-        throwCannotSet(name);
+    FileFault why;
+    if (!ReplaceSettingsFile(path_, bytes, &why))
+        throwCannotSet(first, why);
 #endif
 }
 

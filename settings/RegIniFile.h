@@ -4,7 +4,8 @@
 // On Windows the key lives in the current user's registry. Elsewhere it is an
 // INI file under the user's configuration folder: "mivo\glossik" becomes
 // $XDG_CONFIG_HOME/mivo/glossik.ini (~/.config/mivo/glossik.ini by default),
-// each section an INI group, in the format QSettings reads and writes. Every
+// each section an INI group, in the format QSettings reads and writes. With
+// HOME unset, the home folder is the one the password database names. Every
 // read or write opens the store for that one operation, and every write
 // replaces the whole file at once and reaches the disk before it returns, so
 // a run of writes that fails part-way leaves the earlier ones in place and
@@ -12,11 +13,13 @@
 // place (a FIFO, device, socket or folder) is reported, never opened.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSettings;
 
@@ -55,8 +58,14 @@ public:
 
     // Throws ERegistryException when the store's folder cannot be made or the
     // value cannot be stored; the file is then left as it was.
+    // The message names the value and, on a line of its own, what went
+    // wrong and where (a full disk, a read-only folder, a FIFO in the way).
     void WriteString(const QString& section, const QString& name, const QString& text);
     void WriteInteger(const QString& section, const QString& name, int value);
+    // Sets all the values in one replacement of the file, under the lock
+    // that keeps other writers out meanwhile: all are stored, or none.
+    using NamedText = std::pair<QString, QString>;
+    void WriteStrings(const QString& section, const QList<NamedText>& values);
 
     // Whether something other than a regular file stands where the store's
     // file belongs, so that no value can be read from it.

@@ -68,11 +68,15 @@ std::optional<QByteArray> FollowLinks(QByteArray path)
             return path;
         QByteArray target(4096, Qt::Uninitialized);
         const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
-        if (n <= 0 || n >= target.size())
+        if (n <= 0 || n >= target.size()) {
+            if (n >= 0)
+                errno = ENAMETOOLONG;
             return std::nullopt;
+        }
         target.truncate(n);
         path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
     }
+    errno = ELOOP;
     return std::nullopt;
 }
 
@@ -83,6 +87,8 @@ bool WriteAll(int fd, const QByteArray& bytes)
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         done += n;
@@ -174,20 +180,29 @@ SettingsFileContents ReadSettingsFile(const QString& path)
 {
     using State = SettingsFileContents::State;
     const QByteArray native = Native(path);
+    const auto failed = [&path](State state, int error = 0) {
+        const FileFault::Kind kind = state == State::NotAFile   ? FileFault::Kind::NotAFile
+                                     : state == State::TooLarge ? FileFault::Kind::TooLarge
+                                                                : FileFault::Kind::System;
+        return SettingsFileContents{state, {}, FileFault{kind, error, path}};
+    };
     // Look before opening: opening a device or a FIFO may block or act.
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)
-        return {errno == ENOENT || errno == ENOTDIR ? State::Absent : State::Unreadable, {}};
-    if (!S_ISREG(st.st_mode) || st.st_size > kMaxSettingsFileSize)
-        return {State::NotAFile, {}};
+        return errno == ENOENT || errno == ENOTDIR ? SettingsFileContents{}
+                                                   : failed(State::Unreadable, errno);
+    if (!S_ISREG(st.st_mode))
+        return failed(State::NotAFile);
+    if (st.st_size > kMaxSettingsFileSize)
+        return failed(State::TooLarge);
     // Non-blocking in case a FIFO took the file's place since.
     const Fd fd(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0)
-        return {errno == ENOENT ? State::Absent : State::Unreadable, {}};
+        return errno == ENOENT ? SettingsFileContents{} : failed(State::Unreadable, errno);
     if (::fstat(fd.get(), &st) != 0)
-        return {State::Unreadable, {}};
+        return failed(State::Unreadable, errno);
     if (!S_ISREG(st.st_mode))
-        return {State::NotAFile, {}};
+        return failed(State::NotAFile);
     QByteArray bytes;
     char buffer[16384];
     for (;;) {
@@ -195,54 +210,93 @@ SettingsFileContents ReadSettingsFile(const QString& path)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return {State::Unreadable, {}};
+            return failed(State::Unreadable, errno);
         if (n == 0)
             break;
         bytes.append(buffer, n);
         // A file that grows while we read it is not a settings file either.
         if (bytes.size() > kMaxSettingsFileSize)
-            return {State::NotAFile, {}};
+            return failed(State::TooLarge);
     }
-    return {State::Regular, bytes};
+    return {State::Regular, bytes, std::nullopt};
 }
 
-bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes)
+std::optional<FileFault> MakeFolders(const QString& folder)
 {
+    const QByteArray native = Native(folder);
+    // Each folder on the way, from the top, so that the one that fails is
+    // the one named.
+    for (qsizetype end = native.indexOf('/', 1);; end = native.indexOf('/', end + 1)) {
+        const QByteArray part = end < 0 ? native : native.first(end);
+        struct stat st {};
+        if (!part.isEmpty() && ::stat(part.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return FileFault::FromErrno(QFile::decodeName(part), errno);
+            if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+                return FileFault::FromErrno(QFile::decodeName(part), errno);
+        } else if (!part.isEmpty() && !S_ISDIR(st.st_mode)) {
+            return FileFault::FromErrno(QFile::decodeName(part), ENOTDIR);
+        }
+        if (end < 0)
+            return std::nullopt;
+    }
+}
+
+bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why)
+{
+    const auto fail = [why](FileFault fault) {
+        if (why)
+            *why = std::move(fault);
+        return false;
+    };
+    const auto failErrno = [&fail](const QByteArray& where, int error) {
+        return fail(FileFault::FromErrno(QFile::decodeName(where), error));
+    };
     const std::optional<QByteArray> target = FollowLinks(Native(path));
     if (!target)
-        return false;
+        return failErrno(Native(path), errno);
     struct stat st {};
     const bool exists = ::stat(target->constData(), &st) == 0;
     if (!exists && errno != ENOENT)
-        return false;
+        return failErrno(*target, errno);
     // Only a regular file is replaced; a read-only one is left alone, as
     // an editor would.
-    if (exists && (!S_ISREG(st.st_mode) || st.st_size > kMaxSettingsFileSize ||
-                   ::access(target->constData(), W_OK) != 0))
-        return false;
+    if (exists && !S_ISREG(st.st_mode))
+        return fail({FileFault::Kind::NotAFile, 0, QFile::decodeName(*target)});
+    if (exists && st.st_size > kMaxSettingsFileSize)
+        return fail({FileFault::Kind::TooLarge, 0, QFile::decodeName(*target)});
+    if (exists && ::access(target->constData(), W_OK) != 0)
+        return failErrno(*target, errno);
 
     Fd fd;
     const std::optional<QByteArray> temporary = CreateTemporary(*target, fd);
     if (!temporary)
-        return false;
-    bool ok = WriteAll(fd.get(), bytes);
+        return failErrno(FolderOf(*target), errno);
+    int error = 0;
+    const auto step = [&error](bool ok) {
+        if (!ok && error == 0)
+            error = errno ? errno : EIO;
+        return ok;
+    };
+    errno = 0;
+    bool ok = step(WriteAll(fd.get(), bytes));
     if (ok && exists) {
         // Keep the file's owner where we may (root writing a user's file)
         // and its mode.
         [[maybe_unused]] const int owned = ::fchown(fd.get(), st.st_uid, st.st_gid);
-        ok = ::fchmod(fd.get(), st.st_mode & 07777) == 0;
+        ok = step(::fchmod(fd.get(), st.st_mode & 07777) == 0);
     }
-    ok = ok && ::fsync(fd.get()) == 0;
+    ok = ok && step(::fsync(fd.get()) == 0);
     // The temporary stays locked until it has its final name.
-    ok = ok && ::rename(temporary->constData(), target->constData()) == 0;
+    ok = ok && step(::rename(temporary->constData(), target->constData()) == 0);
     if (!ok) {
         ::unlink(temporary->constData());
-        return false;
+        return failErrno(*target, error);
     }
     // The rename itself reaches the disk with the folder.
     const Fd folder(::open(FolderOf(*target).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0 || (::fsync(folder.get()) != 0 && errno != EINVAL))
-        return false;
+        return failErrno(FolderOf(*target), errno);
     RemoveStaleTemporaries(*target);
     return true;
 }

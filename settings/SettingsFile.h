@@ -8,8 +8,12 @@
 // checked and the file synced, and only then renamed over the target; a
 // symbolic link is written through, replacing the file it points to.
 
+#include "FileFault.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace glossik {
 
@@ -21,20 +25,26 @@ struct SettingsFileContents {
     enum class State {
         Absent,    // nothing there (or a folder on the way is missing)
         Regular,   // bytes holds the whole file
-        NotAFile,  // a FIFO, device, socket or folder, or far too large
+        NotAFile,  // a FIFO, device, socket or folder
+        TooLarge,  // a regular file, but far too large (or growing past it)
         Unreadable // there, but cannot be read (permissions, a link loop)
     };
     State state = State::Absent;
     QByteArray bytes;
+    std::optional<FileFault> fault; // why, for NotAFile, TooLarge and Unreadable
 };
 
 SettingsFileContents ReadSettingsFile(const QString& path);
 
 // Replaces the file at path (or at the end of its symbolic links) with bytes;
-// returns false, with the earlier file left as it was, when anything fails.
+// returns false, with the earlier file left as it was, when anything fails,
+// and says why in *why when given.
 // After a replacement, temporary files of earlier replacements that were cut
 // short (named like "glossik.ini.AbC123" beside the target, and no longer
 // being written) are removed.
-bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes);
+bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why = nullptr);
+
+// Makes folder and those above it; says why when it cannot.
+std::optional<FileFault> MakeFolders(const QString& folder);
 
 } // namespace glossik

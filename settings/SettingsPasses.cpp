@@ -28,10 +28,10 @@ void ReadPass(StoredSettings& settings)
 void WritePass(const QString& termFileName, int top, int left, int prefixMode)
 {
     RegIniFile store(KeyPath);
-    store.WriteString(Section, QStringLiteral("FILE"), termFileName);
-    store.WriteInteger(Section, QStringLiteral("TOP"), top);
-    store.WriteInteger(Section, QStringLiteral("LEF"), left);
-    store.WriteInteger(Section, QStringLiteral("NOR"), prefixMode);
+    store.WriteStrings(Section, {{QStringLiteral("FILE"), termFileName},
+                                 {QStringLiteral("TOP"), QString::number(top)},
+                                 {QStringLiteral("LEF"), QString::number(left)},
+                                 {QStringLiteral("NOR"), QString::number(prefixMode)}});
 }
 
 } // namespace glossik

@@ -22,8 +22,10 @@ struct StoredSettings {
 // the read of FILE throws.
 void ReadPass(StoredSettings& settings);
 
-// Writes FILE, TOP, LEF and NOR in that order, all four every time; a failing
-// write stops the pass, the values before it stay written.
+// Writes FILE, TOP, LEF and NOR, all four every time, in one replacement of
+// the file under the store's lock: when two windows close at once, the file
+// ends with one window's four values, never some of each. A pass that fails
+// writes none of them, and its message says why.
 void WritePass(const QString& termFileName, int top, int left, int prefixMode);
 
 } // namespace glossik

@@ -3,6 +3,7 @@
 #include "DesktopIntegration.h"
 #include "ErrorDisplay.h"
 #include "TFZel.h"
+#include "XServerProbe.h"
 
 #include <QApplication>
 #include <QFont>
@@ -11,13 +12,17 @@
 
 namespace glossik::ui {
 
-QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment)
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment,
+                          const std::function<bool(const QByteArray&)>& xServerAnswers)
 {
     const bool wayland =
         !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == "wayland";
-    if (wayland && !environment("DISPLAY").isEmpty() && environment("QT_QPA_PLATFORM").isEmpty())
-        return "xcb;wayland";
-    return {};
+    const QByteArray display = environment("DISPLAY");
+    if (!wayland || display.isEmpty() || !environment("QT_QPA_PLATFORM").isEmpty())
+        return {};
+    // A DISPLAY left over from elsewhere, with no server behind it: straight
+    // to Wayland, without the xcb plugin's complaints on the way.
+    return xServerAnswers(display) ? "xcb;wayland" : "wayland";
 }
 
 void PrepareApplication()
@@ -36,7 +41,8 @@ void PrepareApplication()
 int RunApplication(int& argc, char** argv)
 {
     // Before the application exists, which is when Qt picks its platform.
-    const QByteArray platform = ChosenPlatform([](const char* name) { return qgetenv(name); });
+    const QByteArray platform =
+        ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);

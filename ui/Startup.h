@@ -10,9 +10,11 @@ namespace glossik::ui {
 // gives a variable's value, empty when it is unset): "xcb;wayland" in a
 // Wayland session that also offers an X server, when the user has chosen no
 // platform, since the window lives by absolute positions that Wayland keeps
-// from clients (Wayland only if X fails after all); otherwise empty, and Qt
-// chooses.
-QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment);
+// from clients (Wayland only if X fails after all); "wayland" when DISPLAY
+// is set but xServerAnswers says no server is behind it; otherwise empty,
+// and Qt chooses.
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment,
+                          const std::function<bool(const QByteArray&)>& xServerAnswers);
 
 // Sets up the application, shows the one window and runs until it closes.
 // Returns the process's exit status: 0 after an orderly close, non-zero when

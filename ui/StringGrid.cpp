@@ -1,7 +1,9 @@
 #include "StringGrid.h"
 
+#include "CellTip.h"
 #include "Colours.h"
 #include "Cp932Text.h"
+#include "StyleSheetColours.h"
 
 #include "glossik/TermSearch.h"
 
@@ -11,6 +13,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -211,6 +214,7 @@ StringGrid::StringGrid(const QString& name, QWidget* parent)
     QPalette pal = palette();
     UseWindowColours(pal);
     setPalette(pal);
+    KeepGridColours(this);
     SetRowCount(1000);
     setCurrentIndex(cells_->index(0, 0));
 }
@@ -249,20 +253,6 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 
-namespace {
-
-// A field as the tooltip shows it: whole, unless it is longer than any
-// screen could show, then its start.
-QString TipField(const QString& field)
-{
-    constexpr qsizetype kLongest = 2000;
-    if (field.size() <= kLongest)
-        return field.toHtmlEscaped();
-    return field.left(kLongest).toHtmlEscaped() + QStringLiteral("…");
-}
-
-} // namespace
-
 void StringGrid::updateGeometries()
 {
     QTableView::updateGeometries();
@@ -297,8 +287,11 @@ bool StringGrid::viewportEvent(QEvent* event)
     const QModelIndex index = indexAt(help->pos());
     if (CellIsCut(index)) {
         const int row = index.row();
-        const QString tip = QStringLiteral("<p style=\"white-space:pre-wrap\">%1<br>%2</p>")
-                                .arg(TipField(CellText(0, row)), TipField(CellText(1, row)));
+        // Cut to the screen the pointer is on, less the tip's frame.
+        const QScreen* screen = QGuiApplication::screenAt(help->globalPos());
+        const QSize room = (screen ? screen : this->screen())->availableGeometry().size() -
+                           QSize(kTipFrame, kTipFrame);
+        const QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
         QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
     } else {
         QToolTip::hideText();

@@ -105,6 +105,8 @@ public:
     static constexpr int kColumnWidth = 218;
     static constexpr int kRowHeight = 24;
     static constexpr int kTextIndent = 2;
+    // What a tooltip's frame and margins take of the screen, with room to spare.
+    static constexpr int kTipFrame = 32;
 
 protected:
     // The grid never scrolls sideways: whatever moves the selection or the

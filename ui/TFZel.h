@@ -15,6 +15,7 @@
 // by the banner, and keeps its state (UZel) apart from its controls. The
 // settings are read in FormCreate and written in FormClose.
 
+#include "CloseGuard.h"
 #include "UZel.h"
 
 #include <QElapsedTimer>
@@ -150,6 +151,7 @@ private:
     QPointer<QWidget> pressedOn_; // the control the last press in the window landed on
     bool composing_ = false;      // an input method's conversion is under way in Edit1
     QElapsedTimer conversionEnded_;
+    CloseGuard closeGuard_;
 };
 
 } // namespace glossik::ui

@@ -76,8 +76,9 @@ void TFZel::FormClose()
 
 void TFZel::closeEvent(QCloseEvent* event)
 {
-    // A write pass that fails keeps the window open; the next close tries again.
-    if (Guarded(this, [this] { FormClose(); }))
+    // A write pass that fails keeps the window open; the next close tries
+    // again, and asks whether to end without saving when it fails too.
+    if (closeGuard_.MayClose(this, [this] { FormClose(); }))
         event->accept();
     else
         event->ignore();

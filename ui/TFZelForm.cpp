@@ -10,6 +10,7 @@
 #include "PictureBox.h"
 #include "SpeedButton.h"
 #include "StringGrid.h"
+#include "StyleSheetColours.h"
 
 #include <QAction>
 #include <QLabel>
@@ -129,6 +130,7 @@ void TFZel::BuildResults()
         QPalette pal = Lb_ex->palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         Lb_ex->setPalette(pal);
+        KeepStatusColours(Lb_ex);
     }
 }
 

@@ -26,7 +26,8 @@ void ChunkIndex::Release()
     *this = ChunkIndex();
 }
 
-bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe)
+bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
+                       Utf8Check::Blocks* utf8)
 {
     d_ = d;
     size_ = size;
@@ -39,7 +40,8 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe)
         FitVector(pickedBlocks_, (blocks + 63) / 64);
         std::fill(pickedBlocks_.begin(), pickedBlocks_.end(), 0);
     }
-    const IndexArrays out{masks_.data(), before_.data(), picked_.data(), pickedBlocks_.data()};
+    const IndexArrays out{masks_.data(), before_.data(), picked_.data(), pickedBlocks_.data(),
+                          utf8};
     BlockScan scan;
     bool plain;
     switch (IndexKernel()) {

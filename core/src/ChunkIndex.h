@@ -6,6 +6,8 @@
 // looks for the text in the raw bytes and works out, only for the
 // occurrences, which field and entry they fall in.
 
+#include "Utf8Check.h"
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,7 +31,10 @@ public:
     // the full parser: a zero or other control byte, a CR before a field byte
     // or last of all, or no separator at all while more may follow. With a probe, notes
     // every position in [0, size) it picks out.
-    bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {});
+    // With utf8, the UTF-8 check's planned blocks run in the same pass where
+    // a vector kernel builds the index (utf8->checked tells).
+    bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {},
+               Utf8Check::Blocks* utf8 = nullptr);
 
     // Forgets the bytes and gives back the index's memory.
     void Release();

@@ -4,7 +4,7 @@ namespace glossik::detail {
 namespace {
 
 struct Features {
-    bool avx2 = false, popcnt = false, avx512 = false, vbmi = false;
+    bool avx2 = false, popcnt = false, avx512 = false;
 };
 
 const Features& Here()
@@ -16,7 +16,6 @@ const Features& Here()
         f.popcnt = __builtin_cpu_supports("popcnt");
         f.avx512 =
             f.avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-        f.vbmi = f.avx512 && __builtin_cpu_supports("avx512vbmi");
 #endif
         return f;
     }();
@@ -61,7 +60,7 @@ Kernel IndexKernel()
 Kernel Utf8Kernel()
 {
     const Features& f = Here();
-    if (f.vbmi && Limit() == InstructionSet::Widest)
+    if (f.avx512 && Limit() == InstructionSet::Widest)
         return Kernel::Avx512;
     if (f.avx2 && Limit() != InstructionSet::Portable)
         return Kernel::Avx2;

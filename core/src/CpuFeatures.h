@@ -27,7 +27,7 @@ std::vector<InstructionSet> InstructionSetsHere();
 enum class Kernel { Avx512, Avx2, Portable };
 // The chunk index's scans need AVX-512 F and BW, or AVX2 with POPCNT.
 Kernel IndexKernel();
-// The UTF-8 check needs AVX-512 VBMI besides (its byte permutes), or AVX2.
+// The UTF-8 check needs AVX-512 F and BW, or AVX2.
 Kernel Utf8Kernel();
 // Whether the SSE2 shortcuts of the portable code may run.
 bool VectorsAllowed();

@@ -56,6 +56,21 @@ struct EncodingJudge {
         check.Feed(bytes, size);
         ended = cut;
     }
+    // The same for bytes whose whole blocks the chunk index's scan may check
+    // as it reads them: Plan them first, then Feed them with what the scan
+    // found. A chunk the index takes holds no Ctrl-Z.
+    Utf8Check::Blocks Plan(const char* bytes, std::size_t size) const
+    {
+        return ended || !check.Valid() ? Utf8Check::Blocks{} : check.PlanBlocks(bytes, size);
+    }
+    void Feed(const char* bytes, std::size_t size, const Utf8Check::Blocks& blocks)
+    {
+        if (!blocks.checked) {
+            Feed(bytes, size, false);
+            return;
+        }
+        check.FinishBlocks(bytes, size, blocks);
+    }
     // The encoding the text read so far shows, once it cannot change (at the
     // end of the file, eof).
     bool Decided(bool eof) const { return eof || ended || !check.Valid(); }

@@ -1,5 +1,6 @@
 #include "ByteClasses.h"
 #include "IndexKernels.h"
+#include "Utf8Blocks.h"
 
 #include <algorithm>
 
@@ -76,10 +77,12 @@ Avx2Count(std::uint64_t low, std::uint64_t wanted, std::uint64_t& mask, std::uin
 // check for all of them at once, and the fields that end counted by bits.
 // The counts stay in registers, the bad bytes are gathered and tested once,
 // and only the last block is copied to look past its end.
-template <Probe::Kind kKind>
+// With kUtf8, the UTF-8 check's blocks run in the same pass, each beside
+// the index's block of the same number.
+template <Probe::Kind kKind, bool kUtf8>
 __attribute__((target("avx2,popcnt"))) bool
 ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-         const Probe& probe, std::uint64_t* picked, BlockScan& scan)
+         const Probe& probe, std::uint64_t* picked, Utf8Check::Blocks* utf8, BlockScan& scan)
 {
     const std::size_t blocks = (size + 63) / 64;
     // Blocks whose byte after them is in the text too: read in place.
@@ -90,10 +93,18 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     const __m256i a = _mm256_set1_epi8(probe.a);
     const __m256i b = _mm256_set1_epi8(probe.b);
     std::uint64_t wanted = 0;
+    avx2::Utf8BlockRun run;
+    const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
+    if constexpr (kUtf8)
+        run.Start();
     for (std::size_t k = 0; k < inPlace; ++k) {
         const std::uint64_t low = Avx2Block<kKind>(d + 64 * k, bad, a, b, wanted);
         Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
+        if (kUtf8 && k < utf8Blocks)
+            run.Step(utf8->first + 64 * k);
     }
+    for (std::size_t k = inPlace; k < utf8Blocks; ++k)
+        run.Step(utf8->first + 64 * k);
     for (std::size_t k = inPlace; k < blocks; ++k) {
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
@@ -108,6 +119,8 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     }
     if (!_mm256_testz_si256(bad, bad))
         return false;
+    if constexpr (kUtf8)
+        *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
     NoteEnd(masks, blocks, ended, scan);
     return true;
 }
@@ -117,9 +130,17 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
 bool ScanAvx2(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
               BlockScan& scan)
 {
-    const bool plain = ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-        return ScanAvx2<kKind>(d, size, out.masks, out.before, probe, out.picked, scan);
-    });
+    const bool plain =
+        out.utf8 && out.utf8->count != 0
+            ? ForKind(probe.kind,
+                      [&]<Probe::Kind kKind>() {
+                          return ScanAvx2<kKind, true>(d, size, out.masks, out.before, probe,
+                                                       out.picked, out.utf8, scan);
+                      })
+            : ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+                  return ScanAvx2<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
+                                                nullptr, scan);
+              });
     if (plain && probe.kind != Probe::Kind::None)
         NotePickedBlocks(out.picked, (size + 63) / 64, out.pickedBlocks);
     return plain;

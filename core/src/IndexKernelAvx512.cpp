@@ -1,4 +1,5 @@
 #include "IndexKernels.h"
+#include "Utf8Blocks.h"
 
 #if defined(GLOSSIK_X86_KERNELS)
 #include <immintrin.h>
@@ -101,10 +102,13 @@ Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked,
 }
 #pragma GCC diagnostic pop
 
-template <Probe::Kind kKind>
+// With kUtf8, the UTF-8 check's blocks run in the first pass too, each
+// beside the index's block of the same number, while its bytes are at hand.
+template <Probe::Kind kKind, bool kUtf8>
 __attribute__((target("avx512f,avx512bw,popcnt"))) bool
 ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-           const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks, BlockScan& scan)
+           const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks,
+           Utf8Check::Blocks* utf8, BlockScan& scan)
 {
     // A CR last of all may yet have its LF to come.
     if (size != 0 && d[size - 1] == '\r')
@@ -116,11 +120,19 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     const __m512i b = _mm512_set1_epi8(probe.b);
     Avx512Checks checks{_mm512_setzero_si512(), _mm512_setzero_si512()};
     const __mmask64 all = ~__mmask64{0};
+    avx512::Utf8BlockRun run;
+    const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
+    if constexpr (kUtf8)
+        run.Start();
     for (std::size_t k = 0; k < inPlace; ++k) {
         const char* p = d + 64 * k;
         Avx512Block<kKind>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), all, checks, a, b,
                            masks[k], Picked<kKind>(picked, k));
+        if (kUtf8 && k < utf8Blocks)
+            run.Step(utf8->first + 64 * k);
     }
+    for (std::size_t k = inPlace; k < utf8Blocks; ++k)
+        run.Step(utf8->first + 64 * k);
     for (std::size_t k = inPlace; k < blocks; ++k) {
         // The last bytes, without reading past them.
         const std::size_t at = 64 * k;
@@ -133,6 +145,8 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     if (_mm512_cmpgt_epu8_mask(checks.controls, _mm512_set1_epi8(0x04)) != 0 ||
         _mm512_test_epi8_mask(checks.crs, checks.crs) != 0)
         return false;
+    if constexpr (kUtf8)
+        *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
     std::uint64_t ended = scan.ended;
     std::size_t k = Avx512Counts<kKind>(masks, before, picked, pickedBlocks, blocks, ended);
     std::uint64_t carry = k ? masks[k - 1] >> 63 : 1;
@@ -156,9 +170,14 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
 bool ScanAvx512(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
                 BlockScan& scan)
 {
+    if (out.utf8 && out.utf8->count != 0)
+        return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+            return ScanAvx512<kKind, true>(d, size, out.masks, out.before, probe, out.picked,
+                                           out.pickedBlocks, out.utf8, scan);
+        });
     return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-        return ScanAvx512<kKind>(d, size, out.masks, out.before, probe, out.picked,
-                                 out.pickedBlocks, scan);
+        return ScanAvx512<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
+                                        out.pickedBlocks, nullptr, scan);
     });
 }
 

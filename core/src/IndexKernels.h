@@ -7,6 +7,7 @@
 
 #include "ChunkIndex.h"
 #include "CpuFeatures.h"
+#include "Utf8Check.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +26,9 @@ struct IndexArrays {
     std::uint64_t* before;
     std::uint64_t* picked;
     std::uint64_t* pickedBlocks; // zeroed by the caller
+    // The UTF-8 check's blocks to run in the same pass, or null; a vector
+    // kernel runs them and notes their result, the portable one leaves them.
+    Utf8Check::Blocks* utf8;
 };
 
 // Indexes d[0, size), which starts at an entry.

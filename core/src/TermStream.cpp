@@ -104,22 +104,30 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         // for the next read, instead of sending the chunk to the parser.
         std::size_t size = kept + read;
         atEnd = eof_;
-        auto indexed = [&] {
+        // While the encoding is judged, the index's scan checks the new
+        // bytes as UTF-8 too, as it reads them anyway.
+        Utf8Check::Blocks checked =
+            judge_ && indexable_ ? judge_->Plan(data + kept, read) : Utf8Check::Blocks{};
+        auto indexed = [&](Utf8Check::Blocks* utf8) {
             return indexable_ &&
                    index_.Build(data, size - (!atEnd && size > 0 && data[size - 1] == '\r' ? 1 : 0),
-                                atEnd, probe_);
+                                atEnd, probe_, utf8);
         };
-        bool plain = indexed();
+        bool plain = indexed(checked.count != 0 ? &checked : nullptr);
         if (!plain) {
+            checked.checked = false;
             const std::size_t text = kept + TextEnd(data + kept, read);
             if (text < size) { // Ctrl-Z
                 size = text;
                 atEnd = true;
-                plain = indexed();
+                plain = indexed(nullptr);
             }
         }
         if (judge_) {
-            judge_->Feed(data + kept, size - kept, size < kept + read);
+            if (checked.checked)
+                judge_->Feed(data + kept, size - kept, checked);
+            else
+                judge_->Feed(data + kept, size - kept, size < kept + read);
             if (judge_->Wrong(eof_))
                 return true;
         }

@@ -19,6 +19,23 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace glossik::detail {
+
+// How many of the last bytes before end (at most three, all checked by the
+// blocks) belong to a character that goes on past end.
+inline std::size_t OpenTail(const unsigned char* end)
+{
+    if (end[-1] >= 0xC0)
+        return 1;
+    if (end[-2] >= 0xE0)
+        return 2;
+    if (end[-3] >= 0xF0)
+        return 3;
+    return 0;
+}
+
+} // namespace glossik::detail
+
 #if defined(GLOSSIK_X86_KERNELS)
 #include <immintrin.h>
 
@@ -105,19 +122,6 @@ alignas(16) constexpr std::uint8_t kHigh[16] = {
 
 } // namespace utf8blocks
 
-// How many of the last bytes before end (at most three, all checked by the
-// blocks) belong to a character that goes on past end.
-inline std::size_t OpenTail(const unsigned char* end)
-{
-    if (end[-1] >= 0xC0)
-        return 1;
-    if (end[-2] >= 0xE0)
-        return 2;
-    if (end[-3] >= 0xF0)
-        return 3;
-    return 0;
-}
-
 #define GLOSSIK_BLOCKS_INLINE __attribute__((always_inline)) inline
 
 #pragma GCC push_options
@@ -195,7 +199,7 @@ GLOSSIK_BLOCKS_INLINE V OpenLimit()
 #pragma GCC pop_options
 
 #pragma GCC push_options
-#pragma GCC target("avx512f,avx512bw,avx512vbmi")
+#pragma GCC target("avx512f,avx512bw")
 namespace avx512 {
 
 // 64-byte vectors, one to a block.
@@ -249,16 +253,12 @@ GLOSSIK_BLOCKS_INLINE V Lookup(const std::uint8_t (&table)[16], V index)
                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(table))),
         index);
 }
+// The bytes n places before each byte of block, the first ones from prev:
+// prev's last 16 bytes and block's first 48 side by side, then each 16-byte
+// lane joined with the one before, as the 32-byte form does.
 template <int n> GLOSSIK_BLOCKS_INLINE V Before(V block, V prev)
 {
-    // Index 64 + i - n: the block's own byte, or for i < n one of prev's last.
-    const V index = _mm512_add_epi8(
-        _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-                        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
-                        25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6,
-                        5, 4, 3, 2, 1, 0),
-        Set1(64 - n));
-    return _mm512_permutex2var_epi8(prev, index, block);
+    return _mm512_alignr_epi8(block, _mm512_maskz_alignr_epi32(0xFFFF, block, prev, 12), 16 - n);
 }
 GLOSSIK_BLOCKS_INLINE V OpenLimit()
 {

@@ -6,6 +6,7 @@
 // pieces after a wrong byte are checked too.
 
 #include "Utf8Check.h"
+#include "ChunkIndex.h"
 #include "CpuFeatures.h"
 #include "Utf8Blocks.h"
 
@@ -275,6 +276,48 @@ TEST(Utf8Check, EveryBoundaryAtEveryCut)
             EXPECT_TRUE(MatchesInPieces(text)) << s.name << " after " << before;
         }
     }
+}
+
+// While a regular file's encoding is judged, the chunk index's scan runs
+// the check's blocks as it reads a chunk: the same state as the reference
+// decoder's, for each case at each place, also after a piece that left a
+// character open.
+TEST(Utf8Check, TheIndexScanChecksAsTheCheckDoes)
+{
+    for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(scan);
+        int ranInTheScan = 0;
+        for (const Sequence& s : Sequences()) {
+            for (std::size_t at : {0, 1, 61, 62, 63, 64, 65, 127, 128, 190, 250}) {
+                for (const bool open : {false, true}) {
+                    const std::string before = open ? "\xE3\x81" : "";
+                    std::string chunk = (open ? "\x82" : "") + std::string(at, 'a') + s.bytes;
+                    while (chunk.size() < 300)
+                        chunk += " ab\xE3\x81\x82"
+                                 "c";
+                    detail::Utf8Check check;
+                    check.Feed(before.data(), before.size());
+                    detail::Utf8Check::Blocks blocks = check.PlanBlocks(chunk.data(), chunk.size());
+                    detail::ChunkIndex index;
+                    index.Build(chunk.data(), chunk.size(), true, {}, &blocks);
+                    if (blocks.checked) {
+                        ++ranInTheScan;
+                        check.FinishBlocks(chunk.data(), chunk.size(), blocks);
+                    } else {
+                        check.Feed(chunk.data(), chunk.size());
+                    }
+                    const State got{check.Valid(), check.ValidWhole(), check.Multibyte()};
+                    EXPECT_EQ(got, Reference(before + chunk))
+                        << s.name << " at " << at << (open ? " after an open character" : "")
+                        << ", instruction set " << static_cast<int>(scan);
+                }
+            }
+        }
+        if (scan != detail::InstructionSet::Portable) {
+            EXPECT_GT(ranInTheScan, 0) << "instruction set " << static_cast<int>(scan);
+        }
+    }
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 #if defined(GLOSSIK_X86_KERNELS)

@@ -43,10 +43,12 @@ for program in glossik glossik-search; do
     fi
 done
 # What the program needs at run time beyond its libraries: Qt's Japanese
-# texts, and the input-method plugins (fcitx5's is a package of its own,
-# ibus's comes with libqt6gui6).
+# texts, the input-method plugins (fcitx5's is a package of its own,
+# ibus's comes with libqt6gui6), and the Wayland platform plugin for a
+# session without XWayland.
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in qt6-translations-l10n fcitx5-frontend-qt6 libqt6gui6 fonts-ipafont-gothic; do
+for needed in qt6-translations-l10n fcitx5-frontend-qt6 libqt6gui6 fonts-ipafont-gothic \
+    qt6-wayland; do
     case ", $depends," in
         *", $needed,"* | *", $needed ("*) ;;
         *)

@@ -424,7 +424,7 @@ struct SettingsCase {
     void (*make)(const QDir& config);
     const char* startError; // as shown, or nullptr
     const char* termFile;   // TermFileName after the start
-    const char* closeError; // as shown, or nullptr
+    const char* closeError; // as shown, "{config}" for the folder; or nullptr
     const char* kept;       // a file under the config folder whose bytes a failed close keeps
 };
 
@@ -460,7 +460,8 @@ TEST_P(SettingsFaultTest, ShownAsThePlatformDoesAndTheWindowGoesOn)
     if (c.closeError) {
         EXPECT_FALSE(closed);
         EXPECT_TRUE(form.isVisible());
-        EXPECT_EQ(errors_, QStringList{QString::fromUtf8(c.closeError)});
+        EXPECT_EQ(errors_, QStringList{QString::fromUtf8(c.closeError)
+                                           .replace(QStringLiteral("{config}"), config_.path())});
         if (c.kept) {
             EXPECT_EQ(ReadAll(kept), keptBytes);
         }
@@ -513,24 +514,30 @@ INSTANTIATE_TEST_SUITE_P(
                      "'NOR' のデータ型が不正です.", "kept.txt", nullptr, nullptr},
         SettingsCase{"SettingsFolderIsAFile",
                      [](const QDir& config) { Put(config.filePath("mivo"), "not a folder\n"); },
-                     nullptr, "word.txt", "キー SECTION1 の作成に失敗しました.", "mivo"},
+                     nullptr, "word.txt",
+                     "キー SECTION1 の作成に失敗しました\n{config}/mivo: フォルダーではありません.",
+                     "mivo"},
         // Something other than a file where the settings file belongs: the
         // defaults, said at the start, and nothing written at the close.
-        SettingsCase{"SettingsFileIsAFolder",
-                     [](const QDir& config) {
-                         config.mkpath("mivo/glossik.ini");
-                         Put(config.filePath("mivo/glossik.ini/inside"), "untouched\n");
-                     },
-                     "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.",
-                     "mivo/glossik.ini/inside"},
+        SettingsCase{
+            "SettingsFileIsAFolder",
+            [](const QDir& config) {
+                config.mkpath("mivo/glossik.ini");
+                Put(config.filePath("mivo/glossik.ini/inside"), "untouched\n");
+            },
+            "'FILE' のデータ型が不正です.", "word.txt",
+            "'FILE' の設定に失敗しました\n{config}/mivo/glossik.ini: 通常のファイルではありません.",
+            "mivo/glossik.ini/inside"},
         // Opened blocking, a FIFO hung the start and the close.
-        SettingsCase{"SettingsFileIsAFifo",
-                     [](const QDir& config) {
-                         config.mkpath("mivo");
-                         ::mkfifo(QFile::encodeName(config.filePath("mivo/glossik.ini")), 0600);
-                     },
-                     "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.",
-                     nullptr},
+        SettingsCase{
+            "SettingsFileIsAFifo",
+            [](const QDir& config) {
+                config.mkpath("mivo");
+                ::mkfifo(QFile::encodeName(config.filePath("mivo/glossik.ini")), 0600);
+            },
+            "'FILE' のデータ型が不正です.", "word.txt",
+            "'FILE' の設定に失敗しました\n{config}/mivo/glossik.ini: 通常のファイルではありません.",
+            nullptr},
         SettingsCase{
             "SettingsFileIsASocket",
             [](const QDir& config) {
@@ -544,7 +551,9 @@ INSTANTIATE_TEST_SUITE_P(
                 ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
                 ::close(fd);
             },
-            "'FILE' のデータ型が不正です.", "word.txt", "'FILE' の設定に失敗しました.", nullptr}),
+            "'FILE' のデータ型が不正です.", "word.txt",
+            "'FILE' の設定に失敗しました\n{config}/mivo/glossik.ini: 通常のファイルではありません.",
+            nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails where an earlier settings file stands: the earlier
@@ -554,6 +563,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct WriteFaultCase {
     const char* name;
     std::string (*fault)(const QByteArray& folder, const QByteArray& file);
+    const char* reason; // the message's second line, "{config}" for the folder
 };
 
 void PrintTo(const WriteFaultCase& c, std::ostream* os)
@@ -594,8 +604,10 @@ TEST_P(SettingsWriteFaultTest, EarlierFileStaysWhole)
         return out;
     });
     ::chmod(folder.constData(), 0755); // so that the folder can be cleaned up
-    EXPECT_EQ(out, "file earlier.txt\nstays open\n'FILE' の設定に失敗しました.\n" +
-                       FoundText(1).toStdString() + '\n');
+    const QString reason =
+        QString::fromUtf8(GetParam().reason).replace(QStringLiteral("{config}"), config_.path());
+    EXPECT_EQ(out, "file earlier.txt\nstays open\n'FILE' の設定に失敗しました\n" +
+                       reason.toStdString() + ".\n" + FoundText(1).toStdString() + '\n');
     EXPECT_EQ(ReadAll(IniPath()), earlier);
     EXPECT_EQ(QDir(config_.filePath("mivo"))
                   .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
@@ -613,7 +625,8 @@ INSTANTIATE_TEST_SUITE_P(
                                ::chmod(file.constData(), 0444) != 0)
                                return "cannot change the modes";
                            return DropToNobody();
-                       }},
+                       },
+                       "{config}/mivo: 書き込みが許可されていません"},
         // Any file grows to 16 bytes at most, as on a full disk.
         WriteFaultCase{"FileSizeLimit",
                        [](const QByteArray&, const QByteArray&) -> std::string {
@@ -624,7 +637,8 @@ INSTANTIATE_TEST_SUITE_P(
                            return ::setrlimit(RLIMIT_FSIZE, &limit) == 0
                                       ? ""
                                       : "cannot limit the file size";
-                       }}),
+                       },
+                       "{config}/mivo/glossik.ini: ファイルサイズの上限を超えました"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -157,6 +157,12 @@ template <class F> QString thrownMessage(F&& f)
     return QStringLiteral("<nothing thrown>");
 }
 
+// A message as expected, with "{home}" standing for the test's folder.
+QString atHome(const QString& message, const QString& home)
+{
+    return QString(message).replace(QStringLiteral("{home}"), home);
+}
+
 template <class Case> std::string caseName(const ::testing::TestParamInfo<Case>& info)
 {
     return info.param.name;
@@ -539,7 +545,7 @@ TEST_P(WriteFailureTest, StopsAtFirstValueAndChangesNothing)
         }
         return thrownMessage([] { WritePass("terms.txt", 1, 2, 3); });
     }();
-    EXPECT_EQ(message, GetParam().message);
+    EXPECT_EQ(message, atHome(GetParam().message, home_.path()));
     EXPECT_EQ(tree(), before);
 }
 
@@ -548,18 +554,23 @@ TEST_P(WriteFailureTest, StopsAtFirstValueAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(
     Values, WriteFailureTest,
     ::testing::Values(
-        WriteFailureCase{"FolderIsFile", [](const QString& home) { makeFile(home + "/mivo", "x"); },
-                         false, "キー SECTION1 の作成に失敗しました"},
+        WriteFailureCase{
+            "FolderIsFile", [](const QString& home) { makeFile(home + "/mivo", "x"); }, false,
+            "キー SECTION1 の作成に失敗しました\n{home}/mivo: フォルダーではありません"},
         WriteFailureCase{"IniIsFolder",
                          [](const QString& home) { QDir().mkpath(home + "/mivo/glossik.ini"); },
-                         false, "'FILE' の設定に失敗しました"},
+                         false,
+                         "'FILE' の設定に失敗しました\n{home}/mivo/glossik.ini: "
+                         "通常のファイルではありません"},
         WriteFailureCase{"DiskFull",
                          [](const QString& home) {
                              QDir().mkpath(home + "/mivo");
                              makeFile(home + "/mivo/glossik.ini",
                                       "[SECTION1]\nFILE=old.txt\nLEF=5\nNOR=0\nTOP=6\n");
                          },
-                         true, "'FILE' の設定に失敗しました"}),
+                         true,
+                         "'FILE' の設定に失敗しました\n{home}/mivo/glossik.ini: "
+                         "ファイルサイズの上限を超えました"}),
     caseName<WriteFailureCase>);
 
 TEST_F(SettingsStore, EachWriteIsOnDiskBeforeTheNext)
@@ -571,7 +582,8 @@ TEST_F(SettingsStore, EachWriteIsOnDiskBeforeTheNext)
         EXPECT_TRUE(cap.ok());
         return thrownMessage([&] { store.WriteInteger(Section, "TOP", 329); });
     }();
-    EXPECT_EQ(message, "'TOP' の設定に失敗しました");
+    EXPECT_EQ(message,
+              "'TOP' の設定に失敗しました\n" + iniPath() + ": ファイルサイズの上限を超えました");
     EXPECT_EQ(readIni(), "[SECTION1]\nFILE=new.txt\n");
     EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
 }
@@ -637,7 +649,7 @@ TEST_P(SpecialFileTest, WritePassWritesNothing)
     const QStringList entries = folderEntries();
     const HangGuard guard;
     EXPECT_EQ(thrownMessage([] { WritePass("terms.txt", 1, 2, 3); }),
-              "'FILE' の設定に失敗しました");
+              "'FILE' の設定に失敗しました\n" + iniPath() + ": 通常のファイルではありません");
     EXPECT_EQ(nodeState(iniPath()), before);
     EXPECT_EQ(folderEntries(), entries);
 }
@@ -700,18 +712,30 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& ini, const QString& home) {
                         QDir().mkpath(home + "/elsewhere");
                         return makeSymlink(home + "/elsewhere", ini);
-                    }},
-        // Far larger than settings ever are (a link to a big file, say): it is
-        // neither read whole nor replaced.
-        SpecialCase{"HugeFile",
-                    [](const QString& ini, const QString&) {
-                        QFile file(ini);
-                        return file.open(QIODevice::WriteOnly) &&
-                                       file.resize(kMaxSettingsFileSize + 1)
-                                   ? QString()
-                                   : QStringLiteral("cannot make a big file");
                     }}),
     caseName<SpecialCase>);
+
+// Far larger than settings ever are (a link to a big file, say): it is
+// neither read whole nor replaced, and both passes say so, not that a value
+// has the wrong type.
+TEST_F(SettingsStore, HugeFileIsReportedAsTooLarge)
+{
+    ASSERT_TRUE(QDir().mkpath(folderPath()));
+    {
+        QFile file(iniPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMaxSettingsFileSize + 1));
+    }
+    const QString before = nodeState(iniPath());
+    const QString why = iniPath() + ": ファイルが大きすぎます（1 MiB を超えています）";
+    StoredSettings read{"before.txt", 11, 22, 33};
+    EXPECT_EQ(thrownMessage([&] { ReadPass(read); }), "'FILE' の読み込みに失敗しました\n" + why);
+    EXPECT_EQ(read, (StoredSettings{"word.txt", 0, 0, 0}));
+    EXPECT_EQ(thrownMessage([] { WritePass("terms.txt", 1, 2, 3); }),
+              "'FILE' の設定に失敗しました\n" + why);
+    EXPECT_EQ(nodeState(iniPath()), before);
+    EXPECT_EQ(folderEntries(), QStringList("glossik.ini"));
+}
 
 // --- Symbolic links to a regular file are written through ------------------
 
@@ -785,11 +809,17 @@ TEST_F(SettingsStore, WriteRemovesOnlyStaleTemporariesOfOurs)
         bool removed;
     };
     // Named as ours and no longer written: removed. Anything else: kept.
-    const Entry entries[] = {{"glossik.ini.AbC123", true}, {"glossik.ini.zzzzzz", true},
-                             {"glossik.ini.AbC12", false}, {"glossik.ini.AbC1234", false},
-                             {"glossik.ini.bak", false},   {"glossik.ini.Ab-123", false},
-                             {"other.ini.AbC123", false},  {".glossik.ini.AbC123", false},
-                             {"glossik.ini.lock", false},  {"glossik.iniXAbC123", false}};
+    const Entry entries[] = {{"glossik.ini.AbC123", true},
+                             {"glossik.ini.zzzzzz", true},
+                             {"glossik.ini.AbC12", false},
+                             {"glossik.ini.AbC1234", false},
+                             {"glossik.ini.bak", false},
+                             {"glossik.ini.Ab-123", false},
+                             {"other.ini.AbC123", false},
+                             {".glossik.ini.AbC123", false},
+                             {"glossik.iniXAbC123", false},
+                             // The lock file a killed copy left: taken and removed.
+                             {"glossik.ini.lock", true}};
     for (const Entry& e : entries)
         makeFile(folderPath() + "/" + e.name, "[SECTION1]\nFILE=stale.txt\n");
     // One being written by another copy right now (it holds the lock).
@@ -1039,7 +1069,7 @@ TEST_P(FileSystemTest, FailedPassLeavesOldFileAndNextPassWritesAll)
             check(message == "<nothing thrown>", "first pass threw " + message.toStdString());
             check(contents() == whole, "first pass wrote " + contents().toStdString());
         } else {
-            check(message == c.message, "first pass: " + message.toStdString());
+            check(message == atHome(c.message, home), "first pass: " + message.toStdString());
             check(contents() == before, "file changed to " + contents().toStdString());
             const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
             check(left.filter(QStringLiteral("glossik.ini.")).isEmpty(),
@@ -1094,20 +1124,24 @@ INSTANTIATE_TEST_SUITE_P(
                            fill(home + "/mivo");
                            return why;
                        },
-                       "'FILE' の設定に失敗しました", removeFillers},
+                       "'FILE' の設定に失敗しました\n{home}/mivo/glossik.ini: "
+                       "ディスクに空きがありません",
+                       removeFillers},
         FileSystemCase{"NoInodeLeft",
                        [](const QString& home) {
                            std::string why = prepared(home, "size=1m,nr_inodes=4");
                            fillInodes(home + "/mivo");
                            return why;
                        },
-                       "'FILE' の設定に失敗しました", removeFillers},
+                       "'FILE' の設定に失敗しました\n{home}/mivo: ディスクに空きがありません",
+                       removeFillers},
         FileSystemCase{"ReadOnly",
                        [](const QString& home) {
                            std::string why = prepared(home, "size=64k");
                            return why.empty() ? remountReadOnly(home + "/mivo") : why;
                        },
-                       "'FILE' の設定に失敗しました",
+                       "'FILE' の設定に失敗しました\n{home}/mivo: "
+                       "読み取り専用のファイルシステムです",
                        [](const QString& home) {
                            ::mount(nullptr, QFile::encodeName(home + "/mivo").constData(), nullptr,
                                    MS_REMOUNT, nullptr);
@@ -1118,7 +1152,8 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string why = mountTmpfs(home, "size=64k");
                            return why.empty() ? remountReadOnly(home) : why;
                        },
-                       "キー SECTION1 の作成に失敗しました",
+                       "キー SECTION1 の作成に失敗しました\n{home}/mivo: "
+                       "読み取り専用のファイルシステムです",
                        [](const QString& home) {
                            ::mount(nullptr, QFile::encodeName(home).constData(), nullptr,
                                    MS_REMOUNT, nullptr);

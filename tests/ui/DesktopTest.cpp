@@ -589,6 +589,7 @@ struct PlatformCase {
     const char* name;
     std::map<std::string, QByteArray> env;
     QByteArray chosen;
+    bool xAnswers = true; // whether a server is behind DISPLAY
 };
 
 void PrintTo(const PlatformCase& c, std::ostream* os)
@@ -601,10 +602,13 @@ class PlatformTest : public ::testing::TestWithParam<PlatformCase> {};
 TEST_P(PlatformTest, ChoosesXcbOnlyForAWaylandSessionWithAnXServerAndNoChoiceMade)
 {
     const auto& env = GetParam().env;
-    const QByteArray chosen = ChosenPlatform([&env](const char* name) {
-        const auto it = env.find(name);
-        return it == env.end() ? QByteArray() : it->second;
-    });
+    const bool xAnswers = GetParam().xAnswers;
+    const QByteArray chosen = ChosenPlatform(
+        [&env](const char* name) {
+            const auto it = env.find(name);
+            return it == env.end() ? QByteArray() : it->second;
+        },
+        [xAnswers](const QByteArray&) { return xAnswers; });
     EXPECT_EQ(chosen, GetParam().chosen);
 }
 
@@ -617,6 +621,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{
             "SessionTypeAndX", {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":1"}}, "xcb;wayland"},
         PlatformCase{"WaylandWithoutX", {{"WAYLAND_DISPLAY", "wayland-0"}}, ""},
+        // DISPLAY names a server that is not there: Wayland at once.
+        PlatformCase{"WaylandAndAStaleDisplay",
+                     {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":77"}},
+                     "wayland",
+                     false},
         PlatformCase{
             "WaylandWithEmptyDisplay", {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ""}}, ""},
         PlatformCase{

@@ -114,9 +114,8 @@ TEST_F(WindowTest, FailedWriteKeepsTheWindowOpenAndTheNextCloseTriesAgain)
     ASSERT_TRUE(QDir().mkpath(IniPath())); // a folder where the file must go
     EXPECT_FALSE(form.close());
     EXPECT_TRUE(form.isVisible());
-    ASSERT_EQ(errors_.size(), 1);
-    EXPECT_TRUE(errors_.front().endsWith(QStringLiteral("の設定に失敗しました.")))
-        << errors_.front().toStdString();
+    EXPECT_EQ(errors_, QStringList("'FILE' の設定に失敗しました\n" + IniPath() +
+                                   ": 通常のファイルではありません."));
     ASSERT_TRUE(QDir(IniPath()).removeRecursively());
     EXPECT_TRUE(form.close());
     EXPECT_EQ(IniValue("FILE"), QStringLiteral("word.txt"));
