@@ -52,6 +52,8 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
       lowered_(prefix ? Lowered(text_, encoding) : std::string()), prefix_(prefix),
       encoding_(encoding)
 {
+    if (unicode_)
+        changes_ = std::make_unique<forms::ChangeFilter>(text_);
     if (prefix && !text_.empty())
         FindFirstBytes();
     auto commonness = [&](std::size_t i) {
@@ -69,7 +71,7 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
 
 Probe Pass::StreamProbe() const
 {
-    if (canonical_ || unicode_ || text_.empty())
+    if (canonical_ || text_.empty())
         return {};
     if (prefix_)
         return anyFirst_ ? Probe{} : Probe{Probe::Kind::FieldStart, first_[0], first_[1]};

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +51,10 @@ public:
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing
-    // for a text matched on a copy in other codes, whose bytes the index does
-    // not see.
+    // for a text matched on a copy in other codes (code page 932), whose bytes
+    // the index does not see. A text in UTF-8's one form keeps its probe: a
+    // chunk without a change that bears on it is searched as it stands, and
+    // one with such a change is copied and indexed afresh.
     Probe StreamProbe() const;
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
@@ -125,8 +128,10 @@ private:
             size =
                 std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
         }
-        if (forms::NextChange(chunk.base, 0, size) == size) {
-            ScanBytes(chunk, deliver, false);
+        if (changes_->Next(chunk.base, 0, size) == size) {
+            // The bytes are the one form here: the index's probe, built on
+            // them, holds.
+            ScanBytes(chunk, deliver, true);
             return;
         }
         if (chunk.entries) {
@@ -342,6 +347,7 @@ private:
     bool prefix_;
     TextEncoding encoding_;
     mutable std::string scratch_; // the canonical copy of a chunk
+    std::unique_ptr<forms::ChangeFilter> changes_; // for a text in the one form
     mutable forms::CanonicalCopy copy_;
     mutable std::vector<Entry> copyEntries_;
     mutable ChunkIndex copyIndex_;

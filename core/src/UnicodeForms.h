@@ -34,6 +34,35 @@ bool HoldsVariant(std::string_view canonicalText);
 // The first position at or after from where a change starts, or size.
 std::size_t NextChange(const char* text, std::size_t from, std::size_t size);
 
+// The changes that may bear on one text in the one form: those that become
+// one of its characters (a Linux form, a compatibility ideograph, a
+// singleton), the marks its composed characters decompose into, and the
+// marks that join one of its characters into another. A chunk without any
+// compares as its bytes stand, so a file that holds changes elsewhere, or
+// none, is scanned for a few byte patterns only, not for every change.
+// Where a change may start: its lead byte and second byte, and for three
+// bytes the range of the third (0 for two).
+struct BytePattern {
+    unsigned char lead, second, lo, hi;
+};
+
+class ChangeFilter {
+public:
+    static constexpr std::size_t kMaxPatterns = 6; // past a handful, the full scan is as quick
+
+    explicit ChangeFilter(std::string_view canonicalText);
+    // The first position at or after from where such a change starts, or
+    // size.
+    std::size_t Next(const char* text, std::size_t from, std::size_t size) const;
+
+private:
+    std::size_t Candidate(const unsigned char* p, std::size_t i, std::size_t size) const;
+    bool every_ = false;      // too many to list: every change counts
+    bool rareLeads_ = false;  // some lie under lead bytes 0xCC-0xE1, 0xEA or 0xF0
+    std::vector<char32_t> points_; // sorted
+    std::vector<BytePattern> patterns_;
+};
+
 // A copy of a text in the one form, and where its changed runs lie. A run
 // never takes in a byte 0x20 or below, so field boundaries (separators, CR,
 // LF) map exactly.

@@ -321,6 +321,66 @@ TEST(UnicodeForms, EveryChangeIsFound)
     EXPECT_GT(changes, 2000u);
 }
 
+// A chunk is compared as its bytes stand unless it holds a change that
+// bears on the text: so wherever a change makes the text appear or vanish,
+// the text's filter must find that change. Each change alone, after each of
+// the text's characters, and inside the text; and the text decomposed.
+TEST(UnicodeForms, TheFilterFindsEveryChangeThatBearsOnTheText)
+{
+    std::vector<char32_t> changes;
+    for (char32_t c = 0x80; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string text = "a" + Utf8(c);
+        if (detail::forms::NextChange(text.data(), 0, text.size()) == 1)
+            changes.push_back(c);
+    }
+    ASSERT_GT(changes.size(), 2000u);
+    for (const char* typed : {"がっこう", "～", "神様", "\\x", "~", "パーク", "Åström",
+                              "ǻ", "−１", "−", "ダ", "―１", "￠"}) {
+        const std::string text = detail::forms::Canonical(typed);
+        ASSERT_TRUE(detail::forms::HoldsVariant(text)) << typed;
+        const detail::forms::ChangeFilter filter(text);
+        // the text's character boundaries
+        std::vector<std::size_t> cuts;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                cuts.push_back(i);
+        cuts.push_back(text.size());
+        auto check = [&](const std::string& file, char32_t c) {
+            const bool raw = file.find(text) != std::string::npos;
+            const bool canonical =
+                detail::forms::Canonical(file).find(text) != std::string::npos;
+            if (raw == canonical)
+                return;
+            const std::string padded = std::string(70, 'q') + file + std::string(70, 'q');
+            EXPECT_LT(filter.Next(padded.data(), 0, padded.size()), padded.size())
+                << typed << " U+" << std::hex << static_cast<unsigned>(c);
+        };
+        for (const char32_t c : changes) {
+            const std::string one = Utf8(c);
+            check(one, c);
+            for (std::size_t cut : cuts)
+                check(text.substr(0, cut) + one + text.substr(cut), c);
+        }
+        utf8proc_uint8_t* nfd = nullptr;
+        const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                                    static_cast<utf8proc_ssize_t>(text.size()), &nfd,
+                                    static_cast<utf8proc_option_t>(UTF8PROC_STABLE |
+                                                                   UTF8PROC_DECOMPOSE));
+        ASSERT_GE(n, 0);
+        check(std::string(reinterpret_cast<const char*>(nfd), static_cast<std::size_t>(n)), 0);
+        std::free(nfd);
+    }
+    // Nothing that bears on がっこう: a file full of other changes passes.
+    const detail::forms::ChangeFilter kana(detail::forms::Canonical("がっこう"));
+    const std::string others = std::string(100, 'x') + "\u301C\uFA19\u00A5\u0301\u309Aか" +
+                               std::string(100, 'x');
+    EXPECT_EQ(kana.Next(others.data(), 0, others.size()), others.size());
+    const std::string dakuten = others + "\u3099" + std::string(100, 'y');
+    EXPECT_EQ(kana.Next(dakuten.data(), 0, dakuten.size()), others.size());
+}
+
 TEST(UnicodeForms, CopyMapsOffsetsBackToTheFile)
 {
     detail::forms::CanonicalCopy copy;
