@@ -1,5 +1,6 @@
 #include "Arguments.h"
 
+#include <optional>
 #include <utility>
 
 namespace glossik::cli {
@@ -71,8 +72,13 @@ Request Only(Request::Kind kind)
 
 Request ParseArguments(int argc, char** argv)
 {
+    // As other command-line tools do: a wrong option is an error wherever it
+    // stands, --help and --version win over everything else, and the order
+    // of the options changes nothing.
     Request request;
     Options& options = request.options;
+    std::optional<Request::Kind> only;
+    std::string textMistake;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -104,18 +110,22 @@ Request ParseArguments(int argc, char** argv)
             } else if (arg.starts_with("--file=")) {
                 options.file = std::string(arg.substr(7));
             } else if (arg == "--help" || arg == "-h") {
-                return Only(Request::Kind::Help);
+                only = only.value_or(Request::Kind::Help);
             } else if (arg == "--version") {
-                return Only(Request::Kind::Version);
+                only = only.value_or(Request::Kind::Version);
             } else {
                 return Mistake("unknown option '" + std::string(arg) + "'");
             }
         } else if (options.text) {
-            return Mistake("more than one search text");
+            textMistake = "more than one search text";
         } else {
             options.text = argv[i];
         }
     }
+    if (only)
+        return Only(*only);
+    if (!textMistake.empty())
+        return Mistake(textMistake);
     if (!options.text)
         return Mistake("no search text given");
     return request;

@@ -135,6 +135,7 @@ void TFZel::SpeedButton2Click()
     Sgrid->CellsChanged(0, unit_.HitCount - 1);
     if (unit_.HitCount > 0) {
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound);
+        Lb_ex->setToolTip(QString());
         SetHeight(kExpandedHeight);
     } else {
         ShowCompact(kNotFound);
@@ -152,6 +153,10 @@ void TFZel::ResetToCompact(const QString& message)
 void TFZel::ShowCompact(const QString& message)
 {
     Lb_ex->setText(message);
+    // A message wider than the status line (a long path, an error's reason)
+    // is there whole when the pointer rests on it.
+    Lb_ex->setToolTip(Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width() ? message
+                                                                                       : QString());
     SetHeight(kCompactHeight);
     ReleaseSearchMemory();
 }
@@ -167,6 +172,7 @@ void TFZel::R1Click()
 {
     Edit1->setText(QString());
     Lb_ex->setText(kPrompt);
+    Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
     unit_.SearchText.clear();
     for (int32_t row = 0; row < unit_.HitCount; ++row) {

@@ -29,8 +29,17 @@ ByteSource::~ByteSource() = default;
 
 void ByteSource::ConvertUtf16(bool bigEndian, std::string head)
 {
-    utf16_ = std::make_unique<Utf16ToUtf8>(bigEndian);
-    utf16_->Feed(head.data(), head.size(), converted_);
+    auto converter = std::make_unique<Utf16ToUtf8>(bigEndian);
+    std::string converted;
+    converter->Feed(head.data(), head.size(), converted);
+    ConvertUtf16(std::move(converter), std::move(converted));
+}
+
+void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted)
+{
+    utf16_ = std::move(converter);
+    converted_ = std::move(converted);
+    convertedAt_ = 0;
     regular_ = false;
     holes_ = false;
     size_ = -1;

@@ -49,6 +49,9 @@ public:
     // stream read once, like a pipe); head holds bytes already read from
     // it, which come first.
     void ConvertUtf16(bool bigEndian, std::string head);
+    // The same after a part was converted already: that part first, then
+    // the rest through converter, which holds what the part left open.
+    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted);
     int Descriptor() const { return fd_; }
 
 private:

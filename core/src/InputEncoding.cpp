@@ -50,14 +50,26 @@ LoadStatus SpoolUtf16(ByteSource& source, std::int64_t start, const std::string&
     source.KeepHoles();
     if (source.Regular() && !source.Seek(start + static_cast<std::int64_t>(markLength)))
         return LoadStatus::ReadError;
-    Utf16ToUtf8 convert(bigEndian);
+    auto convert = std::make_unique<Utf16ToUtf8>(bigEndian);
     std::string out;
     if (!source.Regular())
-        convert.Feed(head.data() + markLength, head.size() - markLength, out);
+        convert->Feed(head.data() + markLength, head.size() - markLength, out);
     std::unique_ptr<char[]> block(new char[kBlock]);
+    std::size_t written = 0;
     for (;;) {
-        if (!scratch.Write(out))
-            return LoadStatus::ScratchError;
+        // Written out piece by piece, so that a full disk leaves a known part.
+        if (!scratch.Write(out) || !scratch.Flush()) {
+            // What went out comes back, and the rest is turned into UTF-8 as
+            // it is read.
+            std::string converted;
+            if (!scratch.ReadBack(written, converted))
+                return LoadStatus::ScratchError;
+            converted += out;
+            scratch.Close();
+            source.ConvertUtf16(std::move(convert), std::move(converted));
+            return LoadStatus::Loaded;
+        }
+        written += out.size();
         out.clear();
         if (eof)
             break;
@@ -66,9 +78,9 @@ LoadStatus SpoolUtf16(ByteSource& source, std::int64_t start, const std::string&
             return LoadStatus::ReadError;
         eof = got == 0;
         if (eof)
-            convert.Finish(out);
+            convert->Finish(out);
         else
-            convert.Feed(block.get(), static_cast<std::size_t>(got), out);
+            convert->Feed(block.get(), static_cast<std::size_t>(got), out);
     }
     if (!scratch.Rewind())
         return LoadStatus::ScratchError;

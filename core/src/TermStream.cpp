@@ -202,7 +202,10 @@ bool TermStream::PrepareScratch()
         return true;
     // Without a place for a scratch file the entry is kept in memory: it is
     // to be shown if it is a hit, so it is held one way or the other.
+    teeLost_ = false;
     teeToMemory_ = !scratch_.IsOpen() && !scratch_.Open();
+    if (teeToMemory_)
+        teeError_ = errno;
     return teeToMemory_ || scratch_.Truncate();
 }
 
@@ -217,6 +220,7 @@ bool TermStream::Tee(bool tee, const char* data, std::size_t size)
             return true;
         }
         // A full disk: what went out comes back, and the rest stays here.
+        teeError_ = errno;
         if (!scratch_.ReadBack(teeBytes_, teeMemory_)) {
             scratchError_ = errno ? errno : EIO;
             return false;
@@ -224,6 +228,16 @@ bool TermStream::Tee(bool tee, const char* data, std::size_t size)
         scratch_.Close();
         teeToMemory_ = true;
     }
+    // Memory holds an entry up to a bound; past it the entry is only judged,
+    // and should it be a hit, the search fails for want of a scratch file.
+    if (teeLost_ || teeMemory_.size() + size > kTeeInMemory) {
+        teeLost_ = true;
+        std::string().swap(teeMemory_);
+        return true;
+    }
+    if (teeMemory_.capacity() < teeMemory_.size() + size)
+        teeMemory_.reserve(
+            std::min(std::max(2 * teeMemory_.capacity(), teeMemory_.size() + size), kTeeInMemory));
     teeMemory_.append(data, size);
     return true;
 }
@@ -318,6 +332,10 @@ bool TermStream::FinishLong(std::size_t& kept, std::size_t at, std::size_t size,
             if (!sink.TakeLongEntry(source_, 0, hits))
                 return false;
         } else if (teeToMemory_) {
+            if (teeLost_) {
+                scratchError_ = teeError_ ? teeError_ : ENOSPC;
+                return false;
+            }
             ByteSource held(-1);
             held.PutBack(std::move(teeMemory_));
             teeMemory_ = {};

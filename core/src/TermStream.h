@@ -134,6 +134,9 @@ private:
     bool teeToMemory_ = false; // no scratch file: the long entry is kept here
     std::string teeMemory_;
     std::size_t teeBytes_ = 0; // of the entry, in the scratch file
+    static constexpr std::size_t kTeeInMemory = std::size_t{32} << 20;
+    bool teeLost_ = false; // the entry outgrew memory: it cannot be shown
+    int teeError_ = 0;     // why no scratch file took it
 };
 
 } // namespace glossik::detail

@@ -75,6 +75,17 @@ check emoji 0 "$(printf 'x\t\360\237\230\200')" "$bin" --file emoji.txt 😀
 printf '\377\376' >mark-only.txt
 check mark-only 1 "" "$bin" --file mark-only.txt x
 check version 0 "$("$bin" --version)" "$bin" --version
+# The order of the options changes nothing: a wrong option is an error
+# wherever it stands, and --help or --version need no search text.
+for args in "--version --bogus" "--bogus --version" "--help --bogus a" "a --bogus --help"; do
+    # shellcheck disable=SC2086
+    check "order-$args" 2 "" "$bin" $args
+done
+for args in "--version a b" "a b --version" "--count --version" "--version --count"; do
+    # shellcheck disable=SC2086
+    check "order-$args" 0 "$("$bin" --version)" "$bin" $args
+done
+check order-help-after-text 0 "$("$bin" --help)" "$bin" a --help
 "$bin" --version | grep -q '^glossik-search [0-9]' && passes=$((passes + 1)) || { failures=$((failures + 1)); echo "FAIL version text"; }
 
 check missing-file 2 "" "$bin" --file "$dir/none.txt" a
@@ -225,8 +236,15 @@ shell_case pipe-utf8-late-no-scratch 0 "$(printf '日本\tnihon')" "" \
 long32="{ head -c 33554432 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
 shell_case long-field-pipe-count-no-scratch 0 1 "" \
     "$long32 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --count --file - def"
+long16="{ head -c 16777216 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
 shell_case long-field-pipe-no-scratch-shown 0 2 "" \
-    "$long32 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --file - abc | wc -l"
+    "$long16 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --file - abc | wc -l"
+# Held in memory only up to a bound (besides the pipe's first 64 MiB, held
+# while its encoding is judged): an entry past it that is no hit costs no
+# more memory than that, however long it is.
+long400="{ head -c 400000000 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
+shell_case long-field-pipe-no-scratch-bounded 0 "$(printf 'abc\tdef')" "" \
+    "$long400 | (ulimit -v 300000 && TMPDIR=/nonexistent/glossik \$bin --file - def)"
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
     # A full scratch file system: what would not fit stays in memory.
@@ -239,6 +257,15 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
         "$full; export TMPDIR; \$bin --file \"\$dir/held-wide.txt\" ab | wc -l'"
     shell_case scratch-disk-full-pipe-count 0 1000000 "" \
         "$full; export TMPDIR; yes ab | head -n 2000000 | \$bin --count --file - ab'"
+    # A UTF-16 file whose UTF-8 copy does not fit: what went out comes back
+    # and the rest is turned into UTF-8 as it is read.
+    for i in $(seq 3000); do cat "$dir/word8.txt"; done | iconv -f UTF-8 -t UTF-16 >"$dir/big16.txt"
+    shell_case scratch-disk-full-utf16 0 3000 "" \
+        "$full; export TMPDIR; \$bin --count --file \"\$dir/big16.txt\" test'"
+    shell_case scratch-disk-full-utf16-pipe 0 3000 "" \
+        "$full; export TMPDIR; \$bin --count --file - test <\"\$dir/big16.txt\"'"
+    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do "$bin" --file "$dir/word8.txt" test; done)" "" \
+        "$full; export TMPDIR; \$bin --file \"\$dir/big16.txt\" test'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
 fi

@@ -23,7 +23,7 @@
 namespace glossik::ui::test {
 namespace {
 
-enum class Outcome { Hits, NotFound, CannotOpen };
+enum class Outcome { Hits, NotFound, CannotOpen, CannotRead };
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -98,9 +98,13 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
     int hits = c.outcome == Outcome::Hits ? c.hits : 0;
     if (hits < 0)
         hits = StreamingHits(work_.filePath("word.txt"), QString::fromUtf8(c.typed));
-    const QString status = c.outcome == Outcome::Hits       ? FoundText(hits)
-                           : c.outcome == Outcome::NotFound ? kNotFound
-                                                            : CannotOpenText(c.fileName);
+    const QString status =
+        c.outcome == Outcome::Hits       ? FoundText(hits)
+        : c.outcome == Outcome::NotFound ? kNotFound
+        : c.outcome == Outcome::CannotRead
+            ? QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+                  .arg(QString::fromUtf8(c.fileName), QString::fromLocal8Bit(std::strerror(EIO)))
+            : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.
     for (int round = 1; round <= 2; ++round) {
@@ -166,12 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
                          Put(config.filePath("mivo/glossik.ini"), "[SECTION1]\nFILE=\n");
                      },
                      "a", Outcome::CannotOpen, 0, "", nullptr},
-        // Opens, but the first read fails (EIO): the load ends there, empty.
+        // Opens, but the first read fails (EIO): an error with its reason,
+        // never "not found".
         TermFileCase{"ReadFailsAfterOpening",
                      [](const QDir& work, const QDir&) {
                          Link("/proc/self/mem", work.filePath("word.txt"));
                      },
-                     "a", Outcome::NotFound, 0, nullptr, nullptr},
+                     "a", Outcome::CannotRead, 0, "word.txt", nullptr},
         TermFileCase{"EmptyFile",
                      [](const QDir& work, const QDir&) { Put(work.filePath("word.txt"), {}); }, "a",
                      Outcome::NotFound, 0, nullptr, nullptr},

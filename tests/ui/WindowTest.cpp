@@ -183,6 +183,8 @@ TEST_F(WindowTest, AReadErrorIsReportedWithItsReason)
                   .arg(QString::fromLocal8Bit(std::strerror(EIO))));
     EXPECT_EQ(form.height(), 110);
     EXPECT_EQ(unit_->HitCount, 0);
+    // Wider than the status line: the whole of it rests in the tooltip.
+    EXPECT_EQ(form.Lb_ex->toolTip(), form.Lb_ex->text());
 }
 
 TEST_F(WindowTest, HitsFillTheGridInFileOrderAndFallbackKeepsTheBox)
