@@ -221,12 +221,12 @@ shell_case regular-held-hits-count-no-scratch 0 1500000 "" \
     "TMPDIR=/nonexistent/glossik \$bin --count --file \"\$dir/held.txt\" ab"
 # A UTF-16 file is turned into UTF-8 in a scratch file; without one, as it is
 # read, and the answer is the same.
-iconv -f CP932 -t UTF-16 "$dir/word.txt" >"$dir/word16.txt"
-shell_case utf16-no-scratch 0 "$("$bin" --file "$dir/word.txt" test)" "" \
+iconv -f UTF-8 -t UTF-16 "$dir/word8.txt" >"$dir/word16.txt"
+shell_case utf16-no-scratch 0 "$("$bin" --file "$dir/word8.txt" test)" "" \
     "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/word16.txt\" test"
-shell_case utf16-no-scratch-forced 0 "$("$bin" --file "$dir/word.txt" test)" "" \
+shell_case utf16-no-scratch-forced 0 "$("$bin" --file "$dir/word8.txt" test)" "" \
     "TMPDIR=/nonexistent/glossik \$bin --encoding utf-16 --file - test <\"\$dir/word16.txt\""
-shell_case utf16-no-scratch-fallback 0 "$("$bin" --file "$dir/word.txt" testXYZW)" "" \
+shell_case utf16-no-scratch-fallback 0 "$("$bin" --file "$dir/word8.txt" testXYZW)" "" \
     "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/word16.txt\" testXYZW"
 # A pipe is judged on its first 64 MiB, with a scratch file or without one.
 shell_case pipe-utf8-late-no-scratch 0 "$(printf '日本\tnihon')" "" \
@@ -243,8 +243,12 @@ shell_case long-field-pipe-no-scratch-shown 0 2 "" \
 # while its encoding is judged): an entry past it that is no hit costs no
 # more memory than that, however long it is.
 long400="{ head -c 400000000 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
-shell_case long-field-pipe-no-scratch-bounded 0 "$(printf 'abc\tdef')" "" \
-    "$long400 | (ulimit -v 300000 && TMPDIR=/nonexistent/glossik \$bin --file - def)"
+if sh -c 'ulimit -v 300000 && "$1" --version' probe "$bin" >/dev/null 2>&1; then
+    shell_case long-field-pipe-no-scratch-bounded 0 "$(printf 'abc\tdef')" "" \
+        "$long400 | (ulimit -v 300000 && TMPDIR=/nonexistent/glossik \$bin --file - def)"
+else
+    echo "skip long-field-pipe-no-scratch-bounded: the build cannot run under ulimit -v (a sanitizer build?)"
+fi
 mkdir "$dir/small"
 if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null; then
     # A full scratch file system: what would not fit stays in memory.
