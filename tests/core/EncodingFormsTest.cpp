@@ -483,6 +483,17 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
 // A table remembers what the last whole search found a file to be, while
 // the file stays as it was; a file rewritten in place, even to the same
 // size, is judged afresh.
+// Loads the file into table afresh and searches it: the hits and the
+// encoding the table settled on.
+std::pair<int64_t, TextEncoding> LoadAndCount(TermTable& table, const std::filesystem::path& path,
+                                              const std::string& text)
+{
+    EXPECT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
+    SearchState state{text, 0, 0};
+    SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
+    return {state.HitCount, table.Encoding()};
+}
+
 TEST(Detection, AnUnchangedFileKeepsItsVerdictAndAChangedOneIsJudgedAgain)
 {
     std::string ascii;
@@ -497,12 +508,7 @@ TEST(Detection, AnUnchangedFileKeepsItsVerdictAndAChangedOneIsJudgedAgain)
     // Only a file left alone for a few seconds has its verdict kept.
     std::this_thread::sleep_for(std::chrono::milliseconds(3100));
     TermTable table;
-    auto search = [&](const std::string& text) {
-        EXPECT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
-        SearchState state{text, 0, 0};
-        SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
-        return std::make_pair(state.HitCount, table.Encoding());
-    };
+    auto search = [&](const std::string& text) { return LoadAndCount(table, path, text); };
     const std::string nihon8 = "\xE6\x97\xA5\xE6\x9C\xAC";
     const std::string nihon932 = "\x93\xFA\x96\x7B";
     EXPECT_EQ(search(nihon8), std::make_pair(int64_t{1}, TextEncoding::Utf8));
@@ -537,12 +543,7 @@ TEST(Detection, AVerdictIsNotKeptForFirstBytesChangedThroughAMapping)
     struct stat before {};
     ::fstat(fd, &before);
     TermTable table;
-    auto search = [&](const std::string& text) {
-        EXPECT_EQ(table.LoadTermFile(path.string()), LoadStatus::Loaded);
-        SearchState state{text, 0, 0};
-        SearchTerms(table, state, [](int64_t, std::string_view, std::string_view) {});
-        return std::make_pair(state.HitCount, table.Encoding());
-    };
+    auto search = [&](const std::string& text) { return LoadAndCount(table, path, text); };
     EXPECT_EQ(search("\xE6\x97\xA5\xE6\x9C\xAC"), std::make_pair(int64_t{1}, TextEncoding::Utf8));
     std::memcpy(mapped, cp932.data(), cp932.size());
     struct stat after {};
