@@ -103,8 +103,12 @@ int RunSearch(const Options& options)
     // The terminal's character set matters only when converting: --raw
     // leaves the locale alone.
     std::optional<TerminalText> terminal;
-    if (!options.raw)
+    if (!options.raw) {
         terminal.emplace();
+        // A term file must not drive the terminal; a pipe or a file gets the
+        // bytes as they are.
+        terminal->ShowControls(::isatty(STDOUT_FILENO) == 1);
+    }
     if (terminal && !terminal->IsValid())
         return Fail("this system cannot convert the terminal's character set '" +
                     terminal->CharsetName() + "'");

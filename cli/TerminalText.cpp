@@ -1,5 +1,7 @@
 #include "TerminalText.h"
 
+#include "ControlMarks.h"
+
 #include "glossik/Cp932Encoding.h"
 
 #include <cctype>
@@ -190,34 +192,59 @@ void AppendCode(int code, std::string& out)
 
 void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding file)
 {
+    // The text goes through UTF-8 (or the code page's characters) on its
+    // way to the terminal: there a control is one character, whatever the
+    // terminal's character set makes of its bytes, and becomes its mark.
+    auto utf8Out = [&](std::string_view utf8) {
+        if (marks_)
+            AppendMarkedUtf8(utf8, out);
+        else
+            out += utf8;
+    };
+    auto viaIconv = [&](std::string& utf8) {
+        if (marks_) {
+            marked_.clear();
+            AppendMarkedUtf8(utf8, marked_);
+            utf8.swap(marked_);
+        }
+        Convert(Handle(fromUtf8_), utf8, out, '?');
+    };
+    auto code = [&](char32_t c) {
+        if (marks_ && IsMarkedControl(c))
+            AppendControlMark(c, out);
+        else
+            AppendCode(encoding::EncodeChar(c), out);
+    };
+    scratch_.clear();
     if (file == TextEncoding::Utf8) {
         // A byte that starts no character shows as U+FFFD, never as itself.
-        if (kind_ == Kind::Utf8) {
-            encoding::AppendValidUtf8(bytes, out);
-            return;
-        }
-        scratch_.clear();
         encoding::AppendValidUtf8(bytes, scratch_);
-        if (kind_ == Kind::Iconv) {
-            Convert(Handle(fromUtf8_), scratch_, out, '?');
-            return;
+        if (kind_ == Kind::Utf8) {
+            utf8Out(scratch_);
+        } else if (kind_ == Kind::Iconv) {
+            viaIconv(scratch_);
+        } else {
+            for (std::size_t i = 0, width = 0; i < scratch_.size(); i += width)
+                code(DecodeUtf8(scratch_, i, width));
         }
-        for (std::size_t i = 0, width = 0; i < scratch_.size(); i += width)
-            AppendCode(encoding::EncodeChar(DecodeUtf8(scratch_, i, width)), out);
         return;
     }
     switch (kind_) {
     case Kind::Utf8:
-        encoding::AppendUtf8(bytes, out);
+        if (!marks_) {
+            encoding::AppendUtf8(bytes, out);
+            return;
+        }
+        encoding::AppendUtf8(bytes, scratch_);
+        utf8Out(scratch_);
         return;
     case Kind::Cp932:
         for (std::size_t i = 0, width = 0; i < bytes.size(); i += width)
-            AppendCode(encoding::EncodeChar(encoding::DecodeAt(bytes, i, width)), out);
+            code(encoding::DecodeAt(bytes, i, width));
         return;
     case Kind::Iconv:
-        scratch_.clear();
         encoding::AppendUtf8(bytes, scratch_);
-        Convert(Handle(fromUtf8_), scratch_, out, '?');
+        viaIconv(scratch_);
         return;
     }
 }

@@ -32,8 +32,11 @@ public:
     std::optional<std::string> SearchText(std::string_view text,
                                           TextEncoding file = TextEncoding::Cp932);
     // Field bytes as the terminal shows them; a character the terminal's
-    // character set cannot hold becomes "?".
+    // character set cannot hold becomes "?", and with ShowControls a control
+    // character its mark (ControlMarks.h).
     void Append(std::string_view bytes, std::string& out, TextEncoding file = TextEncoding::Cp932);
+    // For a terminal: a field's control characters as marks.
+    void ShowControls(bool on) { marks_ = on; }
 
 private:
     enum class Kind { Utf8, Cp932, Iconv };
@@ -42,6 +45,8 @@ private:
     void* toUtf8_;
     void* fromUtf8_;
     std::string scratch_;
+    std::string marked_;
+    bool marks_ = false;
 };
 
 } // namespace glossik::cli

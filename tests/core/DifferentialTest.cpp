@@ -203,14 +203,25 @@ bool MatchesBytes(const Entry& e, const std::string& text, bool prefix)
     return ContainsAtBoundary(e.right, text) || ContainsAtBoundary(e.left, text);
 }
 
-// The longest run of whole characters at the front that fits in limit bytes.
+// How the fallback counts text[0, end): a byte each, but a line feed that
+// is a character of its own (one the code page cannot hold) counts 2.
+std::size_t Counted(const std::string& text, std::size_t end)
+{
+    std::size_t counted = end;
+    for (std::size_t start : CharStarts(text))
+        if (start < end && text[start] == '\n')
+            ++counted;
+    return counted;
+}
+
+// The longest run of whole characters at the front that counts at most limit.
 std::string Cut(const std::string& text, std::size_t limit)
 {
     std::size_t end = 0;
     std::vector<std::size_t> ends = CharStarts(text);
     ends.push_back(text.size());
     for (std::size_t e : ends)
-        if (e <= limit)
+        if (Counted(text, e) <= limit)
             end = e;
     return text.substr(0, end);
 }
@@ -229,7 +240,7 @@ Outcome Search(const std::vector<Entry>& entries, const std::string& text, bool 
     pass();
     if (!prefix) {
         for (std::size_t limit : {6, 4}) {
-            if (out.hits.empty() && out.finalText.size() > limit) {
+            if (out.hits.empty() && Counted(out.finalText, out.finalText.size()) > limit) {
                 out.finalText = Cut(out.finalText, limit);
                 pass();
             }
