@@ -40,10 +40,10 @@ void AppendUtf8(char32_t c, std::string& out)
 std::vector<char32_t> NfcChars(const std::string& text)
 {
     utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t length = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-        static_cast<utf8proc_ssize_t>(text.size()), &mapped,
-        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     std::vector<char32_t> out;
     if (length < 0)
         return out;
@@ -92,7 +92,11 @@ struct Tables {
             int boundclass = 0;
             const utf8proc_ssize_t n = utf8proc_decompose_char(
                 static_cast<utf8proc_int32_t>(c), parts, 8, UTF8PROC_DECOMPOSE, &boundclass);
-            if (n == 1 || p->comp_exclusion) {
+            // A decomposition that starts with a mark (U+0344 is U+0308
+            // U+0301) is excluded by rule, not listed with the others.
+            const bool startsWithMark =
+                p->combining_class != 0 || utf8proc_get_property(parts[0])->combining_class != 0;
+            if (n == 1 || p->comp_exclusion || startsWithMark) {
                 // A singleton or an excluded composition: NFC never writes it.
                 change.set(c);
                 std::string one;
@@ -150,7 +154,8 @@ void WriteRanges(std::FILE* out, const char* name, const std::bitset<kTableEnd>&
     std::fprintf(out, "constexpr CodeRange %s[%zu] = {\n", name, ranges.size());
     for (std::size_t i = 0; i < ranges.size(); ++i)
         std::fprintf(out, "%s{0x%05X, 0x%05X},%s", i % 4 == 0 ? "    " : "",
-                     static_cast<unsigned>(ranges[i].first), static_cast<unsigned>(ranges[i].second),
+                     static_cast<unsigned>(ranges[i].first),
+                     static_cast<unsigned>(ranges[i].second),
                      i % 4 == 3 || i + 1 == ranges.size() ? "\n" : " ");
     std::fprintf(out, "};\n\n");
 }
@@ -180,8 +185,9 @@ int main(int argc, char** argv)
         std::perror(argv[1]);
         return 1;
     }
-    std::fprintf(out, "// Generated at build time by tools/make-form-tables.cpp from utf8proc "
-                      "%s; do not edit.\n\n",
+    std::fprintf(out,
+                 "// Generated at build time by tools/make-form-tables.cpp from utf8proc "
+                 "%s; do not edit.\n\n",
                  utf8proc_version());
     WriteRanges(out, "kChangeRanges", t.change);
     WriteRanges(out, "kJoinsRanges", t.joins);

@@ -192,8 +192,9 @@ private:
             const auto [right, rightLength] = field(e.right, e.rightLength);
             copyEntries_.push_back({left, right, leftLength, rightLength});
         }
-        Scan(scratch_.data(), copyEntries_,
-             [&](const Entry& e) { deliver(entries[static_cast<std::size_t>(&e - copyEntries_.data())]); });
+        Scan(scratch_.data(), copyEntries_, [&](const Entry& e) {
+            deliver(entries[static_cast<std::size_t>(&e - copyEntries_.data())]);
+        });
     }
 
     // Kept out of line, so that the usual byte path compiles as it would
@@ -346,13 +347,13 @@ private:
     std::string lowered_;
     bool prefix_;
     TextEncoding encoding_;
-    mutable std::string scratch_; // the canonical copy of a chunk
+    mutable std::string scratch_;                  // the canonical copy of a chunk
     std::unique_ptr<forms::ChangeFilter> changes_; // for a text in the one form
     mutable forms::CanonicalCopy copy_;
     mutable std::vector<Entry> copyEntries_;
     mutable ChunkIndex copyIndex_;
-    std::size_t anchor_ = 0;      // the rarest byte, for memchr
-    std::size_t pairAt_ = 0;      // the rarest pair of bytes, for the index's probe
+    std::size_t anchor_ = 0; // the rarest byte, for memchr
+    std::size_t pairAt_ = 0; // the rarest pair of bytes, for the index's probe
     char first_[2] = {0, 0};
     bool anyFirst_ = false;
 };

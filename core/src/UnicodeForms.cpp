@@ -51,10 +51,10 @@ void AppendUtf8(char32_t c, std::string& out)
 std::string Nfc(std::string_view text)
 {
     utf8proc_uint8_t* mapped = nullptr;
-    const utf8proc_ssize_t length = utf8proc_map(
-        reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-        static_cast<utf8proc_ssize_t>(text.size()), &mapped,
-        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (length < 0)
         return std::string(text);
     const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
@@ -103,8 +103,7 @@ bool Test(const Bits& set, char32_t c)
 char32_t Decode(const unsigned char* p, std::size_t i, std::size_t size, std::size_t& length)
 {
     utf8proc_int32_t c = -1;
-    const utf8proc_ssize_t n =
-        utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(size - i), &c);
+    const utf8proc_ssize_t n = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(size - i), &c);
     length = n > 0 ? static_cast<std::size_t>(n) : 0;
     return n > 0 ? static_cast<char32_t>(c) : 0;
 }
@@ -161,18 +160,16 @@ std::size_t NextCandidate(const unsigned char* p, std::size_t i, std::size_t siz
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
         __m128i m = any(any(in(v0, 0xCC, 0xDF), any(eq(v0, 0xE0), eq(v0, 0xE1))),
                         any(eq(v0, 0xEA), eq(v0, 0xF0)));
-        m = any(m, both(eq(v0, 0xC2), any(any(eq(v1, 0xA2), eq(v1, 0xA3)),
-                                          any(eq(v1, 0xA5), eq(v1, 0xAC)))));
+        m = any(m, both(eq(v0, 0xC2),
+                        any(any(eq(v1, 0xA2), eq(v1, 0xA3)), any(eq(v1, 0xA5), eq(v1, 0xAC)))));
         const __m128i e2second =
             any(any(any(eq(v1, 0x83), eq(v1, 0x84)), any(eq(v1, 0x88), eq(v1, 0x8C))),
                 any(any(eq(v1, 0xAB), eq(v1, 0xB3)), any(eq(v1, 0xB5), eq(v1, 0xB7))));
-        const __m128i e280 =
-            both(eq(v1, 0x80), any(any(in(v2, 0x80, 0x81), eq(v2, 0x94)),
-                                   any(eq(v2, 0x96), eq(v2, 0xBE))));
+        const __m128i e280 = both(eq(v1, 0x80), any(any(in(v2, 0x80, 0x81), eq(v2, 0x94)),
+                                                    any(eq(v2, 0x96), eq(v2, 0xBE))));
         m = any(m, both(eq(v0, 0xE2), any(e2second, e280)));
-        const __m128i e3 =
-            any(both(eq(v1, 0x80), any(eq(v2, 0x9C), in(v2, 0xAA, 0xAF))),
-                both(eq(v1, 0x82), in(v2, 0x99, 0x9A)));
+        const __m128i e3 = any(both(eq(v1, 0x80), any(eq(v2, 0x9C), in(v2, 0xAA, 0xAF))),
+                               both(eq(v1, 0x82), in(v2, 0x99, 0x9A)));
         m = any(m, both(eq(v0, 0xE3), e3));
         m = any(m, both(eq(v0, 0xEF), any(in(v1, 0xA4, 0xAD), eq(v1, 0xB8))));
         if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)))
@@ -255,12 +252,33 @@ ChangeFilter::ChangeFilter(std::string_view canonicalText)
         addAll(kCompositions, c);
         utf8proc_int32_t parts[8];
         int boundclass = 0;
-        const utf8proc_ssize_t n = utf8proc_decompose_char(
-            static_cast<utf8proc_int32_t>(c), parts, 8, UTF8PROC_DECOMPOSE, &boundclass);
-        for (utf8proc_ssize_t k = 1; k < n && k < 8; ++k)
-            if (Test(kChange, static_cast<char32_t>(parts[k])))
-                points_.push_back(static_cast<char32_t>(parts[k]));
+        const utf8proc_ssize_t n = utf8proc_decompose_char(static_cast<utf8proc_int32_t>(c), parts,
+                                                           8, UTF8PROC_DECOMPOSE, &boundclass);
+        // A mark written after a composed character is put in order
+        // before its marks and may join the base first (ǻ and a dot below
+        // become ạ with a ring and an acute): the marks that join each
+        // step of the character count too.
+        std::string step;
+        for (utf8proc_ssize_t k = 0; k < n && k < 8; ++k) {
+            const auto part = static_cast<char32_t>(parts[k]);
+            if (k > 0 && Test(kChange, part))
+                points_.push_back(part);
+            if (k + 1 == n)
+                break;
+            AppendUtf8(part, step);
+            const std::string composed = Nfc(step);
+            std::size_t stepLength = 0;
+            const char32_t base = Decode(reinterpret_cast<const unsigned char*>(composed.data()), 0,
+                                         composed.size(), stepLength);
+            if (stepLength == composed.size())
+                addAll(kCompositions, base);
+        }
     }
+    // A change that becomes one of those marks (U+0341 is U+0301, U+0344 is
+    // U+0308 U+0301) counts as the mark does.
+    const std::size_t marks = points_.size();
+    for (std::size_t k = 0; k < marks; ++k)
+        addAll(kImages, points_[k]);
     std::sort(points_.begin(), points_.end());
     points_.erase(std::unique(points_.begin(), points_.end()), points_.end());
     for (const char32_t c : points_) {
@@ -339,9 +357,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LessOrEqual(__m256
     return _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v);
 }
 
-__attribute__((target("avx2"))) std::size_t
-CandidateAvx2(const unsigned char* p, std::size_t i, std::size_t size, bool rareLeads,
-              const BytePattern* bytes, std::size_t count)
+__attribute__((target("avx2"))) std::size_t CandidateAvx2(const unsigned char* p, std::size_t i,
+                                                          std::size_t size, bool rareLeads,
+                                                          const BytePattern* bytes,
+                                                          std::size_t count)
 {
     struct {
         __m256i lead, second, lo, span;
@@ -365,15 +384,15 @@ CandidateAvx2(const unsigned char* p, std::size_t i, std::size_t size, bool rare
             continue;
         __m256i m = _mm256_setzero_si256();
         if (rareLeads)
-            m = _mm256_or_si256(LessOrEqual(_mm256_sub_epi8(v0, cc), rareSpan),
-                                _mm256_or_si256(_mm256_cmpeq_epi8(v0, ea),
-                                                _mm256_cmpeq_epi8(v0, f0)));
+            m = _mm256_or_si256(
+                LessOrEqual(_mm256_sub_epi8(v0, cc), rareSpan),
+                _mm256_or_si256(_mm256_cmpeq_epi8(v0, ea), _mm256_cmpeq_epi8(v0, f0)));
         const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
         const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
         for (std::size_t k = 0; k < count; ++k) {
             const auto& q = patterns[k];
-            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(v0, q.lead),
-                                           _mm256_cmpeq_epi8(v1, q.second));
+            __m256i hit =
+                _mm256_and_si256(_mm256_cmpeq_epi8(v0, q.lead), _mm256_cmpeq_epi8(v1, q.second));
             if (q.three)
                 hit = _mm256_and_si256(hit, LessOrEqual(_mm256_sub_epi8(v2, q.lo), q.span));
             m = _mm256_or_si256(m, hit);
@@ -521,9 +540,8 @@ bool CanonicalCopy::Make(std::string_view text)
         const std::string composed = Nfc(text.substr(begin, end - begin));
         for (std::size_t i = 0; i < composed.size();) {
             std::size_t n = 0;
-            const char32_t d =
-                Decode(reinterpret_cast<const unsigned char*>(composed.data()), i,
-                       composed.size(), n);
+            const char32_t d = Decode(reinterpret_cast<const unsigned char*>(composed.data()), i,
+                                      composed.size(), n);
             if (n == 0) { // cannot happen: the run is valid UTF-8
                 copy_ += composed[i++];
                 continue;

@@ -57,8 +57,8 @@ public:
 
 private:
     std::size_t Candidate(const unsigned char* p, std::size_t i, std::size_t size) const;
-    bool every_ = false;      // too many to list: every change counts
-    bool rareLeads_ = false;  // some lie under lead bytes 0xCC-0xE1, 0xEA or 0xF0
+    bool every_ = false;           // too many to list: every change counts
+    bool rareLeads_ = false;       // some lie under lead bytes 0xCC-0xE1, 0xEA or 0xF0
     std::vector<char32_t> points_; // sorted
     std::vector<BytePattern> patterns_;
 };

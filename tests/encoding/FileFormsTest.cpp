@@ -137,11 +137,12 @@ protected:
         Outcome streamed;
         SearchState state;
         state.PrefixMode = prefix;
-        EXPECT_EQ(SearchTermFile(path_.string(), state,
-                                 [&](int64_t, std::string_view left, std::string_view) {
-                                     streamed.firsts.push_back(shown(state.Encoding, left));
-                                 },
-                                 HitDetail::Fields, FileEncoding::Detect, hook),
+        EXPECT_EQ(SearchTermFile(
+                      path_.string(), state,
+                      [&](int64_t, std::string_view left, std::string_view) {
+                          streamed.firsts.push_back(shown(state.Encoding, left));
+                      },
+                      HitDetail::Fields, FileEncoding::Detect, hook),
                   LoadStatus::Loaded);
         streamed.finalText = shown(state.Encoding, state.SearchText);
 
@@ -192,8 +193,8 @@ TEST_F(FileFormsTest, EveryFormInTheFileIsFoundByEveryTypedFormAsInTheCodePageCo
             for (char32_t typedChar : {f.linux, f.windows}) {
                 const std::string t = Utf8(typedChar);
                 const std::string texts[] = {
-                    t,                // regular: three entries
-                    t + "ab",         // regular, from the start of a field
+                    t,                   // regular: three entries
+                    t + "ab",            // regular, from the start of a field
                     "あ" + t + "いxyzw", // found only by the fallback's 6-byte cut
                 };
                 for (int prefix : {0, 1}) {
@@ -201,8 +202,9 @@ TEST_F(FileFormsTest, EveryFormInTheFileIsFoundByEveryTypedFormAsInTheCodePageCo
                         const Outcome want = Search(reference, Saved::Cp932, text, prefix);
                         for (Saved saved : {Saved::Utf8, Saved::Utf8Bom, Saved::Utf16})
                             EXPECT_EQ(InOneForm(Search(glossary, saved, text, prefix)), want)
-                                << "written U+" << std::hex << static_cast<unsigned>(written) << " typed '" << text
-                                << "' prefix " << prefix << " saved " << static_cast<int>(saved);
+                                << "written U+" << std::hex << static_cast<unsigned>(written)
+                                << " typed '" << text << "' prefix " << prefix << " saved "
+                                << static_cast<int>(saved);
                     }
                 }
                 // Each finds something, so the table compares hits, not nothing.
@@ -226,9 +228,15 @@ TEST_F(FileFormsTest, TextsHoldingTheFormsFindTheirEntries)
         int prefix;
         std::size_t hits;
     } cases[] = {
-        {"Ｂ－スプライン", 0, 1}, {"Ｂ\u2212スプライン", 0, 1}, {"#1～#1", 0, 1},
-        {"#1\u301C#1", 0, 1},     {"Ｂ－ス", 1, 1},        {"Ｂ\u2212ス", 1, 1},
-        {"¥", 0, 2},              {"\\", 0, 2},            {"¥1", 1, 1},
+        {"Ｂ－スプライン", 0, 1},
+        {"Ｂ\u2212スプライン", 0, 1},
+        {"#1～#1", 0, 1},
+        {"#1\u301C#1", 0, 1},
+        {"Ｂ－ス", 1, 1},
+        {"Ｂ\u2212ス", 1, 1},
+        {"¥", 0, 2},
+        {"\\", 0, 2},
+        {"¥1", 1, 1},
     };
     for (std::size_t longEntry : {std::size_t{64 * 1024}, std::size_t{5}}) {
         detail::SetStreamingLimits(longEntry, longEntry == 5 ? 7 : SIZE_MAX);
@@ -263,8 +271,8 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
         {"がっ", 1, {"か\u3099っこう"}},
         {"gakkou が", 0, {"か\u3099っこう"}}, // the field's underscore as a blank
         {"ou が", 0, {"か\u3099っこう"}},
-        {"神様がいるよね", 0, {"\uFA19様"}},           // the fallback's cut
-        {"ﾊﾟﾝ", 0, {"ﾊﾟﾝ"}},                          // half-width kana stay apart
+        {"神様がいるよね", 0, {"\uFA19様"}}, // the fallback's cut
+        {"ﾊﾟﾝ", 0, {"ﾊﾟﾝ"}},                 // half-width kana stay apart
     };
     // Also with entries judged as they stream by, in pieces, and tiny reads.
     const std::pair<std::size_t, std::size_t> limits[] = {{64 * 1024, SIZE_MAX}, {4, 3}, {9, 64}};
@@ -336,8 +344,8 @@ TEST(UnicodeForms, TheFilterFindsEveryChangeThatBearsOnTheText)
             changes.push_back(c);
     }
     ASSERT_GT(changes.size(), 2000u);
-    for (const char* typed : {"がっこう", "～", "神様", "\\x", "~", "パーク", "Åström",
-                              "ǻ", "−１", "−", "ダ", "―１", "￠"}) {
+    for (const char* typed : {"がっこう", "～", "神様", "\\x", "~", "パーク", "Åström", "ǻ", "−１",
+                              "−", "ダ", "―１", "￠"}) {
         const std::string text = detail::forms::Canonical(typed);
         ASSERT_TRUE(detail::forms::HoldsVariant(text)) << typed;
         const detail::forms::ChangeFilter filter(text);
@@ -349,8 +357,7 @@ TEST(UnicodeForms, TheFilterFindsEveryChangeThatBearsOnTheText)
         cuts.push_back(text.size());
         auto check = [&](const std::string& file, char32_t c) {
             const bool raw = file.find(text) != std::string::npos;
-            const bool canonical =
-                detail::forms::Canonical(file).find(text) != std::string::npos;
+            const bool canonical = detail::forms::Canonical(file).find(text) != std::string::npos;
             if (raw == canonical)
                 return;
             const std::string padded = std::string(70, 'q') + file + std::string(70, 'q');
@@ -364,18 +371,18 @@ TEST(UnicodeForms, TheFilterFindsEveryChangeThatBearsOnTheText)
                 check(text.substr(0, cut) + one + text.substr(cut), c);
         }
         utf8proc_uint8_t* nfd = nullptr;
-        const auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
-                                    static_cast<utf8proc_ssize_t>(text.size()), &nfd,
-                                    static_cast<utf8proc_option_t>(UTF8PROC_STABLE |
-                                                                   UTF8PROC_DECOMPOSE));
+        const auto n =
+            utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                         static_cast<utf8proc_ssize_t>(text.size()), &nfd,
+                         static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_DECOMPOSE));
         ASSERT_GE(n, 0);
         check(std::string(reinterpret_cast<const char*>(nfd), static_cast<std::size_t>(n)), 0);
         std::free(nfd);
     }
     // Nothing that bears on がっこう: a file full of other changes passes.
     const detail::forms::ChangeFilter kana(detail::forms::Canonical("がっこう"));
-    const std::string others = std::string(100, 'x') + "\u301C\uFA19\u00A5\u0301\u309Aか" +
-                               std::string(100, 'x');
+    const std::string others =
+        std::string(100, 'x') + "\u301C\uFA19\u00A5\u0301\u309Aか" + std::string(100, 'x');
     EXPECT_EQ(kana.Next(others.data(), 0, others.size()), others.size());
     const std::string dakuten = others + "\u3099" + std::string(100, 'y');
     EXPECT_EQ(kana.Next(dakuten.data(), 0, dakuten.size()), others.size());
