@@ -5,6 +5,8 @@
 //
 //   make-form-tables OUT.inc
 
+#include "LinuxForms.h"
+
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -21,14 +23,6 @@ namespace {
 
 // Planes 0 to 2 hold every character NFC changes or composes.
 constexpr char32_t kTableEnd = 0x30000;
-
-// What a Linux conversion writes, and what Windows (and the conversion
-// layer) writes for the same code page character; kept in step with
-// kPairs in UnicodeForms.cpp.
-constexpr std::pair<char32_t, char32_t> kPairs[] = {
-    {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00A5, 0x005C}, {0x00AC, 0xFFE2}, {0x2014, 0x2015},
-    {0x2016, 0x2225}, {0x203E, 0x007E}, {0x2212, 0xFF0D}, {0x301C, 0xFF5E},
-};
 
 void AppendUtf8(char32_t c, std::string& out)
 {
@@ -129,7 +123,7 @@ struct Tables {
         for (char32_t c = 0x1161; c <= 0x11C2; ++c)
             if (c <= 0x1175 || c >= 0x11A8)
                 Mark(c, true, true, true);
-        for (const auto& [linux, windows] : kPairs) {
+        for (const auto& [linux, windows] : glossik::detail::forms::kLinuxForms) {
             change.set(linux);
             variant.set(windows);
             images.emplace_back(windows, linux);

@@ -1,6 +1,7 @@
 #include "UnicodeForms.h"
 
 #include "CpuFeatures.h"
+#include "LinuxForms.h"
 
 #include <utf8proc.h>
 
@@ -23,19 +24,9 @@ namespace {
 // Planes 0 to 2 hold every character NFC changes or composes.
 constexpr char32_t kTableEnd = 0x30000;
 
-struct Pair {
-    char32_t linux, windows;
-};
-// What a Linux conversion writes, and what Windows (and the conversion
-// layer) writes for the same code page character.
-constexpr Pair kPairs[] = {
-    {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00A5, 0x005C}, {0x00AC, 0xFFE2}, {0x2014, 0x2015},
-    {0x2016, 0x2225}, {0x203E, 0x007E}, {0x2212, 0xFF0D}, {0x301C, 0xFF5E},
-};
-
 char32_t WindowsForm(char32_t c)
 {
-    for (const Pair& p : kPairs)
+    for (const FormPair& p : kLinuxForms)
         if (p.linux == c)
             return p.windows;
     return c;
