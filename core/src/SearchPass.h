@@ -56,6 +56,14 @@ public:
     // chunk without a change that bears on it is searched as it stands, and
     // one with such a change is copied and indexed afresh.
     Probe StreamProbe() const;
+    // The change patterns the index looks for, for a text in the one form: a
+    // chunk whose index found none is searched as it stands. The fallback's
+    // shorter texts are the text's beginnings, whose filters ask for no
+    // more, so the first pass's patterns serve them too.
+    ChangePatterns StreamChanges() const
+    {
+        return changes_ ? changes_->Patterns() : ChangePatterns{};
+    }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -128,7 +136,8 @@ private:
             size =
                 std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
         }
-        if (changes_->Next(chunk.base, 0, size) == size) {
+        if ((chunk.index && chunk.index->ChangesRuledOut()) ||
+            changes_->Next(chunk.base, 0, size) == size) {
             // The bytes are the one form here: the index's probe, built on
             // them, holds.
             ScanBytes(chunk, deliver, true);

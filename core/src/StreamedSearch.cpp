@@ -278,7 +278,7 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
 LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
 {
     const Pass pass(state_.SearchText, true, encoding_);
-    stream_.SetProbe(pass.StreamProbe());
+    stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
     stream_.SetJudge(judge_);
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
@@ -297,7 +297,7 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
     const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_);
     const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
                             Pass(texts[2], false, encoding_)};
-    stream_.SetProbe(passes[0].StreamProbe());
+    stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
     stream_.SetJudge(judge_);
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
@@ -318,7 +318,7 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
         if (texts[k] == texts[k - 1])
             continue;
         state_.SearchText = texts[k];
-        stream_.SetProbe(passes[k].StreamProbe());
+        stream_.SetProbe(passes[k].StreamProbe(), passes[k].StreamChanges());
         if (!source_.Regular()) {
             if (!first.spools[k].Replay(
                     [&](std::string_view l, std::string_view r) { Deliver(l, r); }))

@@ -64,8 +64,13 @@ public:
     // Ends Run after the current chunk.
     void Stop() { stop_ = true; }
 
-    // What the index of each chunk picks out for the search (see Pass).
-    void SetProbe(Probe probe) { probe_ = probe; }
+    // What the index of each chunk picks out for the search, and the change
+    // patterns it looks for (see Pass).
+    void SetProbe(Probe probe, ChangePatterns changes = {})
+    {
+        probe_ = probe;
+        changes_ = changes;
+    }
 
     // The next Run feeds every byte it reads to judge, and stops as soon as
     // judge finds its guess wrong; null for none.
@@ -119,6 +124,7 @@ private:
     TextEncoding encoding_;
     std::size_t readSize_ = kChunk;
     Probe probe_;
+    ChangePatterns changes_;
     EncodingJudge* judge_ = nullptr;
     GrowBuffer chunk_;
     std::vector<Entry> entries_;

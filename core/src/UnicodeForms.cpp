@@ -205,12 +205,10 @@ std::size_t NextChange(const char* text, std::size_t from, std::size_t size)
 
 namespace {
 
-// Lead bytes under which changes are many and Japanese or English text is
-// rare: marks, Greek to Arabic, Indic scripts, Hangul jamo, compatibility
-// ideographs beyond the first plane. Tested as a whole.
+// Tested as a whole.
 bool RareLead(unsigned b)
 {
-    return (b >= 0xCC && b <= 0xE1) || b == 0xEA || b == 0xF0;
+    return ChangePatterns::RareLead(b);
 }
 
 } // namespace
@@ -291,6 +289,17 @@ ChangeFilter::ChangeFilter(std::string_view canonicalText)
     // Past a handful, the full scan is as quick.
     if (patterns_.size() > kMaxPatterns)
         every_ = true;
+}
+
+ChangePatterns ChangeFilter::Patterns() const
+{
+    ChangePatterns out;
+    if (every_ || points_.empty())
+        return out;
+    out.rareLeads = rareLeads_;
+    for (const BytePattern& q : patterns_)
+        out.patterns[out.count++] = q;
+    return out;
 }
 
 #if defined(GLOSSIK_X86_KERNELS)

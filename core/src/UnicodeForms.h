@@ -15,6 +15,8 @@
 // が is 6 bytes, the composed one 3), so a copy keeps where each changed
 // run lies, and offsets map between the copy and the file.
 
+#include "ChangePatterns.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,20 +42,20 @@ std::size_t NextChange(const char* text, std::size_t from, std::size_t size);
 // marks that join one of its characters into another. A chunk without any
 // compares as its bytes stand, so a file that holds changes elsewhere, or
 // none, is scanned for a few byte patterns only, not for every change.
-// Where a change may start: its lead byte and second byte, and for three
-// bytes the range of the third (0 for two).
-struct BytePattern {
-    unsigned char lead, second, lo, hi;
-};
 
 class ChangeFilter {
 public:
-    static constexpr std::size_t kMaxPatterns = 6; // past a handful, the full scan is as quick
+    static constexpr std::size_t kMaxPatterns =
+        ChangePatterns::kMax; // past a handful, the full scan is as quick
 
     explicit ChangeFilter(std::string_view canonicalText);
     // The first position at or after from where such a change starts, or
     // size.
     std::size_t Next(const char* text, std::size_t from, std::size_t size) const;
+    // What the index can look for instead: a chunk without any holds none
+    // of these changes. Inactive when every change counts, or none. A
+    // filter of a text's beginning asks for no more than the text's.
+    ChangePatterns Patterns() const;
 
 private:
     std::size_t Candidate(const unsigned char* p, std::size_t i, std::size_t size) const;

@@ -5,6 +5,8 @@
 // cuts a text with a character the code page cannot hold at the same place
 // whatever the glossary is saved as.
 
+#include "ChunkIndex.h"
+#include "CpuFeatures.h"
 #include "StreamingLimits.h"
 #include "UnicodeForms.h"
 
@@ -386,6 +388,54 @@ TEST(UnicodeForms, TheFilterFindsEveryChangeThatBearsOnTheText)
     EXPECT_EQ(kana.Next(others.data(), 0, others.size()), others.size());
     const std::string dakuten = others + "\u3099" + std::string(100, 'y');
     EXPECT_EQ(kana.Next(dakuten.data(), 0, dakuten.size()), others.size());
+}
+
+// The index looks for the filter's changes as it reads a chunk, and a chunk
+// it finds none in is searched as it stands: every change the filter would
+// find, anywhere in a chunk (block edges, the last bytes), must be seen by
+// every scan this machine has, and a chunk without one ruled out.
+TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
+{
+    std::string clean;
+    while (clean.size() < 300)
+        clean += "がっこう school\nスプライン spline\n";
+    clean += "end x";
+    std::size_t active = 0;
+    for (const char* typed : {"～", "がっこう", "￥", "¬", "ǻ", "ダ", "−１"}) {
+        const std::string text = detail::forms::Canonical(typed);
+        const detail::forms::ChangeFilter filter(text);
+        const detail::ChangePatterns patterns = filter.Patterns();
+        if (!patterns.Active())
+            continue;
+        ++active;
+        std::vector<std::string> flagged;
+        for (char32_t c = 0x80; c < 0x30000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const std::string probe = "q" + Utf8(c) + "q";
+            if (filter.Next(probe.data(), 0, probe.size()) < probe.size())
+                flagged.push_back(Utf8(c));
+        }
+        ASSERT_FALSE(flagged.empty()) << typed;
+        for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+            detail::UseInstructionSet(scan);
+            detail::ChunkIndex index;
+            ASSERT_TRUE(index.Build(clean.data(), clean.size(), true, {}, nullptr, &patterns));
+            const bool vector = scan != detail::InstructionSet::Portable;
+            EXPECT_EQ(index.ChangesRuledOut(), vector) << typed;
+            for (const std::string& change : flagged)
+                for (std::size_t at : {std::size_t{0}, std::size_t{62}, std::size_t{63},
+                                       std::size_t{64}, std::size_t{191}, clean.size() - 1}) {
+                    std::string chunk = clean;
+                    chunk.insert(at, change);
+                    ASSERT_TRUE(
+                        index.Build(chunk.data(), chunk.size(), true, {}, nullptr, &patterns));
+                    ASSERT_FALSE(index.ChangesRuledOut()) << typed << " at " << at;
+                }
+        }
+        detail::UseInstructionSet(detail::InstructionSet::Widest);
+    }
+    EXPECT_GE(active, 4u);
 }
 
 TEST(UnicodeForms, CopyMapsOffsetsBackToTheFile)
