@@ -25,7 +25,7 @@ void WriteText(std::string_view text)
         return;
     }
     errno = 0;
-    if (std::fflush(stdout) != 0 || !platform::WriteConsole(text))
+    if (std::fflush(stdout) != 0 || !platform::WriteConsoleText(text))
         throw OutputLost{errno};
 }
 

@@ -43,7 +43,7 @@ bool OutputIsConsole()
     return false; // a terminal here takes bytes
 }
 
-bool WriteConsole(std::string_view)
+bool WriteConsoleText(std::string_view)
 {
     errno = ENOTTY;
     return false;

@@ -25,7 +25,7 @@ bool OutputIsTerminal();
 // (WriteConsoleW) rather than bytes.
 bool OutputIsConsole();
 // Writes UTF-8 text to that console; false with errno set.
-bool WriteConsole(std::string_view utf8);
+bool WriteConsoleText(std::string_view utf8);
 // Standard output as it is, without any translation of line ends.
 void BinaryOutput();
 
