@@ -25,7 +25,14 @@ int Run(int argc, char** argv)
     for (const std::string& argument : arguments)
         pointers.push_back(const_cast<char*>(argument.c_str()));
     pointers.push_back(nullptr);
-    const Request request = ParseArguments(static_cast<int>(arguments.size()) + 1, pointers.data());
+    Request request = ParseArguments(static_cast<int>(arguments.size()) + 1, pointers.data());
+    // --raw takes the text's bytes as the system gives them to programs
+    // (on Windows, in its ANSI code page), not as UTF-8.
+    if (request.kind == Request::Kind::Search && request.options.raw &&
+        glossik::platform::ArgumentsInUtf8() && static_cast<int>(pointers.size()) == argc + 1)
+        for (int i = 1; i < argc; ++i)
+            if (pointers[static_cast<std::size_t>(i)] == request.options.text)
+                request.options.text = argv[i];
     switch (request.kind) {
     case Request::Kind::Mistake:
         return UsageError(request.mistake);
