@@ -5,7 +5,9 @@
 # for 64-bit Windows with mingw-w64 (cmake/mingw-w64-x86_64.cmake), linked
 # statically, into OUTDIR: OUTDIR/bin/glossik-search.exe, and the test
 # programs in OUTDIR/build. utf8proc and GoogleTest are built for Windows
-# from Debian's sources first (OUTDIR/deps), once.
+# from Debian's sources first (OUTDIR/deps), once. With
+# GLOSSIK_LINUX_COMPANION naming a Linux glossik-search, the tests compare
+# the two (ctest --test-dir OUTDIR/build -L windows; scripts/test-windows.sh).
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,8 +59,9 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" \
     -DGLOSSIK_CORE_ONLY=ON -DGLOSSIK_WERROR=ON \
     -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
-    -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" >/dev/null
-cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test
+    -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
+    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
+cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
 mkdir -p "$out/bin"
 cp "$out/build/cli/glossik-search.exe" "$out/bin/"
 echo "$out/bin/glossik-search.exe"

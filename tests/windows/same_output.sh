@@ -47,6 +47,12 @@ compare() { # what, then the companion's arguments
     fi
 }
 
+# The help says the same; a mistake is a usage error on both.
+compare "help" --help
+compare "version" --version
+compare "a mistake" --no-such-option a
+compare "an empty text" --file cp932.txt ''
+
 for file in $files; do
     for text in a the to tesuto alpha ABC zzzzqq _; do
         for mode in "" --prefix; do
