@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <io.h>
@@ -33,17 +34,41 @@ bool Fill(HANDLE h, FileStatus& status)
         }
         return true;
     }
+    // Which file: the volume and the file's id, asked of the handle without
+    // needing the right to read its attributes (standard output, opened
+    // for writing only, may lack it).
+    FILE_ID_INFO id{};
+    const bool identified = ::GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id);
+    if (identified) {
+        std::uint64_t low = 0, high = 0;
+        std::memcpy(&low, id.FileId.Identifier, sizeof low);
+        std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+        status.device = id.VolumeSerialNumber;
+        status.inode = low ^ high;
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(h, &info)) {
-        SetErrnoFromSystem();
-        return false;
+        FILE_STANDARD_INFO standard{};
+        if (!identified ||
+            !::GetFileInformationByHandleEx(h, FileStandardInfo, &standard, sizeof standard)) {
+            SetErrnoFromSystem();
+            return false;
+        }
+        status.type = standard.Directory ? FileType::Directory : FileType::Regular;
+        status.size = standard.EndOfFile.QuadPart;
+        // Times unknown: the file counts as changed just now, so that it is
+        // never taken for one seen unchanged.
+        status.modified = status.changed = NowSeconds() * 1000000000;
+        return true;
     }
     status.type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? FileType::Directory
                                                                      : FileType::Regular;
     status.size =
         static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
-    status.device = info.dwVolumeSerialNumber;
-    status.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    if (!identified) {
+        status.device = info.dwVolumeSerialNumber;
+        status.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    }
     status.modified =
         UnixNanoseconds(info.ftLastWriteTime.dwLowDateTime, info.ftLastWriteTime.dwHighDateTime);
     status.changed = status.modified;
