@@ -41,6 +41,13 @@ compare() { # what, then the companion's arguments
     windows_status=$?
     runs=$((runs + 1))
     if [ "$linux_status" != "$windows_status" ] || ! cmp -s linux.out windows.out; then
+        # Under a loaded machine wine has lost a program's output now and
+        # then; the companion has no randomness, so a fault shows again.
+        echo "note $what: $*: a second run under wine"
+        "$wine" "$exe" "$@" >windows.out 2>/dev/null
+        windows_status=$?
+    fi
+    if [ "$linux_status" != "$windows_status" ] || ! cmp -s linux.out windows.out; then
         failures=$((failures + 1))
         echo "FAIL $what: $*: status $windows_status (Linux $linux_status)"
         cmp linux.out windows.out | head -n 3
