@@ -15,6 +15,8 @@
 #include "TermStream.h"
 #include "TextRules.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -395,7 +397,8 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
                           HitDetail detail, FileEncoding encoding, SearchTextHook textFor)
 {
-    return detail::SearchInput(::fileno(file), state, receiver, detail, encoding, textFor);
+    return detail::SearchInput(platform::DescriptorOf(file), state, receiver, detail, encoding,
+                               textFor);
 }
 
 } // namespace glossik

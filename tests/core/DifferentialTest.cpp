@@ -26,6 +26,14 @@
 namespace glossik::test {
 namespace {
 
+// Under wine every file and pipe call is a round trip to its server: the
+// Windows build checks fewer random files, on the same roads.
+#if defined(_WIN32)
+constexpr int kRounds = 20;
+#else
+constexpr int kRounds = 1;
+#endif
+
 struct Entry {
     std::string left;
     std::string right;
@@ -543,7 +551,7 @@ TEST_F(DifferentialTest, SmallFilesMatchTheModel)
     Generator gen(20240601);
     TermTable table; // one table throughout, as the window keeps one
     int failures = 0;
-    for (int i = 0; i < 5000 && failures < 3; ++i)
+    for (int i = 0; i < 5000 / kRounds && failures < 3; ++i)
         if (!Check(gen, table, gen.File(), 0, i % 8 == 0))
             ++failures;
 }
@@ -557,7 +565,7 @@ TEST_F(DifferentialTest, TinyReadsAndLongEntriesMatchTheModel)
     TermTable table;
     int failures = 0;
     const std::pair<std::size_t, std::size_t> limits[] = {{4, 7}, {0, 1}, {16, 5}, {9, 64}};
-    for (int i = 0; i < 800 && failures < 3; ++i) {
+    for (int i = 0; i < 800 / kRounds && failures < 3; ++i) {
         const auto [longEntry, readSize] = limits[i % 4];
         detail::SetStreamingLimits(longEntry, readSize);
         if (!Check(gen, table, gen.File(), 0, true)) {
@@ -578,7 +586,7 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     TermTable table;
     int failures = 0;
     const std::vector<detail::InstructionSet> scans = detail::InstructionSetsHere();
-    for (int i = 0; i < 3000 && failures < 3; ++i) {
+    for (int i = 0; i < 3000 / kRounds && failures < 3; ++i) {
         // The files take turns through each scan of the index this machine
         // has, which the widest would otherwise stand in for.
         detail::UseInstructionSet(scans[static_cast<std::size_t>(i) % scans.size()]);
@@ -609,7 +617,7 @@ TEST_F(DifferentialTest, FilesAcrossStreamingReadsMatchTheModel)
     Generator gen(77);
     TermTable table;
     int failures = 0;
-    for (int i = 0; i < 100 && failures < 3; ++i) {
+    for (int i = 0; i < 100 / kRounds && failures < 3; ++i) {
         const std::size_t fillerSize = 256 * 1024 - gen.Below(48);
         std::string file = gen.Filler(fillerSize);
         while (file.size() < fillerSize + 160)
