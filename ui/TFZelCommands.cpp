@@ -159,9 +159,11 @@ void TFZel::SpeedButton2Click()
 QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
 {
     if (source.status == LoadStatus::CannotOpen) {
-        // Never given a glossary: the way to one is the open button.
+        // Never given a glossary, and none at hand: the way to one is the
+        // open button. Anything in the default's place is named instead.
+        const QFileInfo file(source.shown);
         if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
-            source.name == QStringLiteral("word.txt"))
+            source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
             return kNoGlossary;
         return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
