@@ -37,6 +37,13 @@ void EntryTable::Add(std::string_view first, std::string_view second, std::strin
     comments_.append(comment);
 }
 
+void EntryTable::Reserve(std::size_t entries, std::size_t bytes)
+{
+    text_.reserve(bytes + 2 * entries);
+    entries_.reserve(entries);
+    commentSpans_.reserve(entries);
+}
+
 std::string_view EntryTable::First(std::size_t i) const
 {
     return {text_.data() + entries_[i].left, entries_[i].leftLength};

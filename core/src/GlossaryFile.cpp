@@ -7,9 +7,11 @@
 #include "TermFile.h"
 #include "Utf16ToUtf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace glossik {
@@ -17,6 +19,9 @@ namespace {
 
 bool ReadAll(int fd, std::string& bytes)
 {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
     char block[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, block, sizeof block);
@@ -60,6 +65,8 @@ void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTabl
         text = converted;
     }
     table.Clear(found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8);
+    table.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                  text.size());
     if (format == GlossaryFormat::Csv)
         ParseCsvText(text, table);
     else

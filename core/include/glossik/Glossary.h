@@ -47,6 +47,9 @@ public:
     void Clear(TextEncoding encoding);
     TextEncoding Encoding() const { return encoding_; }
     void Add(std::string_view first, std::string_view second, std::string_view comment);
+    // Room for about this many entries and bytes of fields, so that a large
+    // file is not copied again and again as the table grows.
+    void Reserve(std::size_t entries, std::size_t bytes);
     std::size_t Size() const { return entries_.size(); }
     std::string_view First(std::size_t i) const;
     std::string_view Second(std::size_t i) const;
