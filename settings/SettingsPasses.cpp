@@ -9,6 +9,16 @@ namespace {
 const QString KeyPath = QStringLiteral("mivo\\glossik");
 const QString Section = QStringLiteral("SECTION1");
 
+bool Stored(const RegIniFile& store, const QString& name)
+{
+    const QString absent = QStringLiteral("\x01");
+    try {
+        return store.ReadString(Section, name, absent) != absent;
+    } catch (const ERegistryException&) {
+        return true; // something is there, if not text: overwrite it
+    }
+}
+
 } // namespace
 
 void ReadPass(StoredSettings& settings)
@@ -25,13 +35,32 @@ void ReadPass(StoredSettings& settings)
     settings.PrefixMode = store.ReadInteger(Section, QStringLiteral("NOR"), 0);
 }
 
-void WritePass(const QString& termFileName, int top, int left, int prefixMode)
+void ReadPlaces(GlossaryPlaces& places)
+{
+    const RegIniFile store(KeyPath);
+    places.TermFolder = store.ReadString(Section, QStringLiteral("DIR"), QString());
+    places.MoreFiles = store.ReadString(Section, QStringLiteral("MORE"), QString())
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void WritePass(const QString& termFileName, int top, int left, int prefixMode,
+               const GlossaryPlaces& places)
 {
     RegIniFile store(KeyPath);
-    store.WriteStrings(Section, {{QStringLiteral("FILE"), termFileName},
-                                 {QStringLiteral("TOP"), QString::number(top)},
-                                 {QStringLiteral("LEF"), QString::number(left)},
-                                 {QStringLiteral("NOR"), QString::number(prefixMode)}});
+    QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
+                                        {QStringLiteral("TOP"), QString::number(top)},
+                                        {QStringLiteral("LEF"), QString::number(left)},
+                                        {QStringLiteral("NOR"), QString::number(prefixMode)}};
+    // The glossaries' places only when there are any, or to empty the ones
+    // stored before: a window that never picked a file leaves the four values
+    // older readers know, and nothing else.
+    const auto place = [&](const QString& name, const QString& text) {
+        if (!text.isEmpty() || Stored(store, name))
+            values.append({name, text});
+    };
+    place(QStringLiteral("DIR"), places.TermFolder);
+    place(QStringLiteral("MORE"), places.MoreFiles.join(QLatin1Char('\n')));
+    store.WriteStrings(Section, values);
 }
 
 } // namespace glossik

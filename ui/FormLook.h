@@ -10,6 +10,9 @@ namespace glossik::ui {
 
 inline const QString kPrompt = QStringLiteral("検索文字列を入力して下さい。");
 inline const QString kFound = QStringLiteral("件検索されました。");
+// No glossary given yet, and word.txt not at hand.
+inline const QString kNoGlossary =
+    QStringLiteral("用語ファイルがありません。フォルダのボタンで選んで下さい。");
 inline const QString kNotFound = QStringLiteral("見つかりませんでした。　別条件で検索して下さい。");
 
 // The form's face at a size in pixels.

@@ -364,14 +364,21 @@ bool StringGrid::viewportEvent(QEvent* event)
     // on it; the others show nothing.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
+    const QString rowTip =
+        rowTip_ && index.isValid() && index.row() < RowCount() ? rowTip_(index.row()) : QString();
     if (CellIsCut(index)) {
         const int row = index.row();
         // Cut to the screen the pointer is on, less the tip's frame.
         const QScreen* screen = QGuiApplication::screenAt(help->globalPos());
         const QSize room = (screen ? screen : this->screen())->availableGeometry().size() -
                            QSize(kTipFrame, kTipFrame);
-        const QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
+        QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
+        if (!rowTip.isEmpty())
+            tip += QStringLiteral("<hr>") +
+                   rowTip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else if (!rowTip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), rowTip, viewport(), visualRect(index));
     } else {
         QToolTip::hideText();
         event->ignore();

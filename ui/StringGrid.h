@@ -12,6 +12,7 @@ class QPainter;
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,9 @@ public:
     // A row as "FIRST<TAB>SECOND", as Ctrl+C copies the selected one; empty
     // when both cells are.
     QString RowText(int row) const;
+    // Where a row's tooltip comes from when its cell is not cut (and what is
+    // added under the whole entry when it is): empty for no tooltip.
+    void SetRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
     // Whether a cell's text runs past what the grid shows of the cell.
     bool CellIsCut(const QModelIndex& index) const;
 
@@ -124,6 +128,7 @@ private:
     void DrawGridLines(QPainter& painter);
 
     GridCells* cells_;
+    std::function<QString(int)> rowTip_;
 };
 
 } // namespace glossik::ui

@@ -23,14 +23,6 @@
 #include <cstring>
 
 namespace glossik::ui {
-namespace {
-
-std::string FileSystemName(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
-
-} // namespace
 
 void TFZel::FormCreate()
 {
@@ -59,6 +51,12 @@ void TFZel::FormCreate()
     Lb_ex->setText(kPrompt);
     unit_.PrefixMode = stored.PrefixMode;
     ShowSearchMode();
+    // Last: a value here that cannot be read leaves the window placed and
+    // set as before, only without the glossaries' places.
+    GlossaryPlaces places;
+    ReadPlaces(places);
+    unit_.TermFolder = places.TermFolder;
+    unit_.MoreFiles = places.MoreFiles;
 }
 
 void TFZel::ShowSearchMode()
@@ -74,7 +72,8 @@ void TFZel::ShowSearchMode()
 
 void TFZel::FormClose()
 {
-    WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode);
+    WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
+              {unit_.TermFolder, unit_.MoreFiles});
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -93,15 +92,12 @@ void TFZel::SpeedButton2Click()
     if (typed.isEmpty())
         return;
     unit_.SearchText = SearchBytes(typed);
+    std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
+    for (const QString& more : unit_.MoreFiles)
+        glossaries.push_back({more, QString()});
     try {
-        if (unit_.Terms.LoadTermFile(FileSystemName(unit_.TermFileName)) ==
-            LoadStatus::CannotOpen) {
-            ResetToCompact(
-                QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
-            return;
-        }
-        // The typed text goes to the file's encoding, whichever it turns out
-        // to be; the cells are shown from it.
+        // The typed text goes to each file's encoding, whichever it turns
+        // out to be; the cells are shown from it.
         SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& state) {
                                    const QString& text = *static_cast<const QString*>(context);
                                    state.SearchText = encoding == TextEncoding::Utf8
@@ -109,22 +105,40 @@ void TFZel::SpeedButton2Click()
                                                           : SearchBytes(text);
                                },
                                const_cast<QString*>(&typed)};
-        const LoadStatus status = SearchTerms(
-            unit_.Terms, unit_,
-            [this](int64_t row, std::string_view left, std::string_view right) {
+        unit_.HitComments.clear();
+        unit_.Sources = formats::SearchGlossaries(
+            glossaries, unit_.Terms, unit_, textFor,
+            [this](int64_t row, std::string_view left, std::string_view right,
+                   std::string_view comment) {
                 Sgrid->SetCell(0, static_cast<int32_t>(row), left);
                 Sgrid->SetCell(1, static_cast<int32_t>(row), right);
-            },
-            textFor);
-        const int error = errno;
-        if (status != LoadStatus::Loaded) {
+                if (!comment.empty())
+                    unit_.HitComments[row] = std::string(comment);
+                else if (!unit_.HitComments.empty())
+                    unit_.HitComments.erase(row); // rows handed over again
+            });
+        QString trouble;
+        for (const formats::GlossaryOutcome& source : unit_.Sources) {
+            if (source.status == LoadStatus::Loaded)
+                continue;
+            trouble = TroubleText(source);
+            break;
+        }
+        if (!trouble.isEmpty() && unit_.HitCount == 0) {
             // Hits before a read error are not the answer: the error is.
-            const QString reason = QString::fromLocal8Bit(std::strerror(error));
-            ResetToCompact(QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
-                               .arg(unit_.TermFileName, reason));
+            ResetToCompact(trouble);
             return;
         }
-        Sgrid->SetUtf8(unit_.Terms.Encoding() == TextEncoding::Utf8);
+        ShowSourcesAlike();
+        if (unit_.HitCount > 0 && !trouble.isEmpty()) {
+            // One glossary missing hides none of the others' hits.
+            Sgrid->SetRowCount(unit_.HitCount);
+            Sgrid->CellsChanged(0, unit_.HitCount - 1);
+            Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+            Lb_ex->setToolTip(Lb_ex->text());
+            SetHeight(kExpandedHeight);
+            return;
+        }
     } catch (const std::bad_alloc&) {
         // Give back what the failed search took, so that the window goes
         // on; the message itself is shown by the caller.
@@ -140,6 +154,71 @@ void TFZel::SpeedButton2Click()
     } else {
         ShowCompact(kNotFound);
     }
+}
+
+QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
+{
+    if (source.status == LoadStatus::CannotOpen) {
+        // Never given a glossary, and none at hand: the way to one is the
+        // open button. Anything in the default's place is named instead.
+        const QFileInfo file(source.shown);
+        if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
+            source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
+            return kNoGlossary;
+        return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
+    }
+    const QString reason = source.reason.isEmpty()
+                               ? QString::fromLocal8Bit(std::strerror(source.error))
+                               : source.reason;
+    return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+        .arg(source.name, reason);
+}
+
+void TFZel::ShowSourcesAlike()
+{
+    // The grid shows every cell in one encoding: with glossaries of both,
+    // the code page's hits are turned into UTF-8.
+    bool utf8 = false, cp932 = false;
+    for (const formats::GlossaryOutcome& source : unit_.Sources) {
+        if (source.hits == 0)
+            continue;
+        (source.encoding == TextEncoding::Utf8 ? utf8 : cp932) = true;
+    }
+    if (utf8 && cp932) {
+        for (const formats::GlossaryOutcome& source : unit_.Sources) {
+            if (source.hits == 0 || source.encoding == TextEncoding::Utf8)
+                continue;
+            for (int64_t row = source.firstRow; row < source.firstRow + source.hits; ++row) {
+                const auto r = static_cast<int32_t>(row);
+                for (int column : {0, 1})
+                    Sgrid->SetCell(column, r, FromCp932(Sgrid->Cell(column, r)).toStdString());
+                const auto comment = unit_.HitComments.find(row);
+                if (comment != unit_.HitComments.end())
+                    comment->second = FromCp932(comment->second).toStdString();
+            }
+        }
+    }
+    Sgrid->SetUtf8(utf8);
+}
+
+QString TFZel::RowTip(int row) const
+{
+    // One term file and no comment: no tooltip, as before.
+    const auto comment = unit_.HitComments.find(row);
+    if (unit_.Sources.size() < 2 && comment == unit_.HitComments.end())
+        return QString();
+    QString tip;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (row >= source.firstRow && row < source.firstRow + source.hits)
+            tip = QFileInfo(source.shown).fileName();
+    if (comment != unit_.HitComments.end()) {
+        bool utf8 = false;
+        for (const formats::GlossaryOutcome& source : unit_.Sources)
+            utf8 = utf8 || (source.hits > 0 && source.encoding == TextEncoding::Utf8);
+        const QString text = utf8 ? FromUtf8(comment->second) : FromCp932(comment->second);
+        tip = tip.isEmpty() ? text : tip + QLatin1Char('\n') + text;
+    }
+    return tip;
 }
 
 void TFZel::ResetToCompact(const QString& message)
@@ -189,9 +268,15 @@ void TFZel::Sb1Click()
     if (!OpenDialog1->Execute())
         return;
     const QFileInfo chosen(OpenDialog1->FileName());
-    // The next search opens the bare name in the chosen file's folder.
+    // The next search opens the bare name in the chosen file's folder; the
+    // folder is kept too, for a start from elsewhere.
     QDir::setCurrent(chosen.absolutePath());
     unit_.TermFileName = chosen.fileName();
+    unit_.TermFolder = chosen.absolutePath();
+    unit_.MoreFiles.clear();
+    const QStringList names = OpenDialog1->FileNames();
+    for (qsizetype i = 1; i < names.size(); ++i)
+        unit_.MoreFiles << QFileInfo(names.at(i)).absoluteFilePath();
 }
 
 void TFZel::Sb2Click()
