@@ -102,32 +102,30 @@ GlossaryFormat FormatFor(const Options& options, const std::string& file)
     return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
 }
 
-// Loads a glossary of another form than the term file into table.
-LoadStatus LoadEntries(const Options& options, const std::string& file, GlossaryFormat format,
-                       EntryTable& table, std::string& reason)
+// Loads a TBX glossary into table.
+LoadStatus LoadEntries(const Options& options, const std::string& file, EntryTable& table,
+                       std::string& reason)
 {
-    if (format == GlossaryFormat::Tbx) {
 #ifdef GLOSSIK_WITH_TBX
-        formats::TbxLanguages languages;
-        if (!options.languages.empty())
-            formats::ParseTbxLanguages(options.languages, languages);
-        if (IsStandardInput(file)) {
-            std::string bytes;
-            char block[1 << 16];
-            std::size_t got;
-            while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
-                bytes.append(block, got);
-            return formats::ParseTbxBytes(bytes, languages, table, reason);
-        }
-        return formats::LoadTbxFile(file, languages, table, reason);
-#else
-        reason = "this build reads no TBX (it was built without Qt)";
-        return LoadStatus::ReadError;
-#endif
+    formats::TbxLanguages languages;
+    if (!options.languages.empty())
+        formats::ParseTbxLanguages(options.languages, languages);
+    if (IsStandardInput(file)) {
+        std::string bytes;
+        char block[1 << 16];
+        std::size_t got;
+        while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+            bytes.append(block, got);
+        return formats::ParseTbxBytes(bytes, languages, table, reason);
     }
-    return IsStandardInput(file)
-               ? LoadGlossaryFile(stdin, format, table, options.fileEncoding)
-               : LoadGlossaryFile(file, format, table, options.fileEncoding, false);
+    return formats::LoadTbxFile(file, languages, table, reason);
+#else
+    (void)options;
+    (void)file;
+    table.Clear(TextEncoding::Utf8);
+    reason = "this build reads no TBX (it was built without Qt)";
+    return LoadStatus::ReadError;
+#endif
 }
 
 } // namespace
@@ -216,8 +214,21 @@ int RunSearch(const Options& options)
                 IsStandardInput(file)
                     ? SearchTermFile(stdin, state, receive, detail, options.fileEncoding, textFor)
                     : SearchTermFile(file, state, receive, detail, options.fileEncoding, textFor);
+        } else if (format != GlossaryFormat::Tbx) {
+            const EntryHitReceiver withComment = [&](int64_t row, std::string_view left,
+                                                     std::string_view right,
+                                                     std::string_view note) {
+                comment = note;
+                receive(row, left, right);
+            };
+            status = IsStandardInput(file)
+                         ? SearchGlossaryFile(stdin, format, state, withComment, textFor,
+                                              options.fileEncoding)
+                         : SearchGlossaryFile(file, format, state, withComment, textFor,
+                                              options.fileEncoding, false);
+            comment = {};
         } else {
-            status = LoadEntries(options, file, format, table, reason);
+            status = LoadEntries(options, file, table, reason);
             const int loadError = errno;
             if (status != LoadStatus::CannotOpen) {
                 const LoadStatus searched = SearchEntries(

@@ -46,18 +46,25 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
                 outcome.encoding = terms.Encoding();
             }
         } else {
-            std::string reason;
-            outcome.status = format == GlossaryFormat::Tbx ? LoadTbxFile(path, {}, table, reason)
-                                                           : LoadGlossaryFile(path, format, table);
-            outcome.reason = QString::fromStdString(reason);
-            if (outcome.status == LoadStatus::Loaded)
-                SearchEntries(
-                    table, state,
-                    [&](int64_t row, std::string_view left, std::string_view right) {
-                        hit(total + row, left, right, table.CommentOf(left));
-                    },
-                    textFor);
-            outcome.encoding = table.Encoding();
+            const EntryHitReceiver entryHit =
+                [&](int64_t row, std::string_view left, std::string_view right,
+                    std::string_view comment) { hit(total + row, left, right, comment); };
+            if (format == GlossaryFormat::Tbx) {
+                std::string reason;
+                outcome.status = LoadTbxFile(path, {}, table, reason);
+                outcome.reason = QString::fromStdString(reason);
+                if (outcome.status == LoadStatus::Loaded)
+                    SearchEntries(
+                        table, state,
+                        [&](int64_t row, std::string_view left, std::string_view right) {
+                            hit(total + row, left, right, table.CommentOf(left));
+                        },
+                        textFor);
+                outcome.encoding = table.Encoding();
+            } else {
+                outcome.status = SearchGlossaryFile(path, format, state, entryHit, textFor);
+                outcome.encoding = state.Encoding;
+            }
         }
         outcome.error = errno;
         outcome.hits = outcome.status == LoadStatus::Loaded ? state.HitCount : 0;

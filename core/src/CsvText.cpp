@@ -118,7 +118,7 @@ std::string_view OneLine(std::string& cell)
 
 } // namespace
 
-void ParseCsvText(std::string_view text, EntryTable& table)
+void ParseCsvText(std::string_view text, EntrySink& sink)
 {
     std::vector<std::string> cells;
     std::size_t at = 0;
@@ -184,7 +184,7 @@ void ParseCsvText(std::string_view text, EntryTable& table)
                 addComment(i);
         }
         const std::string_view second = OneLine(cells[target]);
-        table.Add(first, second, comment);
+        sink.Add(first, second, comment);
     }
 }
 

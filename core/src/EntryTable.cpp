@@ -73,18 +73,33 @@ std::string_view EntryTable::CommentOf(std::string_view first) const
     return Comment(static_cast<std::size_t>(it - entries_.begin()));
 }
 
+namespace detail {
+
+void ScanEntries(const EntryTable& table, const Pass& pass, SearchState& state,
+                 const EntryHitReceiver& receiver)
+{
+    if (table.entries_.empty())
+        return;
+    // The passes only read the entries' bytes.
+    const Chunk chunk{const_cast<char*>(table.text_.data()), &table.entries_, nullptr};
+    pass.ScanChunk(
+        chunk, [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+            const std::string_view first(left, leftLength);
+            receiver(state.HitCount++, first, {right, rightLength}, table.CommentOf(first));
+        });
+}
+
+} // namespace detail
+
 LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
                          SearchTextHook textFor)
 {
     if (textFor.call)
-        textFor.call(textFor.context, table.encoding_, state);
-    // The passes only read the entries' bytes.
-    detail::Chunk chunk{const_cast<char*>(table.text_.data()), &table.entries_, nullptr};
-    detail::RunSearchRounds(state, table.encoding_, [&](const detail::Pass& pass) {
-        pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
-                                  std::uint32_t rightLength) {
-            receiver(state.HitCount++, {left, leftLength}, {right, rightLength});
-        });
+        textFor.call(textFor.context, table.Encoding(), state);
+    const EntryHitReceiver hit = [&](int64_t row, std::string_view first, std::string_view second,
+                                     std::string_view) { receiver(row, first, second); };
+    detail::RunSearchRounds(state, table.Encoding(), [&](const detail::Pass& pass) {
+        detail::ScanEntries(table, pass, state, hit);
     });
     return LoadStatus::Loaded;
 }

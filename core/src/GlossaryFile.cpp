@@ -1,9 +1,12 @@
-// A tab-separated or CSV glossary read whole, its encoding found as a term
-// file's is, and handed to the rules of its form.
+// A tab-separated or CSV glossary, its encoding found as a term file's is,
+// handed to the rules of its form: read whole into a table, or searched.
 
 #include "glossik/Glossary.h"
 
+#include "ByteSource.h"
 #include "EncodingDetection.h"
+#include "SearchRounds.h"
+#include "TabSearch.h"
 #include "TermFile.h"
 #include "Utf16ToUtf8.h"
 #include "platform/Files.h"
@@ -11,6 +14,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace glossik {
@@ -32,6 +37,27 @@ bool ReadAll(int fd, std::string& bytes)
     }
 }
 
+// The text of a file's bytes in the encoding found: the mark skipped,
+// UTF-16 turned into UTF-8 (into converted).
+std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std::string& converted,
+                             TextEncoding& textEncoding)
+{
+    std::size_t mark = 0;
+    bool bigEndian = false;
+    FileEncoding found = detail::ResolveMark(bytes, encoding, true, mark, bigEndian);
+    if (found == FileEncoding::Detect)
+        found = DetectFileEncoding(bytes, mark);
+    std::string_view text = bytes.substr(std::min(mark, bytes.size()));
+    if (found == FileEncoding::Utf16) {
+        detail::Utf16ToUtf8 convert(bigEndian);
+        convert.Feed(text.data(), text.size(), converted);
+        convert.Finish(converted);
+        text = converted;
+    }
+    textEncoding = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    return text;
+}
+
 LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding)
 {
     std::string bytes;
@@ -43,25 +69,129 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
     return LoadStatus::Loaded;
 }
 
+// How much of a tab-separated file is read at a time: small, since every
+// page of fresh memory costs a fault, and the buffer is read through once.
+constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+// A regular tab-separated file searched a piece of whole lines at a time in
+// one buffer, its encoding checked first: fresh memory for the whole file
+// would cost more than the search. False, with nothing read, for input that
+// is no regular file or is UTF-16.
+bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
+                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status)
+{
+    detail::ByteSource source(fd);
+    if (!source.Regular())
+        return false;
+    const std::int64_t start = source.Position();
+    char head[4096];
+    const std::int64_t got = platform::ReadAt(fd, head, sizeof head, start);
+    if (got < 0) {
+        status = LoadStatus::ReadError;
+        return true;
+    }
+    std::size_t mark = 0;
+    bool bigEndian = false;
+    const FileEncoding found =
+        detail::ResolveMark({head, static_cast<std::size_t>(got)}, encoding,
+                            static_cast<std::size_t>(got) < sizeof head, mark, bigEndian);
+    if (found == FileEncoding::Utf16)
+        return false;
+    TextEncoding textEncoding =
+        found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    if (found == FileEncoding::Detect) {
+        detail::Utf8Check check;
+        bool whole = false;
+        if (!detail::CheckRegular(fd, start + static_cast<std::int64_t>(mark), check, INT64_MAX,
+                                  whole)) {
+            status = LoadStatus::ReadError;
+            return true;
+        }
+        textEncoding = detail::Utf8Verdict(check, whole);
+    }
+    if (textFor.call)
+        textFor.call(textFor.context, textEncoding, state);
+    status = LoadStatus::Loaded;
+    // Grown only for a line longer than a piece.
+    std::size_t capacity = 2 * kPiece;
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    detail::RunSearchRounds(state, textEncoding, [&](const detail::Pass& pass) {
+        if (status != LoadStatus::Loaded)
+            return;
+        if (!source.Seek(start + static_cast<std::int64_t>(mark))) {
+            status = LoadStatus::ReadError;
+            return;
+        }
+        detail::TabPass tab(pass, state, receiver);
+        std::size_t held = 0;
+        for (;;) {
+            if (capacity < held + kPiece) {
+                capacity = 2 * (held + kPiece);
+                std::unique_ptr<char[]> larger(new char[capacity]);
+                std::memcpy(larger.get(), buffer.get(), held);
+                buffer = std::move(larger);
+            }
+            char* const b = buffer.get();
+            const std::int64_t read = source.Read(b + held, kPiece);
+            if (read < 0) {
+                status = LoadStatus::ReadError;
+                return;
+            }
+            if (read == 0) {
+                tab.Search({b, held});
+                return;
+            }
+            // What was held holds no line feed: only the new bytes can end
+            // a line, so a very long line is not looked through again.
+            std::size_t cut = held + static_cast<std::size_t>(read);
+            while (cut > held && b[cut - 1] != '\n')
+                --cut;
+            held += static_cast<std::size_t>(read);
+            if (cut == 0 || b[cut - 1] != '\n')
+                continue;
+            tab.Search({b, cut});
+            std::memmove(b, b + cut, held - cut);
+            held -= cut;
+        }
+    });
+    return true;
+}
+
+LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
+                      const EntryHitReceiver& receiver, SearchTextHook textFor,
+                      FileEncoding encoding)
+{
+    LoadStatus status;
+    if (format != GlossaryFormat::Csv &&
+        SearchTabFile(fd, state, receiver, textFor, encoding, status))
+        return status;
+    std::string bytes;
+    if (!ReadAll(fd, bytes))
+        return LoadStatus::ReadError;
+    std::string converted;
+    TextEncoding textEncoding;
+    const std::string_view text = DecodedText(bytes, encoding, converted, textEncoding);
+    if (format == GlossaryFormat::Csv)
+        return SearchEntryStream(
+            textEncoding,
+            [&](EntrySink& sink) {
+                ParseCsvText(text, sink);
+                return LoadStatus::Loaded;
+            },
+            state, receiver, textFor);
+    SearchTabText(text, textEncoding, state, receiver, textFor);
+    return LoadStatus::Loaded;
+}
+
 } // namespace
 
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
                         FileEncoding encoding)
 {
-    std::size_t mark = 0;
-    bool bigEndian = false;
-    FileEncoding found = detail::ResolveMark(bytes, encoding, true, mark, bigEndian);
-    if (found == FileEncoding::Detect)
-        found = DetectFileEncoding(bytes, mark);
     std::string converted;
-    std::string_view text = bytes.substr(std::min(mark, bytes.size()));
-    if (found == FileEncoding::Utf16) {
-        detail::Utf16ToUtf8 convert(bigEndian);
-        convert.Feed(text.data(), text.size(), converted);
-        convert.Finish(converted);
-        text = converted;
-    }
-    table.Clear(found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8);
+    TextEncoding textEncoding;
+    const std::string_view text = DecodedText(bytes, encoding, converted, textEncoding);
+    table.Clear(textEncoding);
     table.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
                   text.size());
     if (format == GlossaryFormat::Csv)
@@ -86,6 +216,24 @@ LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& 
                             FileEncoding encoding)
 {
     return LoadFrom(::fileno(file), format, table, encoding);
+}
+
+LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor,
+                              FileEncoding encoding, bool regularOnly)
+{
+    const detail::FileHandle file = detail::OpenTermFile(
+        name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
+    if (!file)
+        return LoadStatus::CannotOpen;
+    return SearchFrom(file.get(), format, state, receiver, textFor, encoding);
+}
+
+LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor,
+                              FileEncoding encoding)
+{
+    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding);
 }
 
 } // namespace glossik

@@ -44,4 +44,27 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
     return end;
 }
 
+std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b)
+{
+    std::size_t p = from;
+#if defined(__SSE2__)
+    if (VectorsAllowed()) {
+        const __m128i va = _mm_set1_epi8(a);
+        const __m128i vb = _mm_set1_epi8(b);
+        for (; p + 17 <= end; p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1));
+            const int bits =
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(next, vb)));
+            if (bits != 0)
+                return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
+        }
+    }
+#endif
+    for (; p + 1 < end; ++p)
+        if (d[p] == a && d[p + 1] == b)
+            return p;
+    return end;
+}
+
 } // namespace glossik::detail

@@ -21,6 +21,9 @@ namespace glossik::detail {
 std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
                            bool any);
 
+// The first position in [from, end) where a stands with b after it, or end.
+std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b);
+
 // Calls hit(ordinal, left, right) for each entry, in order, one of whose
 // fields starts with a or b (any byte when any is set) and passes
 // match(field, second), second telling which of the entry's fields it is.

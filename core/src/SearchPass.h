@@ -65,6 +65,15 @@ public:
         return changes_ ? changes_->Patterns() : ChangePatterns{};
     }
 
+    // Where in the text the bytes the probe picks out stand.
+    std::size_t ProbeAt() const { return pairAt_; }
+    // The bytes hold a change of form that bears on a text in the one form:
+    // they must be read as entries, not searched as they stand.
+    bool FormsBearOn(const char* d, std::size_t size) const
+    {
+        return unicode_ && changes_->Next(d, 0, size) != size;
+    }
+
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
     template <class Deliver>

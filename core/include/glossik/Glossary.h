@@ -11,11 +11,20 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace glossik {
+
+class EntryTable;
+namespace detail {
+class Pass;
+void ScanEntries(
+    const EntryTable&, const Pass&, SearchState&,
+    const std::function<void(int64_t, std::string_view, std::string_view, std::string_view)>&);
+} // namespace detail
 
 enum class GlossaryFormat {
     Detect, // from the name's extension, confirmed by the content
@@ -40,17 +49,34 @@ GlossaryFormat FormatOfFile(const std::string& name);
 // "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 
+// What a search of a glossary's entries hands on for each hit: its row,
+// both fields and the comment (empty when there is none). The views hold
+// only for the call.
+using EntryHitReceiver = std::function<void(int64_t row, std::string_view first,
+                                            std::string_view second, std::string_view comment)>;
+
+// Where a glossary's reader puts its entries, one by one.
+class EntrySink {
+public:
+    virtual void Add(std::string_view first, std::string_view second, std::string_view comment) = 0;
+
+protected:
+    ~EntrySink() = default;
+};
+
 // Entries of a glossary held whole: fields in the table's encoding (code
 // page 932 or UTF-8), one after another in one buffer, and a comment each.
-class EntryTable {
+class EntryTable final : public EntrySink {
 public:
     void Clear(TextEncoding encoding);
     TextEncoding Encoding() const { return encoding_; }
-    void Add(std::string_view first, std::string_view second, std::string_view comment);
+    void Add(std::string_view first, std::string_view second, std::string_view comment) override;
     // Room for about this many entries and bytes of fields, so that a large
     // file is not copied again and again as the table grows.
     void Reserve(std::size_t entries, std::size_t bytes);
     std::size_t Size() const { return entries_.size(); }
+    // Bytes of fields held, with a separator after each.
+    std::size_t Bytes() const { return text_.size(); }
     std::string_view First(std::size_t i) const;
     std::string_view Second(std::size_t i) const;
     std::string_view Comment(std::size_t i) const;
@@ -59,7 +85,9 @@ public:
     std::string_view CommentOf(std::string_view first) const;
 
 private:
-    friend LoadStatus SearchEntries(const EntryTable&, SearchState&, HitReceiver, SearchTextHook);
+    friend void detail::ScanEntries(
+        const EntryTable&, const detail::Pass&, SearchState&,
+        const std::function<void(int64_t, std::string_view, std::string_view, std::string_view)>&);
     struct Span {
         std::size_t offset;
         std::size_t length;
@@ -76,6 +104,25 @@ private:
 LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
                          SearchTextHook textFor = {});
 
+// Reads a glossary's entries into sink, from its start, and says how that
+// went; called again for each pass of a search.
+using EntryProducer = std::function<LoadStatus(EntrySink& sink)>;
+// Searches entries as a reader produces them, a batch at a time, so that
+// memory is bounded by a batch and the reader's own, not by the glossary.
+// The fallback's shorter texts read the glossary again. The first status
+// other than Loaded ends the search and is returned; the hits before it
+// were handed on. textFor, if given, is called first with encoding, the
+// encoding of the entries.
+LoadStatus SearchEntryStream(TextEncoding encoding, const EntryProducer& produce,
+                             SearchState& state, const EntryHitReceiver& receiver,
+                             SearchTextHook textFor = {});
+
+// Searches a tab-separated text (in encoding, its mark removed) where it
+// lies, by the rules of ParseTabText: only the lines where the text turns
+// up are read as entries.
+void SearchTabText(std::string_view text, TextEncoding encoding, SearchState& state,
+                   const EntryHitReceiver& receiver, SearchTextHook textFor = {});
+
 // The rules of the two text forms, on text already in the table's encoding
 // (mark removed, UTF-16 turned into UTF-8).
 //
@@ -83,7 +130,7 @@ LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceive
 // fields and a first field that is not empty; fields are trimmed of blanks
 // at both ends, blanks inside are kept; a third field is the comment, any
 // further ones are passed over; a line starting with "#" is a comment.
-void ParseTabText(std::string_view text, EntryTable& table);
+void ParseTabText(std::string_view text, EntrySink& sink);
 // CSV (RFC 4180): fields separated by commas, a field in double quotes may
 // hold commas, line breaks and doubled quotes. A first row whose cells name
 // the columns (source, target, comment, or the usual Japanese names such as
@@ -92,7 +139,7 @@ void ParseTabText(std::string_view text, EntryTable& table);
 // further non-empty cells make the comment, joined by " / ". A row needs two
 // columns and a first field; fields are trimmed, and a line break or tab
 // inside one reads as a blank, so that a hit stays on one line.
-void ParseCsvText(std::string_view text, EntryTable& table);
+void ParseCsvText(std::string_view text, EntrySink& sink);
 
 // Reads a tab-separated or CSV glossary whole into table: a byte-order mark
 // is skipped, UTF-16 is turned into UTF-8, and otherwise the text is UTF-8
@@ -104,6 +151,18 @@ LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, Entr
 // The same from an open file (standard input), read to its end.
 LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
                             FileEncoding encoding = FileEncoding::Detect);
+// Searches a tab-separated or CSV glossary, read whole as LoadGlossaryFile
+// reads it, without making a table of it: a tab-separated text is searched
+// where it lies, a CSV one a batch of entries at a time. textFor is called
+// with the encoding found. CannotOpen or ReadError with errno set.
+LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor = {},
+                              FileEncoding encoding = FileEncoding::Detect,
+                              bool regularOnly = true);
+// The same from an open file (standard input), read to its end.
+LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor = {},
+                              FileEncoding encoding = FileEncoding::Detect);
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
                         FileEncoding encoding = FileEncoding::Detect);
