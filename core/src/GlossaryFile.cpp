@@ -3,9 +3,7 @@
 
 #include "glossik/Glossary.h"
 
-#include "ByteSource.h"
 #include "EncodingDetection.h"
-#include "SearchRounds.h"
 #include "TabSearch.h"
 #include "TermFile.h"
 #include "Utf16ToUtf8.h"
@@ -14,8 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 
 namespace glossik {
@@ -69,101 +65,13 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
     return LoadStatus::Loaded;
 }
 
-// How much of a tab-separated file is read at a time: small, since every
-// page of fresh memory costs a fault, and the buffer is read through once.
-constexpr std::size_t kPiece = std::size_t{1} << 18;
-
-// A regular tab-separated file searched a piece of whole lines at a time in
-// one buffer, its encoding checked first: fresh memory for the whole file
-// would cost more than the search. False, with nothing read, for input that
-// is no regular file or is UTF-16.
-bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
-                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status)
-{
-    detail::ByteSource source(fd);
-    if (!source.Regular())
-        return false;
-    const std::int64_t start = source.Position();
-    char head[4096];
-    const std::int64_t got = platform::ReadAt(fd, head, sizeof head, start);
-    if (got < 0) {
-        status = LoadStatus::ReadError;
-        return true;
-    }
-    std::size_t mark = 0;
-    bool bigEndian = false;
-    const FileEncoding found =
-        detail::ResolveMark({head, static_cast<std::size_t>(got)}, encoding,
-                            static_cast<std::size_t>(got) < sizeof head, mark, bigEndian);
-    if (found == FileEncoding::Utf16)
-        return false;
-    TextEncoding textEncoding =
-        found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    if (found == FileEncoding::Detect) {
-        detail::Utf8Check check;
-        bool whole = false;
-        if (!detail::CheckRegular(fd, start + static_cast<std::int64_t>(mark), check, INT64_MAX,
-                                  whole)) {
-            status = LoadStatus::ReadError;
-            return true;
-        }
-        textEncoding = detail::Utf8Verdict(check, whole);
-    }
-    if (textFor.call)
-        textFor.call(textFor.context, textEncoding, state);
-    status = LoadStatus::Loaded;
-    // Grown only for a line longer than a piece.
-    std::size_t capacity = 2 * kPiece;
-    std::unique_ptr<char[]> buffer(new char[capacity]);
-    detail::RunSearchRounds(state, textEncoding, [&](const detail::Pass& pass) {
-        if (status != LoadStatus::Loaded)
-            return;
-        if (!source.Seek(start + static_cast<std::int64_t>(mark))) {
-            status = LoadStatus::ReadError;
-            return;
-        }
-        detail::TabPass tab(pass, state, receiver);
-        std::size_t held = 0;
-        for (;;) {
-            if (capacity < held + kPiece) {
-                capacity = 2 * (held + kPiece);
-                std::unique_ptr<char[]> larger(new char[capacity]);
-                std::memcpy(larger.get(), buffer.get(), held);
-                buffer = std::move(larger);
-            }
-            char* const b = buffer.get();
-            const std::int64_t read = source.Read(b + held, kPiece);
-            if (read < 0) {
-                status = LoadStatus::ReadError;
-                return;
-            }
-            if (read == 0) {
-                tab.Search({b, held});
-                return;
-            }
-            // What was held holds no line feed: only the new bytes can end
-            // a line, so a very long line is not looked through again.
-            std::size_t cut = held + static_cast<std::size_t>(read);
-            while (cut > held && b[cut - 1] != '\n')
-                --cut;
-            held += static_cast<std::size_t>(read);
-            if (cut == 0 || b[cut - 1] != '\n')
-                continue;
-            tab.Search({b, cut});
-            std::memmove(b, b + cut, held - cut);
-            held -= cut;
-        }
-    });
-    return true;
-}
-
 LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
                       const EntryHitReceiver& receiver, SearchTextHook textFor,
                       FileEncoding encoding)
 {
     LoadStatus status;
     if (format != GlossaryFormat::Csv &&
-        SearchTabFile(fd, state, receiver, textFor, encoding, status))
+        detail::SearchTabFile(fd, state, receiver, textFor, encoding, status))
         return status;
     std::string bytes;
     if (!ReadAll(fd, bytes))
