@@ -10,6 +10,7 @@
 #include "TbxReader.h"
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -196,12 +197,16 @@ int RunSearch(const Options& options)
     const auto detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
     TypedText typed{terminal ? &*terminal : nullptr, options.text};
     const SearchTextHook textFor = options.raw ? SearchTextHook{} : Utf8TextFor(typed);
-    int64_t hits = 0;
-    bool failed = false;
     EntryTable table;
-    for (const std::string& file : files) {
-        // Each file is a search of its own, from the typed text, in the
-        // file's encoding.
+    struct Failure {
+        LoadStatus status;
+        int error;
+        std::string file, reason;
+    };
+    std::vector<Failure> failures;
+    // Each file is a search of its own, from the typed text, in the file's
+    // encoding.
+    auto searchFile = [&](const std::string& file) {
         state.SearchText = typedText;
         state.HitCount = 0;
         const GlossaryFormat format = FormatFor(options, file);
@@ -244,13 +249,30 @@ int RunSearch(const Options& options)
             errno = loadError;
             comment = {};
         }
-        const int error = errno;
-        hits += state.HitCount;
-        if (status != LoadStatus::Loaded) {
-            failed = true;
-            Report(status, error, ShownName(file), reason);
-        }
+        if (status != LoadStatus::Loaded)
+            failures.push_back({status, errno, ShownName(file), reason});
+        return state.HitCount;
+    };
+    // Over several files, the regular search tries a shorter text only when
+    // no file found anything with the longer one, so that no file's loose
+    // hits stand beside another's exact ones. Standard input cannot be read
+    // again: with it, each file takes its own steps.
+    const bool inStep = !options.prefix && files.size() > 1 &&
+                        std::none_of(files.begin(), files.end(), IsStandardInput);
+    int64_t hits = 0;
+    for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
+        state.FallbackSteps = steps;
+        failures.clear();
+        hits = 0;
+        for (const std::string& file : files)
+            hits += searchFile(file);
+        if (hits > 0)
+            break;
     }
+    state.FallbackSteps = 2;
+    for (const Failure& f : failures)
+        Report(f.status, f.error, f.file, f.reason);
+    const bool failed = !failures.empty();
     if (options.count)
         Write(std::to_string(hits) + "\n");
     CloseOutput();

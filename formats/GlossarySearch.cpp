@@ -17,9 +17,11 @@ std::string FileSystemName(const QString& name)
 
 } // namespace
 
-std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
-                                              TermTable& terms, SearchState& state,
-                                              SearchTextHook textFor, const GlossaryHit& hit)
+namespace {
+
+std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossaries,
+                                        TermTable& terms, SearchState& state,
+                                        SearchTextHook textFor, const GlossaryHit& hit)
 {
     std::vector<GlossaryOutcome> outcomes;
     int64_t total = 0;
@@ -72,6 +74,27 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcomes.push_back(outcome);
     }
     state.HitCount = total;
+    return outcomes;
+}
+
+} // namespace
+
+std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
+                                              TermTable& terms, SearchState& state,
+                                              SearchTextHook textFor, const GlossaryHit& hit)
+{
+    // The regular search tries a shorter text only when no glossary found
+    // anything with the longer one, so that no glossary's loose hits stand
+    // beside another's exact ones.
+    const bool inStep = state.PrefixMode == 0 && glossaries.size() > 1;
+    std::vector<GlossaryOutcome> outcomes;
+    for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
+        state.FallbackSteps = steps;
+        outcomes = SearchEach(glossaries, terms, state, textFor, hit);
+        if (state.HitCount > 0)
+            break;
+    }
+    state.FallbackSteps = 2;
     return outcomes;
 }
 

@@ -21,7 +21,7 @@ void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPas
         runPass(Pass(state.SearchText, true, encoding));
         return;
     }
-    const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding);
+    const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding, state.FallbackSteps);
     runPass(Pass(texts[0], false, encoding));
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         if (state.HitCount != 0 || texts[k] == texts[k - 1])

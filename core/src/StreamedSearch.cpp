@@ -296,7 +296,7 @@ LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
 
 LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
 {
-    const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_);
+    const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
     const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
                             Pass(texts[2], false, encoding_)};
     stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());

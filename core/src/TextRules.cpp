@@ -61,13 +61,13 @@ std::string Lowered(std::string_view text, TextEncoding encoding)
     return encoding == TextEncoding::Utf8 ? utf8::Lowered(text) : cp932::Lowered(text);
 }
 
-FallbackTexts FallbackTextsOf(const std::string& text, TextEncoding encoding)
+FallbackTexts FallbackTextsOf(const std::string& text, TextEncoding encoding, int steps)
 {
     FallbackTexts texts{text, {}, {}};
     constexpr std::size_t kLimits[] = {6, 4};
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         const std::size_t limit = kLimits[k - 1];
-        texts[k] = CountedLength(texts[k - 1], encoding) > limit
+        texts[k] = static_cast<int>(k) <= steps && CountedLength(texts[k - 1], encoding) > limit
                        ? texts[k - 1].substr(0, WholeCharPrefix(texts[k - 1], limit, encoding))
                        : texts[k - 1];
     }

@@ -35,8 +35,9 @@ void UnderscoresToBlanks(char* field, std::size_t length, TextEncoding encoding)
 
 // A regular search that finds nothing tries again with the text cut to whole
 // characters of at most 6, then 4 counted bytes. The texts of the three
-// passes: a step whose text would not be shorter repeats the one before.
+// passes: a step whose text would not be shorter repeats the one before, as
+// does every step past steps (SearchState::FallbackSteps).
 using FallbackTexts = std::array<std::string, 3>;
-FallbackTexts FallbackTextsOf(const std::string& text, TextEncoding encoding);
+FallbackTexts FallbackTextsOf(const std::string& text, TextEncoding encoding, int steps = 2);
 
 } // namespace glossik::detail

@@ -68,6 +68,14 @@ check missing-among-several 2 "$(printf 'file\tファイル')" "$bin" --file mis
 check_err missing-named "cannot open term file 'missing.tsv'"
 check count-several 0 2 "$bin" --count --file tab.txt --file g.csv --file word.txt file
 check bad-format 2 "" "$bin" --format xml x
+# The fallback over several files: a shorter text only when no file found
+# anything with the longer one.
+printf 'abcdefgh\tone\n' >a.tsv
+printf 'abcdefXYZ\ttwo\n' >b.tsv
+printf 'abcd\tthree\n' >c.tsv
+check fallback-exact-in-one 0 "$(printf 'abcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefXYZ
+check fallback-same-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefQQ
+check fallback-last-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo\nabcd\tthree')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdQQ
 if "$bin" --file g.tbx file >/dev/null 2>&1; then
     check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
     check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file

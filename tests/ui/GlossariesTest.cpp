@@ -57,6 +57,21 @@ TEST_F(GlossariesTest, HitsGlossaryAfterGlossaryEachSayingWhereItCameFrom)
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("表計算ソフト"));
 }
 
+TEST_F(GlossariesTest, AShorterTextOnlyWhenNoGlossaryFoundTheWholeOne)
+{
+    TFZel& form = Open();
+    WriteFile(other_.filePath("exact.tsv"), "file name\tファイル名\n");
+    Pick({work_.filePath("word.txt"), other_.filePath("exact.tsv")});
+    // word.txt alone would fall back to "file n" and then "file"; the other
+    // glossary holds the whole text, so only its hit is shown.
+    Search(QStringLiteral("file name"));
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("ファイル名"));
+    // Found nowhere whole: each glossary's hits for the same shorter text.
+    Search(QStringLiteral("filename"));
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("2件検索されました。"));
+}
+
 TEST_F(GlossariesTest, FoundAfterAStartFromAnotherFolder)
 {
     TFZel& form = Open();

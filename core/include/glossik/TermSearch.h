@@ -107,6 +107,10 @@ struct SearchState {
     int64_t HitCount = 0;
     // The encoding SearchText is in; a streaming search sets it from the file.
     TextEncoding Encoding = TextEncoding::Cp932;
+    // How many of the regular search's shorter texts may be tried (0 to 2):
+    // a search over several glossaries takes a step only when no glossary
+    // found anything with the longer text.
+    int32_t FallbackSteps = 2;
 };
 
 // Puts state.SearchText into the encoding a file turned out to be in.
