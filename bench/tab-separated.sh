@@ -41,7 +41,7 @@ while [ $# -ge 2 ]; do
         # which hyperfine's command lines must be.
         T=$text hyperfine -i --warmup 3 --runs "$runs" --export-json "$json" \
             "$bin --count --raw $mode --file $plain \"\$T\"" \
-            "$bin --count --raw $mode --file $tab \"\$T\"" >/dev/null
+            "$bin --count --raw $mode --file $tab \"\$T\"" >/dev/null 2>&1
         a=$(jq '.results[0].median * 1000' "$json")
         b=$(jq '.results[1].median * 1000' "$json")
         rm -f "$json"
@@ -54,7 +54,7 @@ printf '\n| window search | plain ms | tab ms | ratio |\n| --- | --- | --- | ---
 for case in frequent about100; do
     w() {
         QT_QPA_PLATFORM=offscreen GLOSSIK_BENCH_FILE=$1 "$window" \
-            --benchmark_filter="^WindowSearch/$case\$" --benchmark_repetitions="$runs" \
+            --benchmark_filter="^WindowSearch/$case/" --benchmark_repetitions="$runs" \
             --benchmark_format=json 2>/dev/null |
             jq '[.benchmarks[] | select(.aggregate_name == "median")][0].real_time'
     }

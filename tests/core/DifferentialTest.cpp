@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace glossik::test {
@@ -478,10 +479,9 @@ class DifferentialTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("glossik-diff-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
+        path_ = std::filesystem::temp_directory_path() /
+                ("glossik-diff-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 

@@ -249,7 +249,7 @@ protected:
     {
         path_ =
             std::filesystem::temp_directory_path() /
-            ("glossik-forms-" +
+            ("glossik-forms-" + std::to_string(::getpid()) + "-" +
              std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
     }
     void TearDown() override { std::filesystem::remove(path_); }

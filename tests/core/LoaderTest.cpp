@@ -117,10 +117,9 @@ class LoadFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("glossik-load-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = std::filesystem::temp_directory_path() /
+               ("glossik-load-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }

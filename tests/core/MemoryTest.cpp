@@ -106,8 +106,7 @@ TEST(TableMemory, SimilarSizesReuseTheBuffer)
 TEST(TableMemory, FileLoadsShrinkToo)
 {
     const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("glossik-memory-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        std::filesystem::temp_directory_path() / ("glossik-memory-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto large = (dir / "large.txt").string();
     const auto small = (dir / "small.txt").string();

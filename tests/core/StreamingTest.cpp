@@ -80,8 +80,7 @@ protected:
     void SetUp() override
     {
         path_ = std::filesystem::temp_directory_path() /
-                ("glossik-stream-" +
-                 std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".txt");
+                ("glossik-stream-" + std::to_string(::getpid()) + ".txt");
         // About a megabyte, so entries straddle the streaming reads, with the
         // awkward bytes sprinkled in.
         std::mt19937 rng(7);
@@ -282,9 +281,8 @@ class SparseFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ =
-            std::filesystem::temp_directory_path() /
-            ("glossik-sparse-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("glossik-sparse-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
