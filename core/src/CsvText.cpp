@@ -66,29 +66,37 @@ Column ColumnNamed(std::string_view cell)
     return Column::Other;
 }
 
-// Reads one record from at; cells get the unquoted fields. A quote opened
-// and never closed takes the rest of the text.
-void ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells)
+// Reads one record from at into the first cells, which are kept from record
+// to record so that their memory is too; returns how many it filled. A
+// quote opened and never closed takes the rest of the text.
+std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells)
 {
-    cells.clear();
-    cells.emplace_back();
+    std::size_t count = 0;
+    auto next = [&]() -> std::string& {
+        if (cells.size() <= count)
+            cells.emplace_back();
+        std::string& cell = cells[count++];
+        cell.clear();
+        return cell;
+    };
+    std::string* cell = &next();
     while (at < text.size()) {
         const char c = text[at];
-        if (c == '"' && detail::Trimmed(cells.back()).empty()) {
+        if (c == '"' && detail::Trimmed(*cell).empty()) {
             // A quoted field: what stands before the quote is blanks only.
-            cells.back().clear();
+            cell->clear();
             ++at;
             for (;;) {
                 const std::size_t quote = text.find('"', at);
                 if (quote == std::string_view::npos) {
-                    cells.back().append(text.substr(at));
+                    cell->append(text.substr(at));
                     at = text.size();
-                    return;
+                    return count;
                 }
-                cells.back().append(text.substr(at, quote - at));
+                cell->append(text.substr(at, quote - at));
                 at = quote + 1;
                 if (at < text.size() && text[at] == '"') {
-                    cells.back().push_back('"');
+                    cell->push_back('"');
                     ++at;
                     continue;
                 }
@@ -96,15 +104,23 @@ void ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>
             }
             continue;
         }
-        ++at;
         if (c == ',') {
-            cells.emplace_back();
-        } else if (c == '\n') {
-            return;
-        } else {
-            cells.back().push_back(c);
+            ++at;
+            cell = &next();
+            continue;
         }
+        if (c == '\n') {
+            ++at;
+            return count;
+        }
+        // A run of plain bytes (a quote inside a field is one) at once.
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '"')
+            ++end;
+        cell->append(text.substr(at, end - at));
+        at = end;
     }
+    return count;
 }
 
 // A hit is shown on one line: breaks and tabs inside a field read as blanks.
@@ -128,11 +144,11 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
     bool firstRecord = true;
     std::string comment;
     while (at < text.size()) {
-        ReadRecord(text, at, cells);
+        const std::size_t count = ReadRecord(text, at, cells);
         if (firstRecord) {
             firstRecord = false;
             bool named[2] = {false, false};
-            for (std::size_t i = 0; i < cells.size(); ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 switch (ColumnNamed(cells[i])) {
                 case Column::Source:
                     if (!named[0])
@@ -161,7 +177,7 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
             }
             comments.clear();
         }
-        if (cells.size() < 2 || std::max(source, target) >= cells.size())
+        if (count < 2 || std::max(source, target) >= count)
             continue;
         const std::string_view first = OneLine(cells[source]);
         if (first.empty())
@@ -177,10 +193,10 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
         };
         if (header) {
             for (std::size_t i : comments)
-                if (i < cells.size())
+                if (i < count)
                     addComment(i);
         } else {
-            for (std::size_t i = 2; i < cells.size(); ++i)
+            for (std::size_t i = 2; i < count; ++i)
                 addComment(i);
         }
         const std::string_view second = OneLine(cells[target]);
