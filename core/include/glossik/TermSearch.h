@@ -34,6 +34,7 @@
 // separators are single bytes. A character with several codes is found
 // under any of them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -107,6 +108,10 @@ struct SearchState {
     int64_t HitCount = 0;
     // The encoding SearchText is in; a streaming search sets it from the file.
     TextEncoding Encoding = TextEncoding::Cp932;
+    // Set from another thread, ends a streamed search between two reads: it
+    // then returns ReadError with errno ECANCELED, the hits before handed
+    // over. Null: the search runs to its end.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Puts state.SearchText into the encoding a file turned out to be in.
