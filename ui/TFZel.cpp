@@ -8,9 +8,12 @@
 #include "DragSurface.h"
 #include "ErrorDisplay.h"
 #include "FormLook.h"
+#include "HitBatch.h"
+#include "SearchRun.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QTimer>
 
 namespace glossik::ui {
 namespace {
@@ -42,6 +45,17 @@ TFZel::TFZel(UZel& unit)
     setCursor(Qt::PointingHandCursor);
     BuildForm();
     BuildMenu();
+    search_ = new SearchRun(
+        unit_, [this](HitBatch&& batch) { Guarded(this, [&] { OnRows(std::move(batch)); }); },
+        [this](const SearchOutcome& outcome) { Guarded(this, [&] { OnSearchEnd(outcome); }); },
+        this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setSingleShot(true);
+    progressTimer_->setInterval(kProgressDelayMs);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        progressShown_ = true;
+        ShowProgress();
+    });
     // As defined, before FormCreate places it: 296, 157 with a 443 x 270 client.
     move(296, 157);
     SetHeight(270 + 2 * kFrame);
@@ -51,6 +65,9 @@ TFZel::TFZel(UZel& unit)
 
 TFZel::~TFZel()
 {
+    // The thread ends before the window's controls go.
+    delete search_;
+    search_ = nullptr;
     qApp->removeEventFilter(this);
     if (unit_.FZel == this)
         unit_.FZel = nullptr;

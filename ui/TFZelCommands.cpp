@@ -7,6 +7,7 @@
 #include "FormLook.h"
 #include "OpenDialog.h"
 #include "PictureBox.h"
+#include "SearchRun.h"
 #include "SettingsPasses.h"
 #include "SpeedButton.h"
 #include "StringGrid.h"
@@ -18,9 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace glossik::ui {
 namespace {
@@ -81,9 +84,10 @@ void TFZel::closeEvent(QCloseEvent* event)
 {
     // A write pass that fails keeps the window open; the next close tries
     // again, and asks whether to end without saving when it fails too.
-    if (closeGuard_.MayClose(this, [this] { FormClose(); }))
+    if (closeGuard_.MayClose(this, [this] { FormClose(); })) {
+        CancelSearch();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -93,47 +97,76 @@ void TFZel::SpeedButton2Click()
     if (typed.isEmpty())
         return;
     unit_.SearchText = SearchBytes(typed);
-    try {
-        if (unit_.Terms.LoadTermFile(FileSystemName(unit_.TermFileName)) ==
-            LoadStatus::CannotOpen) {
-            ResetToCompact(
-                QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
-            return;
-        }
-        // The typed text goes to the file's encoding, whichever it turns out
-        // to be; the cells are shown from it.
-        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& state) {
-                                   const QString& text = *static_cast<const QString*>(context);
-                                   state.SearchText = encoding == TextEncoding::Utf8
-                                                          ? Utf8SearchBytes(text)
-                                                          : SearchBytes(text);
-                               },
-                               const_cast<QString*>(&typed)};
-        const LoadStatus status = SearchTerms(
-            unit_.Terms, unit_,
-            [this](int64_t row, std::string_view left, std::string_view right) {
-                Sgrid->SetCell(0, static_cast<int32_t>(row), left);
-                Sgrid->SetCell(1, static_cast<int32_t>(row), right);
-            },
-            textFor);
-        const int error = errno;
-        if (status != LoadStatus::Loaded) {
-            // Hits before a read error are not the answer: the error is.
-            const QString reason = QString::fromLocal8Bit(std::strerror(error));
-            ResetToCompact(QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
-                               .arg(unit_.TermFileName, reason));
-            return;
-        }
-        Sgrid->SetUtf8(unit_.Terms.Encoding() == TextEncoding::Utf8);
-    } catch (const std::bad_alloc&) {
-        // Give back what the failed search took, so that the window goes
-        // on; the message itself is shown by the caller.
+    // The last search's rows go at once: none of them is an answer to this one.
+    Sgrid->ClearHits();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    progressShown_ = false;
+    progressTimer_->start();
+    search_->Start({FileSystemName(unit_.TermFileName), typed, unit_.PrefixMode});
+}
+
+void TFZel::SetSearchWaits(bool waits)
+{
+    search_->SetWaits(waits);
+}
+
+void TFZel::CancelSearch()
+{
+    if (!search_->Running())
+        return;
+    search_->Cancel();
+    progressTimer_->stop();
+}
+
+void TFZel::OnRows(HitBatch&& batch)
+{
+    const auto first = static_cast<int>(batch.firstRow);
+    Sgrid->AddHits(std::move(batch));
+    const int rows = Sgrid->HitRows();
+    if (rows > Sgrid->RowCount())
+        Sgrid->SetRowCount(rows);
+    Sgrid->CellsChanged(first, rows - 1);
+    if (rows > 0 && Height() != kExpandedHeight)
+        SetHeight(kExpandedHeight);
+    if (progressShown_)
+        ShowProgress();
+}
+
+void TFZel::ShowProgress()
+{
+    Lb_ex->setText(kSearching.arg(Sgrid->HitRows()));
+    Lb_ex->setToolTip(QString());
+}
+
+void TFZel::OnSearchEnd(const SearchOutcome& outcome)
+{
+    progressTimer_->stop();
+    unit_.SearchText = outcome.searchText;
+    unit_.HitCount = outcome.hitCount;
+    unit_.Encoding = outcome.encoding;
+    switch (outcome.end) {
+    case SearchOutcome::End::CannotOpen:
+        ResetToCompact(
+            QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
+        return;
+    case SearchOutcome::End::OutOfMemory:
+        // What the failed search took is given back, so that the window goes on.
         ResetToCompact(kPrompt);
-        throw;
+        throw std::bad_alloc();
+    case SearchOutcome::End::Failed: {
+        // Hits before a read error are not the answer: the error is.
+        const QString reason = QString::fromLocal8Bit(std::strerror(outcome.error));
+        ResetToCompact(QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+                           .arg(unit_.TermFileName, reason));
+        return;
     }
-    Sgrid->SetRowCount(unit_.HitCount);
-    Sgrid->CellsChanged(0, unit_.HitCount - 1);
-    if (unit_.HitCount > 0) {
+    case SearchOutcome::End::Done:
+        break;
+    }
+    const auto hits = static_cast<int32_t>(unit_.HitCount);
+    Sgrid->SetRowCount(hits);
+    Sgrid->CellsChanged(0, hits - 1);
+    if (hits > 0) {
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound);
         Lb_ex->setToolTip(QString());
         SetHeight(kExpandedHeight);
@@ -145,6 +178,7 @@ void TFZel::SpeedButton2Click()
 void TFZel::ResetToCompact(const QString& message)
 {
     unit_.HitCount = 0;
+    Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
     Sgrid->CellsChanged(0, 0);
     ShowCompact(message);
@@ -164,22 +198,22 @@ void TFZel::ShowCompact(const QString& message)
 void TFZel::ReleaseSearchMemory()
 {
     // Each search loads the file afresh, so at the compact height nothing
-    // needs a large text; the grid's arena trims itself in CellsChanged.
-    unit_.Terms.ReleaseLargeBuffers();
+    // needs a large text. The table is the search thread's while it works.
+    if (!search_->Busy())
+        unit_.Terms.ReleaseLargeBuffers();
 }
 
 void TFZel::R1Click()
 {
+    CancelSearch();
     Edit1->setText(QString());
     Lb_ex->setText(kPrompt);
     Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
     unit_.SearchText.clear();
-    for (int32_t row = 0; row < unit_.HitCount; ++row) {
-        Sgrid->SetCell(0, row, {});
-        Sgrid->SetCell(1, row, {});
-    }
-    Sgrid->CellsChanged(0, unit_.HitCount - 1);
+    // The rows stay, blank.
+    Sgrid->ClearHits();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
@@ -196,6 +230,11 @@ void TFZel::Sb1Click()
 
 void TFZel::Sb2Click()
 {
+    // A search in the other mode is no answer any more.
+    if (search_->Running()) {
+        CancelSearch();
+        ResetToCompact(kPrompt);
+    }
     unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
     ShowSearchMode();
 }

@@ -1,0 +1,31 @@
+#pragma once
+// Hits as the search thread hands them to the grid: the fields' bytes of a
+// run of hits in one block, and for each hit 16 bytes that place its fields
+// there. The grid keeps the blocks as they come and draws from them.
+
+#include "glossik/MatchRange.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace glossik::ui {
+
+struct HitRow {
+    std::uint64_t at; // the first field's first byte; the second follows it
+    std::uint32_t leftLength;
+    std::uint32_t rightLength;
+};
+static_assert(sizeof(HitRow) == 16);
+
+struct HitBatch {
+    // The row of the first hit: earlier rows stay, later ones are replaced
+    // (a search that started again from row 0 after judging the encoding).
+    std::int64_t firstRow = 0;
+    std::vector<char> bytes;
+    std::vector<HitRow> rows; // `at` within bytes
+    // How the hits were matched, for the grid's marks; their bytes are UTF-8
+    // when match.encoding says so.
+    MatchRule match;
+};
+
+} // namespace glossik::ui

@@ -1,0 +1,114 @@
+#pragma once
+// The window's search on a thread of its own: the window asks for a search
+// and goes on; the hits come back in batches, the first screenful as soon as
+// it is found, then a batch every few dozen milliseconds, and the outcome at
+// the end. A newer search, or Cancel, raises the running one's cancel flag,
+// which the core's stream looks at before every read, and nothing more of
+// it reaches the window: its batches and outcome are dropped unseen.
+//
+// The thread owns the state's term table (UZel::Terms) while a search runs;
+// the window touches it only when Busy() is false.
+
+#include "HitBatch.h"
+#include "UZel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace glossik::ui {
+
+struct SearchRequest {
+    std::string fileName; // as the file system names it
+    QString typed;
+    int32_t prefixMode = 0;
+};
+
+struct SearchOutcome {
+    enum class End { Done, CannotOpen, Failed, OutOfMemory };
+    End end = End::Done;
+    LoadStatus status = LoadStatus::Loaded;
+    int error = 0; // errno of a failed read
+    int64_t hitCount = 0;
+    std::string searchText; // as the last pass had it
+    TextEncoding encoding = TextEncoding::Cp932;
+};
+
+class SearchRun : public QObject {
+    Q_OBJECT
+public:
+    using RowsHandler = std::function<void(HitBatch&&)>;
+    using EndHandler = std::function<void(const SearchOutcome&)>;
+
+    SearchRun(UZel& unit, RowsHandler rows, EndHandler end, QObject* parent);
+    // Cancels the running search and waits for its thread.
+    ~SearchRun() override;
+
+    // Cancels the running search, if any, and starts this one.
+    void Start(SearchRequest request);
+    // Nothing more of the running search reaches the window.
+    void Cancel();
+    // A search was started and its outcome has not been handed over yet.
+    bool Running() const { return running_; }
+    // The thread is at a search, or one waits for it.
+    bool Busy() const;
+    // Hands over the running search's batches as they come, until its
+    // outcome; returns at once when none runs.
+    void WaitForEnd();
+    // Start returns only once the search's outcome has been handed over, its
+    // batches handed over on the way as ever: for tests that look at the
+    // window right after a search.
+    void SetWaits(bool waits) { waits_ = waits; }
+
+    // How many rows the first batch holds at most before it goes, and how
+    // long later batches gather.
+    static constexpr std::size_t kFirstRows = 32;
+    static constexpr int kBatchMs = 40;
+
+private:
+    struct Job {
+        std::uint64_t generation;
+        SearchRequest request;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+    struct Message {
+        std::uint64_t generation;
+        bool end;
+        HitBatch batch;
+        SearchOutcome outcome;
+    };
+
+    void Loop();
+    void Run(const Job& job);
+    void Post(Message message);
+    void Drain();
+
+    UZel& unit_;
+    RowsHandler rows_;
+    EndHandler end_;
+    bool waits_ = false;
+    bool running_ = false;
+    std::uint64_t generation_ = 0; // of the search the window waits for
+    std::shared_ptr<std::atomic<bool>> cancel_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;    // a job, or the end of the thread
+    std::condition_variable arrived_; // a message for the window
+    std::unique_ptr<Job> job_;        // waiting for the thread
+    bool working_ = false;            // the thread is at a job
+    bool quit_ = false;
+    bool drainPosted_ = false;
+    std::deque<Message> inbox_;
+    std::thread thread_;
+};
+
+} // namespace glossik::ui
