@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace glossik::ui {
 
 struct HitRow {
@@ -27,5 +31,15 @@ struct HitBatch {
     // when match.encoding says so.
     MatchRule match;
 };
+
+// Batches are filled on the search thread, whose heap keeps what is freed
+// into it: after a large search's hits are let go, this gives their memory
+// back to the system.
+inline void ReturnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 } // namespace glossik::ui

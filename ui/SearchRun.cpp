@@ -2,6 +2,7 @@
 
 #include "Cp932Text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <new>
@@ -10,6 +11,8 @@ namespace glossik::ui {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 // Gathers hits into batches and hands each on when it is due.
 class Batcher {
@@ -27,6 +30,13 @@ public:
             batch_.firstRow = row;
         }
         next_ = row + 1;
+        // Blocks of a fixed size, so that none holds twice the room it needs
+        // as a growing one would.
+        const std::size_t need = left.size() + right.size();
+        if (!batch_.rows.empty() && batch_.bytes.size() + need > kBlockBytes)
+            Flush();
+        if (batch_.bytes.capacity() == 0)
+            batch_.bytes.reserve(std::max(kBlockBytes, need));
         const std::size_t at = batch_.bytes.size();
         batch_.bytes.insert(batch_.bytes.end(), left.begin(), left.end());
         batch_.bytes.insert(batch_.bytes.end(), right.begin(), right.end());
@@ -187,8 +197,10 @@ void SearchRun::Run(const Job& job)
     }
     if (job.cancel->load() || outcome.end != SearchOutcome::End::Done)
         unit_.Terms.ReleaseLargeBuffers();
-    if (job.cancel->load())
+    if (job.cancel->load()) {
+        ReturnFreedMemory();
         return;
+    }
     outcome.hitCount = state.HitCount;
     outcome.searchText = state.SearchText;
     outcome.encoding = state.Encoding;
@@ -220,8 +232,11 @@ void SearchRun::Drain()
     for (Message& message : messages) {
         // A handler may start or cancel a search: each message is checked
         // against the search the window waits for then.
-        if (!running_ || message.generation != generation_)
+        if (!running_ || message.generation != generation_) {
+            dropped_ += message.batch.bytes.capacity();
+            std::vector<char>().swap(message.batch.bytes);
             continue;
+        }
         if (message.end) {
             running_ = false;
             cancel_.reset();
@@ -229,6 +244,11 @@ void SearchRun::Drain()
         } else {
             rows_(std::move(message.batch));
         }
+    }
+    // A few at a time: a cancelled search's last batches come one by one.
+    if (dropped_ > (std::size_t{4} << 20)) {
+        dropped_ = 0;
+        ReturnFreedMemory();
     }
 }
 

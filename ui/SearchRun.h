@@ -99,6 +99,7 @@ private:
     bool running_ = false;
     std::uint64_t generation_ = 0; // of the search the window waits for
     std::shared_ptr<std::atomic<bool>> cancel_;
+    std::size_t dropped_ = 0; // bytes of cancelled batches let go since the last trim
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;    // a job, or the end of the thread

@@ -168,9 +168,12 @@ void GridCells::AddHits(HitBatch&& batch)
 
 void GridCells::ClearHits()
 {
+    const std::size_t held = ReservedBytes();
     std::vector<Block>().swap(blocks_);
     std::vector<HitRow>().swap(rows_);
     end_ = 0;
+    if (held > kKeptBufferBytes)
+        ReturnFreedMemory();
 }
 
 const char* GridCells::BytesAt(std::uint64_t at) const
