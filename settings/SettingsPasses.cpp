@@ -2,6 +2,8 @@
 
 #include "RegIniFile.h"
 
+#include <limits>
+
 namespace glossik {
 
 namespace {
@@ -23,15 +25,24 @@ void ReadPass(StoredSettings& settings)
     settings.Top = store.ReadInteger(Section, QStringLiteral("TOP"), 0);
     settings.Left = store.ReadInteger(Section, QStringLiteral("LEF"), 0);
     settings.PrefixMode = store.ReadInteger(Section, QStringLiteral("NOR"), 0);
+    // No value reads as the lowest integer, which no window writes.
+    constexpr int kAbsent = std::numeric_limits<int>::min();
+    const int typeSearch = store.ReadInteger(Section, QStringLiteral("INC"), kAbsent);
+    settings.TypeSearchStored = typeSearch != kAbsent;
+    settings.TypeSearch = settings.TypeSearchStored ? typeSearch : 0;
 }
 
-void WritePass(const QString& termFileName, int top, int left, int prefixMode)
+void WritePass(const QString& termFileName, int top, int left, int prefixMode,
+               std::optional<int> typeSearch)
 {
     RegIniFile store(KeyPath);
-    store.WriteStrings(Section, {{QStringLiteral("FILE"), termFileName},
-                                 {QStringLiteral("TOP"), QString::number(top)},
-                                 {QStringLiteral("LEF"), QString::number(left)},
-                                 {QStringLiteral("NOR"), QString::number(prefixMode)}});
+    QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
+                                        {QStringLiteral("TOP"), QString::number(top)},
+                                        {QStringLiteral("LEF"), QString::number(left)},
+                                        {QStringLiteral("NOR"), QString::number(prefixMode)}};
+    if (typeSearch)
+        values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
+    store.WriteStrings(Section, values);
 }
 
 } // namespace glossik

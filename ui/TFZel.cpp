@@ -12,6 +12,7 @@
 #include "SearchRun.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QTimer>
 
@@ -34,8 +35,8 @@ TFZel::TFZel(UZel& unit)
       Img_mn2(nullptr), Img_mn1(nullptr), Img_ex2(nullptr), Img_ex1(nullptr), Image4(nullptr),
       Image3(nullptr), Sb2(nullptr), Edit1(nullptr), Sgrid(nullptr), Pl_ex(nullptr),
       Image2(nullptr), Lb_ex(nullptr), OpenDialog1(nullptr), PopupMenu1(nullptr), Find1(nullptr),
-      R1(nullptr), N1(nullptr), Open1(nullptr), N2(nullptr), M1(nullptr), Close1(nullptr),
-      unit_(unit), client_(nullptr)
+      R1(nullptr), Inc1(nullptr), N1(nullptr), Open1(nullptr), N2(nullptr), M1(nullptr),
+      Close1(nullptr), unit_(unit), client_(nullptr)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
@@ -52,6 +53,12 @@ TFZel::TFZel(UZel& unit)
     progressTimer_ = new QTimer(this);
     progressTimer_->setSingleShot(true);
     progressTimer_->setInterval(kProgressDelayMs);
+    typeTimer_ = new QTimer(this);
+    typeTimer_->setSingleShot(true);
+    typeTimer_->setInterval(kTypePauseMs);
+    connect(typeTimer_, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { TypedPauseEnded(); }); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { OnTextEdited(); });
     connect(progressTimer_, &QTimer::timeout, this, [this] {
         progressShown_ = true;
         ShowProgress();
@@ -61,6 +68,7 @@ TFZel::TFZel(UZel& unit)
     SetHeight(270 + 2 * kFrame);
     qApp->installEventFilter(this);
     Guarded(this, [this] { FormCreate(); });
+    Inc1->setChecked(unit_.TypeSearch != 0);
 }
 
 TFZel::~TFZel()

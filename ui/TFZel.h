@@ -91,6 +91,7 @@ public:
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
+    QAction* Inc1; // search as you type, checked
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -108,6 +109,7 @@ public:
     void R1Click();           // reset
     void Sb1Click();          // open file
     void Sb2Click();          // search mode
+    void Inc1Click();         // search as you type, on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -126,6 +128,8 @@ public:
 
     // How long a search runs before the status line counts its hits.
     static constexpr int kProgressDelayMs = 150;
+    // The pause after a typed character before search as you type searches.
+    static constexpr int kTypePauseMs = 120;
 
     static constexpr int kKeyEnter = 13;
     static constexpr int kKeyEscape = 27;
@@ -157,6 +161,8 @@ private:
     void OnSearchEnd(const SearchOutcome& outcome);
     void ShowProgress();
     void CancelSearch();
+    void OnTextEdited();
+    void TypedPauseEnded();
     // The event filter's handlers, one for each kind of event it watches.
     void OnInputMethod(const QInputMethodEvent* event);
     void OnEditFocusOut();
@@ -175,6 +181,7 @@ private:
     SearchRun* search_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
+    QTimer* typeTimer_ = nullptr;
 };
 
 } // namespace glossik::ui

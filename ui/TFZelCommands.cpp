@@ -40,6 +40,8 @@ void TFZel::FormCreate()
     StoredSettings stored;
     stored.TermFileName = unit_.TermFileName;
     stored.PrefixMode = unit_.PrefixMode;
+    stored.TypeSearch = unit_.TypeSearch;
+    stored.TypeSearchStored = unit_.TypeSearchStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -49,6 +51,8 @@ void TFZel::FormCreate()
         {
             unit.TermFileName = stored.TermFileName;
             unit.PrefixMode = stored.PrefixMode;
+            unit.TypeSearch = stored.TypeSearch;
+            unit.TypeSearchStored = stored.TypeSearchStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -77,7 +81,11 @@ void TFZel::ShowSearchMode()
 
 void TFZel::FormClose()
 {
-    WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode);
+    // A file without INC stays without it until search as you type is
+    // turned on.
+    const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
+    WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -96,6 +104,7 @@ void TFZel::SpeedButton2Click()
     const QString typed = Edit1->text();
     if (typed.isEmpty())
         return;
+    typeTimer_->stop();
     unit_.SearchText = SearchBytes(typed);
     // The last search's rows go at once: none of them is an answer to this one.
     Sgrid->ClearHits();
@@ -231,12 +240,47 @@ void TFZel::Sb1Click()
 void TFZel::Sb2Click()
 {
     // A search in the other mode is no answer any more.
-    if (search_->Running()) {
+    const bool wasRunning = search_->Running();
+    if (wasRunning) {
         CancelSearch();
         ResetToCompact(kPrompt);
     }
     unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
     ShowSearchMode();
+    // Searching as one types, the text is looked up again in the new mode.
+    if (wasRunning && unit_.TypeSearch != 0)
+        SpeedButton2Click();
+}
+
+void TFZel::Inc1Click()
+{
+    unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch == 0)
+        typeTimer_->stop();
+}
+
+void TFZel::OnTextEdited()
+{
+    // Only the box's text counts: an input method's pre-edit is not in it,
+    // its commit is.
+    if (unit_.TypeSearch == 0)
+        return;
+    typeTimer_->start();
+}
+
+void TFZel::TypedPauseEnded()
+{
+    if (composing_)
+        return;
+    if (Edit1->text().isEmpty()) {
+        // Nothing left to look for: the last text's search and rows go.
+        if (search_->Running() || Height() != kCompactHeight) {
+            CancelSearch();
+            ResetToCompact(kPrompt);
+        }
+        return;
+    }
+    SpeedButton2Click();
 }
 
 void TFZel::SpeedButton3Click()

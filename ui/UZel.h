@@ -15,6 +15,9 @@ struct UZel : SearchState {
     QString TermFileName;
     TermTable Terms; // LeftFields, RightFields, EntryCount
     TFZel* FZel = nullptr;
+    // Search as you type (INC): a typed character searches after a pause.
+    int32_t TypeSearch = 0;
+    bool TypeSearchStored = false; // the settings file had the key
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };
