@@ -158,10 +158,7 @@ void GridCells::AddHits(HitBatch&& batch)
     const std::uint64_t base = end_;
     for (HitRow& row : batch.rows)
         row.at += base;
-    if (rows_.empty() && rows_.capacity() < batch.rows.size())
-        rows_ = std::move(batch.rows);
-    else
-        rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
+    rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
     end_ += batch.bytes.size();
     blocks_.push_back(Block{base, std::move(batch.bytes)});
 }
@@ -170,7 +167,7 @@ void GridCells::ClearHits()
 {
     const std::size_t held = ReservedBytes();
     std::vector<Block>().swap(blocks_);
-    std::vector<HitRow>().swap(rows_);
+    std::deque<HitRow>().swap(rows_);
     end_ = 0;
     if (held > kKeptBufferBytes)
         ReturnFreedMemory();
@@ -186,7 +183,7 @@ const char* GridCells::BytesAt(std::uint64_t at) const
 
 std::size_t GridCells::ReservedBytes() const
 {
-    std::size_t bytes = rows_.capacity() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block);
+    std::size_t bytes = rows_.size() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block);
     for (const Block& block : blocks_)
         bytes += block.bytes.capacity();
     return bytes;

@@ -14,6 +14,7 @@ class QPainter;
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,9 @@ private:
 
     std::vector<Block> blocks_;
     std::uint64_t end_ = 0; // where the next block starts
-    std::vector<HitRow> rows_;
+    // In small blocks: a million rows grow without copying them all over
+    // while the window waits.
+    std::deque<HitRow> rows_;
     MatchRule match_;
     int rowCount_ = 0;
     bool utf8_ = false;

@@ -10,6 +10,7 @@
 #include "FormLook.h"
 #include "HitBatch.h"
 #include "SearchRun.h"
+#include "StringGrid.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -53,6 +54,13 @@ TFZel::TFZel(UZel& unit)
     progressTimer_ = new QTimer(this);
     progressTimer_->setSingleShot(true);
     progressTimer_->setInterval(kProgressDelayMs);
+    rowsTimer_ = new QTimer(this);
+    rowsTimer_->setSingleShot(true);
+    rowsTimer_->setInterval(kRowsGrowMs);
+    connect(rowsTimer_, &QTimer::timeout, this, [this] {
+        if (search_->Running() && Sgrid->HitRows() > Sgrid->RowCount())
+            Sgrid->SetRowCount(Sgrid->HitRows());
+    });
     typeTimer_ = new QTimer(this);
     typeTimer_->setSingleShot(true);
     typeTimer_->setInterval(kTypePauseMs);

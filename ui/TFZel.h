@@ -182,6 +182,9 @@ private:
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
     QTimer* typeTimer_ = nullptr;
+    QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
+    static constexpr int kRowsAtOnce = 1000;
+    static constexpr int kRowsGrowMs = 250;
 };
 
 } // namespace glossik::ui

@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -125,6 +126,7 @@ void TFZel::CancelSearch()
         return;
     search_->Cancel();
     progressTimer_->stop();
+    rowsTimer_->stop();
 }
 
 void TFZel::OnRows(HitBatch&& batch)
@@ -132,9 +134,16 @@ void TFZel::OnRows(HitBatch&& batch)
     const auto first = static_cast<int>(batch.firstRow);
     Sgrid->AddHits(std::move(batch));
     const int rows = Sgrid->HitRows();
-    if (rows > Sgrid->RowCount())
-        Sgrid->SetRowCount(rows);
-    Sgrid->CellsChanged(first, rows - 1);
+    // The view's rows cost it time in proportion to their number each time
+    // they grow: past the first screenfuls they grow now and then, the hits
+    // kept meanwhile.
+    if (rows > Sgrid->RowCount()) {
+        if (Sgrid->RowCount() < kRowsAtOnce)
+            Sgrid->SetRowCount(std::min(rows, kRowsAtOnce));
+        if (rows > Sgrid->RowCount() && !rowsTimer_->isActive())
+            rowsTimer_->start();
+    }
+    Sgrid->CellsChanged(first, std::min(rows, Sgrid->RowCount()) - 1);
     if (rows > 0 && Height() != kExpandedHeight)
         SetHeight(kExpandedHeight);
     if (progressShown_)
@@ -150,6 +159,7 @@ void TFZel::ShowProgress()
 void TFZel::OnSearchEnd(const SearchOutcome& outcome)
 {
     progressTimer_->stop();
+    rowsTimer_->stop();
     unit_.SearchText = outcome.searchText;
     unit_.HitCount = outcome.hitCount;
     unit_.Encoding = outcome.encoding;
