@@ -132,7 +132,15 @@ void TFZel::CancelSearch()
 void TFZel::OnRows(HitBatch&& batch)
 {
     const auto first = static_cast<int>(batch.firstRow);
-    Sgrid->AddHits(std::move(batch));
+    try {
+        Sgrid->AddHits(std::move(batch));
+    } catch (const std::bad_alloc&) {
+        // No room for more rows: the search ends here, what it took is given
+        // back, and the message is shown once.
+        CancelSearch();
+        ResetToCompact(kPrompt);
+        throw;
+    }
     const int rows = Sgrid->HitRows();
     // The view's rows cost it time in proportion to their number each time
     // they grow: past the first screenfuls they grow now and then, the hits
