@@ -2,6 +2,7 @@
 """Two builds of glossik-search side by side with grep -F -c.
 
 Usage: bench/compare-builds.py BEFORE-BINARY AFTER-BINARY FILE... [--runs N]
+                                [--text TEXT[:prefix]]...
 
 Prints a Markdown table per file: for each search text and mode, the hit
 counts of both builds (which must agree) and the medians of wall time and of
@@ -44,7 +45,11 @@ def main():
     parser.add_argument("after")
     parser.add_argument("files", nargs="+")
     parser.add_argument("--runs", type=int, default=30)
+    parser.add_argument("--text", action="append", default=[],
+                        help="a text to time instead of the usual set; TEXT:prefix for prefix search")
     args = parser.parse_args()
+    cases = [(t[: -len(":prefix")], "--prefix") if t.endswith(":prefix") else (t, "")
+             for t in args.text] or CASES
     grep_env = dict(os.environ, LC_ALL="C")
     build_env = dict(os.environ, LC_ALL="C.UTF-8")
     rng = random.Random(1)
@@ -52,12 +57,12 @@ def main():
           "| after / before (wall) | after / before (cpu) | after / grep (wall) |")
     print("| --- | --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |")
     for path in args.files:
-        for text, mode in CASES:
+        for text, mode in cases:
             flags = [mode] if mode else []
             cmds = {
                 "before": ([args.before, *flags, "--count", "--file", path, text], build_env),
                 "after": ([args.after, *flags, "--count", "--file", path, text], build_env),
-                "grep": (["grep", "-F", "-c", text.encode("cp932"), path], grep_env),
+                "grep": (["grep", "-F", "-c", text.encode("cp932", "replace"), path], grep_env),
             }
             hits = {n: run(*cmds[n])[0].decode().strip() for n in ("before", "after")}
             walls = {n: [] for n in cmds}

@@ -7,10 +7,32 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/Terminal.h"
 
 namespace glossik::cli {
+
+namespace {
+
+// A Windows console takes the text as characters; anything else the bytes.
+bool consoleText = false;
+
+} // namespace
+
+void WriteText(std::string_view text)
+{
+    if (!consoleText) {
+        Write(text);
+        return;
+    }
+    errno = 0;
+    if (std::fflush(stdout) != 0 || !platform::WriteConsoleText(text))
+        throw OutputLost{errno};
+}
+
+void UseConsoleText()
+{
+    consoleText = platform::OutputIsConsole();
+}
 
 void Write(std::string_view bytes)
 {
@@ -35,15 +57,8 @@ int OutputFailed(const OutputLost& lost)
 
 void HoldClosedOutputs()
 {
-    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-            continue;
-        const int held = ::open("/dev/null", O_RDONLY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
-        }
-    }
+    platform::HoldClosedOutputs();
+    platform::BinaryOutput();
 }
 
 void BufferOutput()

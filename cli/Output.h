@@ -15,6 +15,13 @@ struct OutputLost {
 // Writes bytes to standard output; throws OutputLost when they are refused.
 void Write(std::string_view bytes);
 
+// Writes text, in the terminal's character set, to standard output; to a
+// Windows console (after UseConsoleText) as characters, whatever its code
+// page. Throws OutputLost as Write does.
+void WriteText(std::string_view text);
+// Text goes to a Windows console as characters from now on.
+void UseConsoleText();
+
 // Flushes and closes standard output, so that an error the last, buffered
 // bytes meet (a full disk, a closed descriptor) is seen.
 void CloseOutput();

@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Files.h"
+#include "platform/Scratch.h"
+#include "platform/Terminal.h"
 
 namespace glossik::cli {
 namespace {
@@ -33,12 +34,14 @@ std::string ShownName(const std::string& file)
 // again, for as long as the disk lasts.
 bool HitsWouldFeedTermFile(const Options& options)
 {
-    struct stat in = {};
-    struct stat out = {};
-    const bool inputKnown = IsStandardInput(options.file) ? ::fstat(STDIN_FILENO, &in) == 0
-                                                          : ::stat(options.file.c_str(), &in) == 0;
-    return !options.count && inputKnown && S_ISREG(in.st_mode) &&
-           ::fstat(STDOUT_FILENO, &out) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    platform::FileStatus in;
+    platform::FileStatus out;
+    const bool inputKnown = IsStandardInput(options.file)
+                                ? platform::StatusOf(platform::DescriptorOf(stdin), in)
+                                : platform::StatusOfName(options.file, in);
+    return !options.count && inputKnown && in.type == platform::FileType::Regular &&
+           platform::StatusOf(platform::DescriptorOf(stdout), out) && in.device == out.device &&
+           in.inode == out.inode;
 }
 
 struct TypedText {
@@ -60,12 +63,6 @@ SearchTextHook Utf8TextFor(TypedText& typed)
     return textFor;
 }
 
-std::string ScratchFolder()
-{
-    return std::string(std::getenv("TMPDIR") && *std::getenv("TMPDIR") ? std::getenv("TMPDIR")
-                                                                       : "/tmp");
-}
-
 // The exit status of a search that ran to its end or to an error; `error` is
 // errno as the search left it.
 int Conclude(LoadStatus status, int error, const std::string& shown, const SearchState& state,
@@ -84,8 +81,8 @@ int Conclude(LoadStatus status, int error, const std::string& shown, const Searc
         return Fail("cannot read term file " + shown + ": " + std::strerror(error));
     case LoadStatus::ScratchError:
         CloseOutput();
-        return Fail("cannot write the search's scratch file in " + ScratchFolder() + ": " +
-                    std::strerror(error));
+        return Fail("cannot write the search's scratch file in " + platform::ScratchFolder() +
+                    ": " + std::strerror(error));
     }
     if (count)
         Write(std::to_string(state.HitCount) + "\n");
@@ -103,8 +100,12 @@ int RunSearch(const Options& options)
     // The terminal's character set matters only when converting: --raw
     // leaves the locale alone.
     std::optional<TerminalText> terminal;
-    if (!options.raw)
+    if (!options.raw) {
         terminal.emplace();
+        // A term file must not drive the terminal; a pipe or a file gets the
+        // bytes as they are.
+        terminal->ShowControls(platform::OutputIsTerminal());
+    }
     if (terminal && !terminal->IsValid())
         return Fail("this system cannot convert the terminal's character set '" +
                     terminal->CharsetName() + "'");
@@ -137,7 +138,10 @@ int RunSearch(const Options& options)
             terminal->Append(right, line, state.Encoding);
         }
         line += '\n';
-        Write(line);
+        if (options.raw)
+            Write(line);
+        else
+            WriteText(line);
     };
     const std::string& file = options.file;
     const std::string shown = ShownName(file);

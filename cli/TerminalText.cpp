@@ -1,23 +1,16 @@
 #include "TerminalText.h"
 
+#include "ControlMarks.h"
+
 #include "glossik/Cp932Encoding.h"
 
+#include "platform/Charset.h"
+#include "platform/Terminal.h"
+
 #include <cctype>
-#include <cerrno>
-#include <clocale>
-#include <cstdlib>
-#include <iconv.h>
-#include <langinfo.h>
 
 namespace glossik::cli {
 namespace {
-
-const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
-
-iconv_t Handle(void* h)
-{
-    return static_cast<iconv_t>(h);
-}
 
 // "EUC-JP", "eucJP" and "euc_jp" are one name.
 std::string Folded(std::string_view name)
@@ -29,75 +22,13 @@ std::string Folded(std::string_view name)
     return out;
 }
 
-// Runs in through cd; false at a byte sequence it cannot convert. With
-// substitute set, such a character becomes that byte instead: the input is
-// UTF-8, so the character's length is known.
-bool Convert(iconv_t cd, std::string_view in, std::string& out, char substitute = '\0')
-{
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    char* from = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    char buffer[4096];
-    for (;;) {
-        char* to = buffer;
-        std::size_t room = sizeof buffer;
-        const std::size_t r =
-            left ? iconv(cd, &from, &left, &to, &room) : iconv(cd, nullptr, nullptr, &to, &room);
-        out.append(buffer, static_cast<std::size_t>(to - buffer));
-        if (r != static_cast<std::size_t>(-1)) {
-            if (left == 0)
-                return true;
-            continue;
-        }
-        if (errno == E2BIG)
-            continue;
-        if (!substitute)
-            return false;
-        // Skip the UTF-8 character iconv stopped at.
-        std::size_t width = 1;
-        while (width < left && (static_cast<unsigned char>(from[width]) & 0xC0) == 0x80)
-            ++width;
-        out += substitute;
-        from += width;
-        left -= width;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-}
-
-// Whether the locale's name alone says UTF-8 or plain ASCII: loading the
-// locale costs more than the rest of a start-up, and these are the usual
-// cases. The C library takes the first set one of these variables.
-bool NamedUtf8OrAscii()
-{
-    const char* name = nullptr;
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        name = std::getenv(variable);
-        if (name && *name)
-            break;
-    }
-    if (!name || !*name)
-        return true;
-    const std::string_view locale = name;
-    if (locale == "C" || locale == "POSIX")
-        return true;
-    const std::size_t dot = locale.find('.');
-    return dot != std::string_view::npos &&
-           Folded(locale.substr(dot + 1, locale.find('@', dot) - dot - 1)) == "UTF8";
-}
-
 } // namespace
 
-TerminalText::TerminalText() : toUtf8_(kInvalid), fromUtf8_(kInvalid)
+TerminalText::TerminalText() : charset_(platform::TerminalCharset())
 {
-    if (NamedUtf8OrAscii()) {
-        charset_ = "UTF-8";
-        return;
-    }
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    charset_ = codeset && *codeset ? codeset : "ANSI_X3.4-1968";
     const std::string folded = Folded(charset_);
-    if (folded == "UTF8" || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII") {
+    if (folded == "UTF8" || folded == "ANSIX3.41968" || folded == "ASCII" || folded == "USASCII" ||
+        folded == "CP65001" || folded == "CP20127") {
         kind_ = Kind::Utf8;
         charset_ = "UTF-8";
     } else if (folded == "SHIFTJIS" || folded == "SJIS" || folded == "CP932" ||
@@ -109,30 +40,20 @@ TerminalText::TerminalText() : toUtf8_(kInvalid), fromUtf8_(kInvalid)
         // code page (FULLWIDTH TILDE rather than WAVE DASH, the NEC and IBM
         // extensions), so a term file's text reaches the terminal whole.
         const std::string name = folded == "EUCJP" ? "EUC-JP-MS" : charset_;
-        toUtf8_ = iconv_open("UTF-8", name.c_str());
-        fromUtf8_ = iconv_open(name.c_str(), "UTF-8");
-        if (Handle(toUtf8_) == kInvalid || Handle(fromUtf8_) == kInvalid) {
-            if (Handle(toUtf8_) != kInvalid)
-                iconv_close(Handle(toUtf8_));
-            if (Handle(fromUtf8_) != kInvalid)
-                iconv_close(Handle(fromUtf8_));
-            toUtf8_ = iconv_open("UTF-8", charset_.c_str());
-            fromUtf8_ = iconv_open(charset_.c_str(), "UTF-8");
+        toUtf8_ = std::make_unique<platform::CharsetConverter>("UTF-8", name);
+        fromUtf8_ = std::make_unique<platform::CharsetConverter>(name, "UTF-8");
+        if (!toUtf8_->IsValid() || !fromUtf8_->IsValid()) {
+            toUtf8_ = std::make_unique<platform::CharsetConverter>("UTF-8", charset_);
+            fromUtf8_ = std::make_unique<platform::CharsetConverter>(charset_, "UTF-8");
         }
     }
 }
 
-TerminalText::~TerminalText()
-{
-    if (Handle(toUtf8_) != kInvalid)
-        iconv_close(Handle(toUtf8_));
-    if (Handle(fromUtf8_) != kInvalid)
-        iconv_close(Handle(fromUtf8_));
-}
+TerminalText::~TerminalText() = default;
 
 bool TerminalText::IsValid() const
 {
-    return kind_ != Kind::Iconv || (Handle(toUtf8_) != kInvalid && Handle(fromUtf8_) != kInvalid);
+    return kind_ != Kind::Iconv || (toUtf8_->IsValid() && fromUtf8_->IsValid());
 }
 
 std::optional<std::string> TerminalText::SearchText(std::string_view text, TextEncoding file)
@@ -141,7 +62,9 @@ std::optional<std::string> TerminalText::SearchText(std::string_view text, TextE
         return file == TextEncoding::Utf8 ? encoding::Utf8SearchTextFromUtf8(utf8)
                                           : encoding::SearchTextFromUtf8(utf8);
     };
-    switch (kind_) {
+    // Arguments taken as UTF-16 reach us as UTF-8, whatever the output's
+    // character set.
+    switch (platform::ArgumentsInUtf8() ? Kind::Utf8 : kind_) {
     case Kind::Utf8:
         return search(text);
     case Kind::Cp932: {
@@ -155,7 +78,7 @@ std::optional<std::string> TerminalText::SearchText(std::string_view text, TextE
     }
     case Kind::Iconv: {
         std::string utf8;
-        if (!Convert(Handle(toUtf8_), text, utf8))
+        if (!toUtf8_->Convert(text, utf8))
             return std::nullopt;
         return search(utf8);
     }
@@ -190,34 +113,59 @@ void AppendCode(int code, std::string& out)
 
 void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding file)
 {
+    // The text goes through UTF-8 (or the code page's characters) on its
+    // way to the terminal: there a control is one character, whatever the
+    // terminal's character set makes of its bytes, and becomes its mark.
+    auto utf8Out = [&](std::string_view utf8) {
+        if (marks_)
+            AppendMarkedUtf8(utf8, out);
+        else
+            out += utf8;
+    };
+    auto viaIconv = [&](std::string& utf8) {
+        if (marks_) {
+            marked_.clear();
+            AppendMarkedUtf8(utf8, marked_);
+            utf8.swap(marked_);
+        }
+        fromUtf8_->Convert(utf8, out, '?');
+    };
+    auto code = [&](char32_t c) {
+        if (marks_ && IsMarkedControl(c))
+            AppendControlMark(c, out);
+        else
+            AppendCode(encoding::EncodeChar(c), out);
+    };
+    scratch_.clear();
     if (file == TextEncoding::Utf8) {
         // A byte that starts no character shows as U+FFFD, never as itself.
-        if (kind_ == Kind::Utf8) {
-            encoding::AppendValidUtf8(bytes, out);
-            return;
-        }
-        scratch_.clear();
         encoding::AppendValidUtf8(bytes, scratch_);
-        if (kind_ == Kind::Iconv) {
-            Convert(Handle(fromUtf8_), scratch_, out, '?');
-            return;
+        if (kind_ == Kind::Utf8) {
+            utf8Out(scratch_);
+        } else if (kind_ == Kind::Iconv) {
+            viaIconv(scratch_);
+        } else {
+            for (std::size_t i = 0, width = 0; i < scratch_.size(); i += width)
+                code(DecodeUtf8(scratch_, i, width));
         }
-        for (std::size_t i = 0, width = 0; i < scratch_.size(); i += width)
-            AppendCode(encoding::EncodeChar(DecodeUtf8(scratch_, i, width)), out);
         return;
     }
     switch (kind_) {
     case Kind::Utf8:
-        encoding::AppendUtf8(bytes, out);
+        if (!marks_) {
+            encoding::AppendUtf8(bytes, out);
+            return;
+        }
+        encoding::AppendUtf8(bytes, scratch_);
+        utf8Out(scratch_);
         return;
     case Kind::Cp932:
         for (std::size_t i = 0, width = 0; i < bytes.size(); i += width)
-            AppendCode(encoding::EncodeChar(encoding::DecodeAt(bytes, i, width)), out);
+            code(encoding::DecodeAt(bytes, i, width));
         return;
     case Kind::Iconv:
-        scratch_.clear();
         encoding::AppendUtf8(bytes, scratch_);
-        Convert(Handle(fromUtf8_), scratch_, out, '?');
+        viaIconv(scratch_);
         return;
     }
 }

@@ -3,13 +3,19 @@
 // set the locale names (LC_CTYPE), bridged to the shared code page 932
 // conversion. UTF-8 and plain ASCII locales read and write UTF-8, Shift_JIS
 // locales the code page itself; any other character set, EUC-JP above all,
-// goes through the C library's iconv to and from UTF-8.
+// goes through the system's conversion (iconv, or Windows' code pages) to
+// and from UTF-8.
 
 #include "glossik/TermSearch.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace glossik::platform {
+class CharsetConverter;
+}
 
 namespace glossik::cli {
 
@@ -32,16 +38,20 @@ public:
     std::optional<std::string> SearchText(std::string_view text,
                                           TextEncoding file = TextEncoding::Cp932);
     // Field bytes as the terminal shows them; a character the terminal's
-    // character set cannot hold becomes "?".
+    // character set cannot hold becomes "?", and with ShowControls a control
+    // character its mark (ControlMarks.h).
     void Append(std::string_view bytes, std::string& out, TextEncoding file = TextEncoding::Cp932);
+    // For a terminal: a field's control characters as marks.
+    void ShowControls(bool on) { marks_ = on; }
 
 private:
     enum class Kind { Utf8, Cp932, Iconv };
     Kind kind_ = Kind::Utf8;
     std::string charset_;
-    void* toUtf8_;
-    void* fromUtf8_;
+    std::unique_ptr<platform::CharsetConverter> toUtf8_, fromUtf8_;
     std::string scratch_;
+    std::string marked_;
+    bool marks_ = false;
 };
 
 } // namespace glossik::cli

@@ -6,7 +6,11 @@
 #include "Output.h"
 #include "SearchCommand.h"
 
+#include "platform/Terminal.h"
+
 #include <new>
+#include <string>
+#include <vector>
 
 using namespace glossik::cli;
 
@@ -14,13 +18,27 @@ namespace {
 
 int Run(int argc, char** argv)
 {
-    const Request request = ParseArguments(argc, argv);
+    // Taken again from the system where it gives them in another form
+    // (UTF-16 on Windows); the texts live as long as the search.
+    const std::vector<std::string> arguments = glossik::platform::CommandLine(argc, argv);
+    std::vector<char*> pointers{argv[0]};
+    for (const std::string& argument : arguments)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    Request request = ParseArguments(static_cast<int>(arguments.size()) + 1, pointers.data());
+    // --raw takes the text's bytes as the system gives them to programs
+    // (on Windows, in its ANSI code page), not as UTF-8.
+    if (request.kind == Request::Kind::Search && request.options.raw &&
+        glossik::platform::ArgumentsInUtf8() && static_cast<int>(pointers.size()) == argc + 1)
+        for (int i = 1; i < argc; ++i)
+            if (pointers[static_cast<std::size_t>(i)] == request.options.text)
+                request.options.text = argv[i];
     switch (request.kind) {
     case Request::Kind::Mistake:
         return UsageError(request.mistake);
     case Request::Kind::Help:
-        Write(UsageText());
-        Write(HelpText());
+        WriteText(UsageText());
+        WriteText(HelpText());
         CloseOutput();
         return 0;
     case Request::Kind::Version:
@@ -38,6 +56,7 @@ int Run(int argc, char** argv)
 int main(int argc, char** argv)
 {
     HoldClosedOutputs();
+    UseConsoleText();
     try {
         return Run(argc, argv);
     } catch (const OutputLost& lost) {

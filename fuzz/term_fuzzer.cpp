@@ -177,11 +177,28 @@ bool MatchesBytes(std::string_view left, std::string_view right, const std::stri
            left.substr(0, n) == text;
 }
 
+// The fallback's count: a byte each, but a line feed, which stands for a
+// typed character the code page cannot hold, counts 2.
+std::size_t Counted(std::string_view text, std::size_t at)
+{
+    return text[at] == '\n' ? 2 : CharLength(text, at);
+}
+
+std::size_t CountedLength(const std::string& text)
+{
+    std::size_t counted = 0;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(text, i))
+        counted += Counted(text, i);
+    return counted;
+}
+
 std::string Cut(const std::string& text, std::size_t limit)
 {
-    std::size_t end = 0;
-    while (end < text.size() && end + CharLength(text, end) <= limit)
+    std::size_t end = 0, counted = 0;
+    while (end < text.size() && counted + Counted(text, end) <= limit) {
+        counted += Counted(text, end);
         end += CharLength(text, end);
+    }
     return text.substr(0, end);
 }
 
@@ -222,7 +239,7 @@ void CheckSearch(const TermTable& table, const std::string& text, int32_t mode,
     std::string final = text;
     std::vector<int32_t> want = Expected(table, final, prefix);
     for (std::size_t limit : {6, 4}) {
-        if (!prefix && want.empty() && final.size() > limit) {
+        if (!prefix && want.empty() && CountedLength(final) > limit) {
             final = Cut(final, limit);
             Require(!final.empty() && text.compare(0, final.size(), final) == 0);
             want = Expected(table, final, prefix);

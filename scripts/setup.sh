@@ -16,6 +16,7 @@ qt6ct libqt6svg6
 qt6-wayland weston
 dpkg-dev file lintian
 time
+g++-mingw-w64-x86-64 wine wine64 googletest
 "
 
 missing=""
@@ -26,6 +27,12 @@ for p in $packages; do
         *) missing="$missing $p" ;;
     esac
 done
+# The Windows build makes utf8proc from its Debian source package.
+sources=/etc/apt/sources.list.d/glossik-sources.sources
+has_sources() {
+    grep -rqs -e '^Types:.*deb-src' -e '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d
+}
+has_sources || missing="$missing deb-src"
 [ -z "$missing" ] && exit 0
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -38,6 +45,14 @@ else
 fi
 echo "setup: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
+if ! has_sources; then
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+        'Suites: bookworm bookworm-updates' 'Components: main' \
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        $as_root tee "$sources" >/dev/null
+fi
+missing=$(echo "$missing" | sed 's/ deb-src//')
 $as_root apt-get update -qq
+[ -z "$missing" ] && exit 0
 # shellcheck disable=SC2086
 $as_root apt-get install -y -qq --no-install-recommends $missing >/dev/null

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors, runs every test
-# through CTest, fuzzes the term file loader and search for about a minute
+# through CTest, runs the core and companion tests of the Windows build under
+# wine (skipped where wine cannot run), fuzzes the term file loader and search for about a minute
 # and the UTF-8 check for a little less, then runs the core, settings and window tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer.
 set -eu
@@ -12,6 +13,9 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja -DGLOSSIK_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The core and the companion for Windows, cross-built and run under wine.
+scripts/test-windows.sh build-windows build/cli/glossik-search
 
 fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-60}"
 GLOSSIK_FUZZER=utf8_fuzzer fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-30}"

@@ -6,21 +6,20 @@
 #include <cerrno>
 #include <cstring>
 
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Files.h"
+#include "platform/Holes.h"
 
 namespace glossik::detail {
 
 ByteSource::ByteSource(int fd) : fd_(fd)
 {
-    struct stat st {};
-    regular_ = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    platform::FileStatus st;
+    regular_ = platform::StatusOf(fd, st) && st.type == platform::FileType::Regular;
     holes_ = regular_;
     if (regular_) {
-        size_ = st.st_size;
+        size_ = st.size;
         // Standard input may stand anywhere in its file.
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        const std::int64_t at = platform::CurrentOffset(fd);
         pos_ = at > 0 ? at : 0;
     }
 }
@@ -53,9 +52,7 @@ std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
         converted_.clear();
         convertedAt_ = 0;
         char raw[kRaw];
-        std::int64_t got;
-        while ((got = ::read(fd_, raw, sizeof raw)) < 0 && errno == EINTR) {
-        }
+        const std::int64_t got = platform::ReadSome(fd_, raw, sizeof raw);
         if (got < 0)
             return -1;
         if (got == 0) {
@@ -74,7 +71,7 @@ std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
 
 bool ByteSource::Seek(std::int64_t offset)
 {
-    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (platform::SeekTo(fd_, offset) < 0)
         return false;
     pos_ = offset;
     nextHole_ = -1;
@@ -91,15 +88,14 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     if (utf16_)
         return ReadConverted(dst, max);
     if (prefixFd_ >= 0) {
-        const ssize_t got = ::read(prefixFd_, dst, max);
-        if (got < 0 && errno != EINTR)
+        const std::int64_t got = platform::ReadSome(prefixFd_, dst, max);
+        if (got < 0)
             return -1;
         if (got > 0) {
             pos_ += got;
             return got;
         }
-        if (got == 0)
-            prefixFd_ = -1;
+        prefixFd_ = -1;
         return Read(dst, max);
     }
     if (prefixAt_ < prefix_.size()) {
@@ -125,22 +121,10 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     if (holes_ && nextHole_ > pos_)
         max = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(max), nextHole_ - pos_));
-    for (;;) {
-        const ssize_t got = ::read(fd_, dst, max);
-        if (got >= 0) {
-            pos_ += got;
-            return got;
-        }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            // Another program set the pipe non-blocking: wait as a
-            // blocking read would.
-            pollfd ready{fd_, POLLIN, 0};
-            if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
-                return -1;
-        } else if (errno != EINTR) {
-            return -1;
-        }
-    }
+    const std::int64_t got = platform::ReadWaiting(fd_, dst, max);
+    if (got >= 0)
+        pos_ += got;
+    return got;
 }
 
 void ByteSource::PutBack(std::string prefix, int fd)
@@ -155,26 +139,26 @@ void ByteSource::PutBack(std::string prefix, int fd)
 // hole, the end of the file when only a hole follows.
 std::int64_t ByteSource::FindData()
 {
-    const off_t data = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_DATA);
+    const std::int64_t data = platform::SeekData(fd_, pos_);
     if (data >= 0)
         return data;
-    struct stat st {};
-    if (errno == ENXIO && ::fstat(fd_, &st) == 0)
-        return std::max<std::int64_t>(pos_, st.st_size);
+    platform::FileStatus st;
+    if (errno == ENXIO && platform::StatusOf(fd_, st))
+        return std::max<std::int64_t>(pos_, st.size);
     holes_ = false; // a file system without holes, or /proc: read it as it comes
-    ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+    platform::SeekTo(fd_, pos_);
     return pos_;
 }
 
 std::int64_t ByteSource::FindHole()
 {
-    const off_t hole = ::lseek(fd_, static_cast<off_t>(pos_), SEEK_HOLE);
-    // SEEK_HOLE moves the file position, so it goes back.
-    if (hole <= pos_ || ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET) < 0) {
+    const std::int64_t hole = platform::SeekHole(fd_, pos_);
+    // Finding the hole moves the file position, so it goes back.
+    if (hole <= pos_ || platform::SeekTo(fd_, pos_) < 0) {
         // At or past the end (pos_ is the end already), or no answer; a
         // hole right at pos_ here would mean the file changed under us.
         holes_ = false;
-        ::lseek(fd_, static_cast<off_t>(pos_), SEEK_SET);
+        platform::SeekTo(fd_, pos_);
         return INT64_MAX;
     }
     return hole;

@@ -27,8 +27,10 @@ void ChunkIndex::Release()
 }
 
 bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
-                       Utf8Check::Blocks* utf8)
+                       Utf8Check::Blocks* utf8, const ChangePatterns* changes)
 {
+    changesRuledOut_ = false;
+    bool changesSeen = true;
     d_ = d;
     size_ = size;
     const std::size_t blocks = (size + 63) / 64;
@@ -40,8 +42,10 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
         FitVector(pickedBlocks_, (blocks + 63) / 64);
         std::fill(pickedBlocks_.begin(), pickedBlocks_.end(), 0);
     }
+    if (changes && (!changes->Active() || changes->count > kKernelPatterns))
+        changes = nullptr;
     const IndexArrays out{masks_.data(), before_.data(), picked_.data(), pickedBlocks_.data(),
-                          utf8};
+                          utf8,          changes,        &changesSeen};
     BlockScan scan;
     bool plain;
     switch (IndexKernel()) {
@@ -60,6 +64,7 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
     if (!plain)
         return false;
     probe_ = probe;
+    changesRuledOut_ = changes && !changesSeen;
     const std::uint64_t ended = scan.ended;
     const std::size_t previous = scan.previous;
     const std::uint64_t starts = ended + (previous + 1 < size ? 1 : 0);

@@ -6,6 +6,7 @@
 // looks for the text in the raw bytes and works out, only for the
 // occurrences, which field and entry they fall in.
 
+#include "ChangePatterns.h"
 #include "Utf8Check.h"
 
 #include <cstdint>
@@ -33,8 +34,13 @@ public:
     // every position in [0, size) it picks out.
     // With utf8, the UTF-8 check's planned blocks run in the same pass where
     // a vector kernel builds the index (utf8->checked tells).
+    // With changes, a vector kernel also notes whether the bytes hold any of
+    // those patterns (ChangesRuledOut tells).
     bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {},
-               Utf8Check::Blocks* utf8 = nullptr);
+               Utf8Check::Blocks* utf8 = nullptr, const ChangePatterns* changes = nullptr);
+
+    // The last Build looked for change patterns and found none.
+    bool ChangesRuledOut() const { return changesRuledOut_; }
 
     // Forgets the bytes and gives back the index's memory.
     void Release();
@@ -79,6 +85,7 @@ private:
     std::vector<std::uint64_t> picked_;       // bit set: the probe picked the byte out
     std::vector<std::uint64_t> pickedBlocks_; // bit set: the block has a pick
     Probe probe_;
+    bool changesRuledOut_ = false;
 };
 
 // The probe that picks out text's occurrences by its bytes at anchor (and

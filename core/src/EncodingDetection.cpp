@@ -3,10 +3,11 @@
 #include "TermParser.h"
 #include "Utf16ToUtf8.h"
 
+#include "platform/Files.h"
+#include "platform/Holes.h"
+
 #include <cerrno>
 #include <memory>
-
-#include <unistd.h>
 
 namespace glossik {
 
@@ -68,7 +69,7 @@ bool CheckRegular(int fd, std::int64_t offset, Utf8Check& check, std::int64_t li
             block.reset(new char[blockSize]);
         }
         if (check.ValidWhole()) {
-            const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+            const std::int64_t data = platform::SeekData(fd, at);
             if (data < 0 && errno == ENXIO) {
                 whole = true;
                 break; // only a hole, or nothing, is left
@@ -76,11 +77,9 @@ bool CheckRegular(int fd, std::int64_t offset, Utf8Check& check, std::int64_t li
             if (data > at)
                 at = data;
         }
-        const ssize_t got = ::pread(fd, block.get(), blockSize, static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::int64_t got = platform::ReadAt(fd, block.get(), blockSize, at);
         if (got < 0) {
-            ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);
+            platform::SeekTo(fd, offset);
             return false;
         }
         const std::size_t n = TextEnd(block.get(), static_cast<std::size_t>(got));
@@ -88,7 +87,7 @@ bool CheckRegular(int fd, std::int64_t offset, Utf8Check& check, std::int64_t li
         whole = got == 0 || n < static_cast<std::size_t>(got);
         at += got;
     }
-    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+    return platform::SeekTo(fd, offset) >= 0;
 }
 
 } // namespace detail

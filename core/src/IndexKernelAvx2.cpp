@@ -73,6 +73,91 @@ Avx2Count(std::uint64_t low, std::uint64_t wanted, std::uint64_t& mask, std::uin
     carry = low >> 63;
 }
 
+// v within [lo, hi], unsigned, byte by byte
+__attribute__((target("avx2"), always_inline)) inline __m256i Within(__m256i v, __m256i lo,
+                                                                     __m256i hi)
+{
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, lo), v),
+                            _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v));
+}
+
+// Looks for change patterns (ChangePatterns.h) in the 64 bytes at p (which
+// reads p[64] and p[65]), with plain vector operations: a byte of `nearest`
+// is zero where a pattern starts, and the least of each lane over all
+// blocks is kept. A local of the scan, so that it stays in registers.
+struct Avx2Changes {
+    struct Pattern {
+        __m256i lead, second, lo, span;
+        bool three;
+    };
+    Pattern first{}, other{};
+    std::size_t count = 0;
+    bool rareLeads = false;
+    __m256i nearest;
+
+    __attribute__((target("avx2"))) explicit Avx2Changes(const ChangePatterns* c)
+        : nearest(_mm256_set1_epi8(-1))
+    {
+        if (!c)
+            return;
+        count = c->count;
+        rareLeads = c->rareLeads;
+        for (std::size_t k = 0; k < count; ++k) {
+            const BytePattern& q = c->patterns[k];
+            (k == 0 ? first : other) = {_mm256_set1_epi8(static_cast<char>(q.lead)),
+                                        _mm256_set1_epi8(static_cast<char>(q.second)),
+                                        _mm256_set1_epi8(static_cast<char>(q.lo)),
+                                        _mm256_set1_epi8(static_cast<char>(q.hi - q.lo)),
+                                        q.lo != 0};
+        }
+    }
+
+    __attribute__((target("avx2"), always_inline)) static inline __m256i
+    Off(const Pattern& q, __m256i v, __m256i next, __m256i after)
+    {
+        const __m256i off =
+            _mm256_or_si256(_mm256_xor_si256(v, q.lead), _mm256_xor_si256(next, q.second));
+        return q.three
+                   ? _mm256_or_si256(off, _mm256_subs_epu8(_mm256_sub_epi8(after, q.lo), q.span))
+                   : off;
+    }
+
+    __attribute__((target("avx2"), always_inline)) inline void Block(const char* p)
+    {
+#pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+            const char* at = p + 32 * half;
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 2));
+            if (rareLeads) {
+                const __m256i rare = _mm256_subs_epu8(
+                    _mm256_sub_epi8(
+                        v, _mm256_set1_epi8(static_cast<char>(ChangePatterns::kRareFirst))),
+                    _mm256_set1_epi8(
+                        static_cast<char>(ChangePatterns::kRareLast - ChangePatterns::kRareFirst)));
+                nearest = _mm256_min_epu8(
+                    nearest,
+                    _mm256_min_epu8(
+                        rare,
+                        _mm256_min_epu8(_mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(
+                                                                ChangePatterns::kRareAlso[0]))),
+                                        _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(
+                                                                ChangePatterns::kRareAlso[1]))))));
+            }
+            if (count > 0)
+                nearest = _mm256_min_epu8(nearest, Off(first, v, next, after));
+            if (count > 1)
+                nearest = _mm256_min_epu8(nearest, Off(other, v, next, after));
+        }
+    }
+
+    __attribute__((target("avx2"))) bool Seen() const
+    {
+        return _mm256_movemask_epi8(_mm256_cmpeq_epi8(nearest, _mm256_setzero_si256())) != 0;
+    }
+};
+
 // The same with 64 bytes at a time and no byte taken one by one: a separator
 // check for all of them at once, and the fields that end counted by bits.
 // The counts stay in registers, the bad bytes are gathered and tested once,
@@ -82,7 +167,8 @@ Avx2Count(std::uint64_t low, std::uint64_t wanted, std::uint64_t& mask, std::uin
 template <Probe::Kind kKind, bool kUtf8>
 __attribute__((target("avx2,popcnt"))) bool
 ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-         const Probe& probe, std::uint64_t* picked, Utf8Check::Blocks* utf8, BlockScan& scan)
+         const Probe& probe, std::uint64_t* picked, Utf8Check::Blocks* utf8,
+         const ChangePatterns* changePatterns, bool* changesSeen, BlockScan& scan)
 {
     const std::size_t blocks = (size + 63) / 64;
     // Blocks whose byte after them is in the text too: read in place.
@@ -97,9 +183,19 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
     if constexpr (kUtf8)
         run.Start();
+    Avx2Changes changes(changePatterns);
+    const bool look = changePatterns != nullptr;
     for (std::size_t k = 0; k < inPlace; ++k) {
         const std::uint64_t low = Avx2Block<kKind>(d + 64 * k, bad, a, b, wanted);
         Avx2Count<kKind>(low, wanted, masks[k], before[k], Picked<kKind>(picked, k), ended, carry);
+        if (look) {
+            if (64 * k + 66 <= size) {
+                changes.Block(d + 64 * k);
+            } else { // the last block read in place: p[65] lies past the text
+                const PaddedBlock copy(d + 64 * k, size - 64 * k);
+                changes.Block(copy.bytes);
+            }
+        }
         if (kUtf8 && k < utf8Blocks)
             run.Step(utf8->first + 64 * k);
     }
@@ -110,6 +206,8 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
         const std::size_t valid = std::min<std::size_t>(64, size - at);
         const PaddedBlock tail(d + at, valid);
         const std::uint64_t low = Avx2Block<kKind>(tail.bytes, bad, a, b, wanted);
+        if (look)
+            changes.Block(tail.bytes); // the stand-ins are ASCII: no pattern
         // The stand-ins past the end are picked out by no probe, nor are
         // they a pair's second byte.
         const std::uint64_t inText =
@@ -121,6 +219,8 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
         return false;
     if constexpr (kUtf8)
         *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
+    if (look)
+        *changesSeen = changes.Seen();
     NoteEnd(masks, blocks, ended, scan);
     return true;
 }
@@ -135,11 +235,12 @@ bool ScanAvx2(const char* d, std::size_t size, const Probe& probe, const IndexAr
             ? ForKind(probe.kind,
                       [&]<Probe::Kind kKind>() {
                           return ScanAvx2<kKind, true>(d, size, out.masks, out.before, probe,
-                                                       out.picked, out.utf8, scan);
+                                                       out.picked, out.utf8, out.changes,
+                                                       out.changesSeen, scan);
                       })
             : ForKind(probe.kind, [&]<Probe::Kind kKind>() {
                   return ScanAvx2<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
-                                                nullptr, scan);
+                                                nullptr, out.changes, out.changesSeen, scan);
               });
     if (plain && probe.kind != Probe::Kind::None)
         NotePickedBlocks(out.picked, (size + 63) / 64, out.pickedBlocks);

@@ -102,13 +102,86 @@ Avx512Counts(std::uint64_t* masks, std::uint64_t* before, std::uint64_t* picked,
 }
 #pragma GCC diagnostic pop
 
+// Looks for change patterns (ChangePatterns.h) in the first pass's blocks,
+// with plain vector operations (the index's own compares into masks keep
+// the one port for them busy): a byte of `nearest` is zero where a pattern
+// starts, and the least of each lane over all blocks is kept. A local of
+// the scan, so that it stays in registers.
+struct Avx512Changes {
+    struct Pattern {
+        __m512i lead, second, lo, span;
+        bool three;
+    };
+    Pattern first{}, other{};
+    std::size_t count = 0;
+    bool rareLeads = false;
+    __m512i nearest;
+
+    __attribute__((target("avx512f,avx512bw"))) explicit Avx512Changes(const ChangePatterns* c)
+        : nearest(_mm512_set1_epi8(-1))
+    {
+        if (!c)
+            return;
+        count = c->count;
+        rareLeads = c->rareLeads;
+        for (std::size_t k = 0; k < count; ++k) {
+            const BytePattern& q = c->patterns[k];
+            (k == 0 ? first : other) = {_mm512_set1_epi8(static_cast<char>(q.lead)),
+                                        _mm512_set1_epi8(static_cast<char>(q.second)),
+                                        _mm512_set1_epi8(static_cast<char>(q.lo)),
+                                        _mm512_set1_epi8(static_cast<char>(q.hi - q.lo)),
+                                        q.lo != 0};
+        }
+    }
+
+    __attribute__((target("avx512f,avx512bw"), always_inline)) static inline __m512i
+    Off(const Pattern& q, __m512i v, __m512i next, __m512i after)
+    {
+        // (v ^ lead) | (next ^ second)
+        const __m512i off =
+            _mm512_ternarylogic_epi32(_mm512_xor_si512(v, q.lead), next, q.second, 0xF6);
+        return q.three
+                   ? _mm512_or_si512(off, _mm512_subs_epu8(_mm512_sub_epi8(after, q.lo), q.span))
+                   : off;
+    }
+
+    // v, next and after: the bytes at i, i + 1 and i + 2 (zero past the text).
+    __attribute__((target("avx512f,avx512bw"), always_inline)) inline void
+    Block(__m512i v, __m512i next, __m512i after)
+    {
+        if (rareLeads) {
+            const __m512i rare = _mm512_subs_epu8(
+                _mm512_sub_epi8(v, _mm512_set1_epi8(static_cast<char>(ChangePatterns::kRareFirst))),
+                _mm512_set1_epi8(
+                    static_cast<char>(ChangePatterns::kRareLast - ChangePatterns::kRareFirst)));
+            nearest = _mm512_min_epu8(
+                nearest, _mm512_min_epu8(
+                             rare, _mm512_min_epu8(
+                                       _mm512_xor_si512(v, _mm512_set1_epi8(static_cast<char>(
+                                                               ChangePatterns::kRareAlso[0]))),
+                                       _mm512_xor_si512(v, _mm512_set1_epi8(static_cast<char>(
+                                                               ChangePatterns::kRareAlso[1]))))));
+        }
+        if (count > 0)
+            nearest = _mm512_min_epu8(nearest, Off(first, v, next, after));
+        if (count > 1)
+            nearest = _mm512_min_epu8(nearest, Off(other, v, next, after));
+    }
+
+    __attribute__((target("avx512f,avx512bw"))) bool Seen() const
+    {
+        return _mm512_cmpeq_epi8_mask(nearest, _mm512_setzero_si512()) != 0;
+    }
+};
+
 // With kUtf8, the UTF-8 check's blocks run in the first pass too, each
 // beside the index's block of the same number, while its bytes are at hand.
 template <Probe::Kind kKind, bool kUtf8>
 __attribute__((target("avx512f,avx512bw,popcnt"))) bool
 ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
            const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks,
-           Utf8Check::Blocks* utf8, BlockScan& scan)
+           Utf8Check::Blocks* utf8, const ChangePatterns* changePatterns, bool* changesSeen,
+           BlockScan& scan)
 {
     // A CR last of all may yet have its LF to come.
     if (size != 0 && d[size - 1] == '\r')
@@ -124,10 +197,20 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
     if constexpr (kUtf8)
         run.Start();
+    Avx512Changes changes(changePatterns);
+    const bool look = changePatterns != nullptr;
     for (std::size_t k = 0; k < inPlace; ++k) {
         const char* p = d + 64 * k;
-        Avx512Block<kKind>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 1), all, checks, a, b,
-                           masks[k], Picked<kKind>(picked, k));
+        const __m512i v = _mm512_loadu_si512(p);
+        const __m512i next = _mm512_loadu_si512(p + 1);
+        Avx512Block<kKind>(v, next, all, checks, a, b, masks[k], Picked<kKind>(picked, k));
+        if (look)
+            changes.Block(
+                v, next,
+                64 * k + 66 <= size
+                    ? _mm512_loadu_si512(p + 2)
+                    : _mm512_maskz_loadu_epi8(
+                          _cvtu64_mask64(~std::uint64_t{0} >> (64 * k + 66 - size)), p + 2));
         if (kUtf8 && k < utf8Blocks)
             run.Step(utf8->first + 64 * k);
     }
@@ -138,15 +221,19 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
         const __mmask64 in = valid == 64 ? all : _cvtu64_mask64((std::uint64_t{1} << valid) - 1);
-        Avx512Block<kKind>(_mm512_maskz_loadu_epi8(in, d + at),
-                           _mm512_maskz_loadu_epi8(_kshiftri_mask64(in, 1), d + at + 1), in, checks,
-                           a, b, masks[k], Picked<kKind>(picked, k));
+        const __m512i v = _mm512_maskz_loadu_epi8(in, d + at);
+        const __m512i next = _mm512_maskz_loadu_epi8(_kshiftri_mask64(in, 1), d + at + 1);
+        Avx512Block<kKind>(v, next, in, checks, a, b, masks[k], Picked<kKind>(picked, k));
+        if (look)
+            changes.Block(v, next, _mm512_maskz_loadu_epi8(_kshiftri_mask64(in, 2), d + at + 2));
     }
     if (_mm512_cmpgt_epu8_mask(checks.controls, _mm512_set1_epi8(0x04)) != 0 ||
         _mm512_test_epi8_mask(checks.crs, checks.crs) != 0)
         return false;
     if constexpr (kUtf8)
         *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
+    if (look)
+        *changesSeen = changes.Seen();
     std::uint64_t ended = scan.ended;
     std::size_t k = Avx512Counts<kKind>(masks, before, picked, pickedBlocks, blocks, ended);
     std::uint64_t carry = k ? masks[k - 1] >> 63 : 1;
@@ -173,11 +260,13 @@ bool ScanAvx512(const char* d, std::size_t size, const Probe& probe, const Index
     if (out.utf8 && out.utf8->count != 0)
         return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
             return ScanAvx512<kKind, true>(d, size, out.masks, out.before, probe, out.picked,
-                                           out.pickedBlocks, out.utf8, scan);
+                                           out.pickedBlocks, out.utf8, out.changes, out.changesSeen,
+                                           scan);
         });
     return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
         return ScanAvx512<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
-                                        out.pickedBlocks, nullptr, scan);
+                                        out.pickedBlocks, nullptr, out.changes, out.changesSeen,
+                                        scan);
     });
 }
 

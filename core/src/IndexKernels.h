@@ -14,6 +14,10 @@
 
 namespace glossik::detail {
 
+// The change patterns a vector kernel looks for at most: one or two are
+// what a typed text asks for; past them the search looks itself.
+constexpr std::size_t kKernelPatterns = 2;
+
 struct BlockScan {
     std::uint64_t ended = 0;         // fields that ended before the byte looked at
     std::size_t previous = SIZE_MAX; // the last low byte seen; the chunk starts at an entry
@@ -29,6 +33,11 @@ struct IndexArrays {
     // The UTF-8 check's blocks to run in the same pass, or null; a vector
     // kernel runs them and notes their result, the portable one leaves them.
     Utf8Check::Blocks* utf8;
+    // Change patterns to look for (at most kKernelPatterns), or null; a
+    // vector kernel sets *changesSeen to whether it met any, the portable
+    // one leaves it (true).
+    const ChangePatterns* changes;
+    bool* changesSeen;
 };
 
 // Indexes d[0, size), which starts at an entry.

@@ -11,7 +11,7 @@ LongJudge::LongJudge(const Judges& judges)
     : judges_(judges), encoding_(judges.count ? judges.passes[0].Encoding() : TextEncoding::Cp932)
 {
     for (int k = 0; k < judges.count; ++k)
-        longest_ = std::max(longest_, judges.passes[k].Text().size());
+        longest_ = std::max(longest_, judges.passes[k].Reach());
 }
 
 void LongJudge::Append(int field, const char* text, std::size_t n)

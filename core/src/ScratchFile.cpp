@@ -1,11 +1,10 @@
 #include "ScratchFile.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
+#include "platform/Files.h"
+#include "platform/Scratch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
+#include <string>
 
 namespace glossik::detail {
 
@@ -24,33 +23,16 @@ void ScratchFile::Close()
 
 bool ScratchFile::Open()
 {
-    const char* dir = std::getenv("TMPDIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    int fd = ::open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        // A file system without unnamed files: a named one, unlinked at once.
-        std::string name = std::string(dir) + "/glossik-search.XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0)
-            ::unlink(name.c_str());
-    }
-    if (fd < 0)
+    file_ = platform::OpenScratchStream();
+    if (!file_)
         return false;
-    file_ = ::fdopen(fd, "w+b");
-    if (!file_) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
     error_ = 0;
     return true;
 }
 
 int ScratchFile::Descriptor() const
 {
-    return ::fileno(file_);
+    return platform::DescriptorOf(file_);
 }
 
 bool ScratchFile::Failed()
@@ -88,10 +70,8 @@ bool ScratchFile::ReadAt(std::uint64_t offset, std::size_t size, std::string& ou
     out.resize(size);
     std::size_t at = 0;
     while (at < size) {
-        const ssize_t got =
-            ::pread(::fileno(file_), out.data() + at, size - at, static_cast<off_t>(offset + at));
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::int64_t got = platform::ReadAt(Descriptor(), out.data() + at, size - at,
+                                                  static_cast<std::int64_t>(offset + at));
         if (got <= 0) {
             if (got == 0)
                 errno = EIO; // shorter than what was written: someone cut it
@@ -106,7 +86,7 @@ bool ScratchFile::Truncate()
 {
     std::rewind(file_);
     error_ = 0;
-    return ::ftruncate(::fileno(file_), 0) == 0;
+    return platform::TruncateFile(Descriptor());
 }
 
 bool ScratchFile::Rewind()

@@ -23,13 +23,22 @@ int Commonness(unsigned char b, TextEncoding encoding)
 // other text, the usual case, on the bytes as they are.
 bool NeedsCanonical(const std::string& text, TextEncoding encoding)
 {
-    // UTF-8 has one code for each of these characters already.
+    // UTF-8 text has forms of its own: NeedsUnicodeForms.
     return encoding == TextEncoding::Cp932 && cp932::HoldsTwin(text) &&
            cp932::IsCharBoundary(text, text.size());
 }
 
-std::string Canonical(std::string text)
+// A UTF-8 text is compared in the one form of UnicodeForms.h; it needs the
+// file in that form too only when it holds a character with several forms.
+bool NeedsUnicodeForms(const std::string& text, TextEncoding encoding)
 {
+    return encoding == TextEncoding::Utf8 && forms::HoldsVariant(forms::Canonical(text));
+}
+
+std::string Canonical(std::string text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Utf8)
+        return forms::Canonical(text);
     cp932::CanonicalInPlace(text.data(), text.size());
     return text;
 }
@@ -37,12 +46,14 @@ std::string Canonical(std::string text)
 } // namespace
 
 Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
-    : canonical_(NeedsCanonical(text, encoding)),
-      canonicalText_(canonical_ ? Canonical(text) : std::string()),
-      text_(canonical_ ? std::string_view(canonicalText_) : std::string_view(text)),
+    : canonical_(NeedsCanonical(text, encoding)), unicode_(NeedsUnicodeForms(text, encoding)),
+      canonicalText_(canonical_ || unicode_ ? Canonical(text, encoding) : std::string()),
+      text_(canonical_ || unicode_ ? std::string_view(canonicalText_) : std::string_view(text)),
       lowered_(prefix ? Lowered(text_, encoding) : std::string()), prefix_(prefix),
       encoding_(encoding)
 {
+    if (unicode_)
+        changes_ = std::make_unique<forms::ChangeFilter>(text_);
     if (prefix && !text_.empty())
         FindFirstBytes();
     auto commonness = [&](std::size_t i) {

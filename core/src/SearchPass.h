@@ -12,11 +12,13 @@
 #include "ChunkIndex.h"
 #include "IndexedScan.h"
 #include "TermParser.h"
+#include "UnicodeForms.h"
 #include "glossik/TermSearch.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,12 +43,27 @@ public:
     Pass& operator=(const Pass&) = delete;
 
     std::string_view Text() const { return text_; }
+    // How many of the file's bytes an occurrence of the text may take: more
+    // than the text's own for a text matched in the one form of UTF-8, where
+    // the file may write a character longer (OVERLINE's 3 bytes for "~", a
+    // decomposed character's 8 for a composed one's 3).
+    std::size_t Reach() const { return unicode_ ? text_.size() * 4 + 8 : text_.size(); }
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing
-    // for a text matched on a copy in other codes, whose bytes the index does
-    // not see.
+    // for a text matched on a copy in other codes (code page 932), whose bytes
+    // the index does not see. A text in UTF-8's one form keeps its probe: a
+    // chunk without a change that bears on it is searched as it stands, and
+    // one with such a change is copied and indexed afresh.
     Probe StreamProbe() const;
+    // The change patterns the index looks for, for a text in the one form: a
+    // chunk whose index found none is searched as it stands. The fallback's
+    // shorter texts are the text's beginnings, whose filters ask for no
+    // more, so the first pass's patterns serve them too.
+    ChangePatterns StreamChanges() const
+    {
+        return changes_ ? changes_->Patterns() : ChangePatterns{};
+    }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
     // the buffer at base.
@@ -73,6 +90,10 @@ public:
     template <class Deliver>
     void ScanAsStored(char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
     {
+        if (unicode_ && !entries.empty()) {
+            ScanUnicodeEntries(base, entries, deliver);
+            return;
+        }
         if (!canonical_ || entries.empty()) {
             Scan(base, entries, deliver);
             return;
@@ -92,11 +113,99 @@ public:
     {
         if (canonical_)
             ScanCanonical(chunk, deliver);
+        else if (unicode_)
+            ScanUnicode(chunk, deliver);
         else
             ScanBytes(chunk, deliver, true);
     }
 
 private:
+    // A UTF-8 text that holds a character with several forms (see
+    // UnicodeForms.h) is matched on a copy of the chunk in the one form, made
+    // only when the chunk holds a change. The copy may differ in length: an
+    // entry's fields are copied one by one, a chunk that is only indexed is
+    // copied whole and indexed afresh, and a hit is handed on as the file's
+    // bytes, found through the copy's map. Kept out of line like
+    // ScanCanonical.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanUnicode(const Chunk& chunk, Deliver& deliver) const
+    {
+        std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        if (chunk.entries && !chunk.entries->empty()) {
+            const Entry& last = chunk.entries->back();
+            size =
+                std::max<std::size_t>(last.left + last.leftLength, last.right + last.rightLength);
+        }
+        if ((chunk.index && chunk.index->ChangesRuledOut()) ||
+            changes_->Next(chunk.base, 0, size) == size) {
+            // The bytes are the one form here: the index's probe, built on
+            // them, holds.
+            ScanBytes(chunk, deliver, true);
+            return;
+        }
+        if (chunk.entries) {
+            ScanUnicodeEntries(chunk.base, *chunk.entries, [&](const Entry& e) {
+                deliver(chunk.base + e.left, e.leftLength, chunk.base + e.right, e.rightLength);
+            });
+            return;
+        }
+        // Only indexed: plain text, whose fields end at bytes a changed run
+        // never takes in, so that field offsets map exactly.
+        copy_.Make({chunk.base, size});
+        char* const copyBase = copy_.Text().data();
+        if (!copyIndex_.Build(copyBase, copy_.Text().size(), true)) {
+            ScanBytes(chunk, deliver, false); // the copy is plain text as the bytes were
+            return;
+        }
+        const Chunk copy{copyBase, nullptr, &copyIndex_};
+        auto span = [&](char* at, std::uint32_t length, std::uint32_t& fileLength) {
+            const std::size_t from = static_cast<std::size_t>(at - copyBase);
+            const std::size_t begin = copy_.ToFile(from);
+            fileLength = static_cast<std::uint32_t>(copy_.ToFile(from + length) - begin);
+            return chunk.base + begin;
+        };
+        ScanBytes(
+            copy,
+            [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+                std::uint32_t l = 0, r = 0;
+                char* const fileLeft = span(left, leftLength, l);
+                char* const fileRight = span(right, rightLength, r);
+                deliver(fileLeft, l, fileRight, r);
+            },
+            false);
+        copyIndex_.Release();
+    }
+
+    // Scan on the entries with each field in the one form; deliver(entry)
+    // gets the entry as the file has it.
+    template <class Deliver>
+    void ScanUnicodeEntries(const char* base, const std::vector<Entry>& entries,
+                            Deliver&& deliver) const
+    {
+        scratch_.clear();
+        copyEntries_.clear();
+        copyEntries_.reserve(entries.size());
+        auto field = [&](std::uint64_t at, std::uint32_t length) {
+            const std::string_view bytes(base + at, length);
+            const std::uint64_t begin = scratch_.size();
+            if (forms::NextChange(bytes.data(), 0, bytes.size()) == bytes.size())
+                scratch_.append(bytes);
+            else
+                scratch_.append(forms::Canonical(bytes));
+            const auto copied = static_cast<std::uint32_t>(scratch_.size() - begin);
+            scratch_ += '\n'; // no field holds it, so no text runs across
+            return std::pair{begin, copied};
+        };
+        for (const Entry& e : entries) {
+            const auto [left, leftLength] = field(e.left, e.leftLength);
+            const auto [right, rightLength] = field(e.right, e.rightLength);
+            copyEntries_.push_back({left, right, leftLength, rightLength});
+        }
+        Scan(scratch_.data(), copyEntries_, [&](const Entry& e) {
+            deliver(entries[static_cast<std::size_t>(&e - copyEntries_.data())]);
+        });
+    }
+
     // Kept out of line, so that the usual byte path compiles as it would
     // without it.
     template <class Deliver>
@@ -241,14 +350,19 @@ private:
     void FindFirstBytes();
 
     bool canonical_;
+    bool unicode_; // UTF-8: matched in the one form of UnicodeForms.h
     std::string canonicalText_;
     std::string_view text_;
     std::string lowered_;
     bool prefix_;
     TextEncoding encoding_;
-    mutable std::string scratch_; // the canonical copy of a chunk
-    std::size_t anchor_ = 0;      // the rarest byte, for memchr
-    std::size_t pairAt_ = 0;      // the rarest pair of bytes, for the index's probe
+    mutable std::string scratch_;                  // the canonical copy of a chunk
+    std::unique_ptr<forms::ChangeFilter> changes_; // for a text in the one form
+    mutable forms::CanonicalCopy copy_;
+    mutable std::vector<Entry> copyEntries_;
+    mutable ChunkIndex copyIndex_;
+    std::size_t anchor_ = 0; // the rarest byte, for memchr
+    std::size_t pairAt_ = 0; // the rarest pair of bytes, for the index's probe
     char first_[2] = {0, 0};
     bool anyFirst_ = false;
 };

@@ -15,6 +15,8 @@
 #include "TermStream.h"
 #include "TextRules.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -280,7 +282,7 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
 LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
 {
     const Pass pass(state_.SearchText, true, encoding_);
-    stream_.SetProbe(pass.StreamProbe());
+    stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
     stream_.SetJudge(judge_);
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
@@ -299,7 +301,7 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
     const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_);
     const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
                             Pass(texts[2], false, encoding_)};
-    stream_.SetProbe(passes[0].StreamProbe());
+    stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
     stream_.SetJudge(judge_);
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
@@ -320,7 +322,7 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
         if (texts[k] == texts[k - 1])
             continue;
         state_.SearchText = texts[k];
-        stream_.SetProbe(passes[k].StreamProbe());
+        stream_.SetProbe(passes[k].StreamProbe(), passes[k].StreamChanges());
         if (!source_.Regular()) {
             if (!first.spools[k].Replay(
                     [&](std::string_view l, std::string_view r) { Deliver(l, r); }))
@@ -398,7 +400,8 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
                           HitDetail detail, FileEncoding encoding, SearchTextHook textFor)
 {
-    return detail::SearchInput(::fileno(file), state, receiver, detail, encoding, textFor);
+    return detail::SearchInput(platform::DescriptorOf(file), state, receiver, detail, encoding,
+                               textFor);
 }
 
 } // namespace glossik

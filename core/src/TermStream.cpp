@@ -113,7 +113,7 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         auto indexed = [&](Utf8Check::Blocks* utf8) {
             return indexable_ &&
                    index_.Build(data, size - (!atEnd && size > 0 && data[size - 1] == '\r' ? 1 : 0),
-                                atEnd, probe_, utf8);
+                                atEnd, probe_, utf8, changes_.Active() ? &changes_ : nullptr);
         };
         bool plain = indexed(checked.count != 0 ? &checked : nullptr);
         if (!plain) {

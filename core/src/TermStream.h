@@ -68,8 +68,13 @@ public:
     // its next read, even inside an entry that never ends.
     void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
-    // What the index of each chunk picks out for the search (see Pass).
-    void SetProbe(Probe probe) { probe_ = probe; }
+    // What the index of each chunk picks out for the search, and the change
+    // patterns it looks for (see Pass).
+    void SetProbe(Probe probe, ChangePatterns changes = {})
+    {
+        probe_ = probe;
+        changes_ = changes;
+    }
 
     // The next Run feeds every byte it reads to judge, and stops as soon as
     // judge finds its guess wrong; null for none.
@@ -125,6 +130,7 @@ private:
     TextEncoding encoding_;
     std::size_t readSize_ = kChunk;
     Probe probe_;
+    ChangePatterns changes_;
     EncodingJudge* judge_ = nullptr;
     const std::atomic<bool>* cancel_ = nullptr;
     GrowBuffer chunk_;

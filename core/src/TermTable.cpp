@@ -15,12 +15,11 @@
 #include "TextRules.h"
 #include "Utf16ToUtf8.h"
 
+#include "platform/Files.h"
+
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace glossik {
 
@@ -246,16 +245,15 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
 
 void TermTable::ReadWhole(int fd, FileEncoding encoding)
 {
-    struct stat st {};
-    const bool sized = ::fstat(fd, &st) == 0 && st.st_size > 0;
-    buffer_->Reserve(sized ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, 0);
+    platform::FileStatus st;
+    const bool sized = platform::StatusOf(fd, st) && st.size > 0;
+    buffer_->Reserve(sized ? static_cast<std::size_t>(st.size) + 1 : 1 << 16, 0);
     std::size_t size = 0;
     for (;;) {
         if (size == buffer_->capacity)
             buffer_->Reserve(size + 1, size);
-        const ssize_t got = ::read(fd, buffer_->data.get() + size, buffer_->capacity - size);
-        if (got < 0 && errno == EINTR)
-            continue;
+        const std::int64_t got =
+            platform::ReadSome(fd, buffer_->data.get() + size, buffer_->capacity - size);
         if (got <= 0)
             break; // end of file, or a read error, which ends the load the same way
         size += static_cast<std::size_t>(got);
@@ -270,7 +268,7 @@ void TermTable::ReadPending() const
     auto* self = const_cast<TermTable*>(this); // the text was loaded, only not read yet
     const detail::FileHandle file = std::move(pending_);
     try {
-        if (::lseek(file.get(), 0, SEEK_SET) != 0) {
+        if (platform::SeekTo(file.get(), 0) != 0) {
             self->Parse(0, FileEncoding::Cp932);
             return;
         }
@@ -306,7 +304,7 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
         // would have ended the load.
         const int fd = table.pending_.get();
         state.HitCount = 0;
-        const LoadStatus status = ::lseek(fd, 0, SEEK_SET) != 0
+        const LoadStatus status = platform::SeekTo(fd, 0) != 0
                                       ? LoadStatus::ReadError
                                       : detail::SearchInput(fd, state, receiver, HitDetail::Fields,
                                                             table.pendingEncoding_, textFor, true);

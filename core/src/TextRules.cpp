@@ -1,5 +1,6 @@
 #include "TextRules.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -8,15 +9,43 @@
 
 namespace glossik::detail {
 
+namespace {
+
+// The code page's count of a code page 932 text: a byte each, but a line
+// feed, which stands for a character the code page cannot hold, counts 2.
+// Its length in bytes; counted is set to what it counts.
+std::size_t Cp932WholeCharPrefix(std::string_view text, std::size_t limit, std::size_t& counted)
+{
+    std::size_t i = 0;
+    counted = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        const std::size_t width = cp932::IsLeadByte(b) && i + 1 < text.size() ? 2 : 1;
+        const std::size_t count = text[i] == kNoCodeByte ? 2 : width;
+        if (counted + count > limit)
+            break;
+        counted += count;
+        i += width;
+    }
+    return i;
+}
+
+} // namespace
+
 std::size_t CountedLength(std::string_view text, TextEncoding encoding)
 {
-    return encoding == TextEncoding::Utf8 ? utf8::CountedLength(text) : text.size();
+    if (encoding == TextEncoding::Utf8)
+        return utf8::CountedLength(text);
+    std::size_t counted = 0;
+    Cp932WholeCharPrefix(text, SIZE_MAX, counted);
+    return counted;
 }
 
 std::size_t WholeCharPrefix(std::string_view text, std::size_t limit, TextEncoding encoding)
 {
+    std::size_t counted = 0;
     return encoding == TextEncoding::Utf8 ? utf8::WholeCharPrefix(text, limit)
-                                          : cp932::WholeCharPrefix(text, limit);
+                                          : Cp932WholeCharPrefix(text, limit, counted);
 }
 
 void LowerInPlace(char* text, std::size_t size, TextEncoding encoding)

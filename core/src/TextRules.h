@@ -12,6 +12,13 @@
 
 namespace glossik::detail {
 
+// The byte a search text holds for a character that has no code page 932
+// code (the conversion layer's kNoCode): no field holds a line feed, so it
+// matches nothing. It counts 2, as a double-byte character would, in both
+// encodings: the UTF-8 form of such a character counts 2 as well, so the
+// fallback cuts a text at the same place whatever the glossary is saved as.
+constexpr char kNoCodeByte = '\n';
+
 // A text's length as code page 932 counts it, whatever it is stored in.
 std::size_t CountedLength(std::string_view text, TextEncoding encoding);
 // The longest run of whole characters at the start of text whose counted

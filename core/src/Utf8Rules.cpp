@@ -21,11 +21,13 @@ std::size_t CharLength(std::string_view text, std::size_t i)
 }
 
 // How code page 932 counts the character: one byte for ASCII and the
-// half-width katakana (U+FF61-U+FF9F), two for the rest.
+// half-width katakana (U+FF61-U+FF9F), two for the rest. A line feed stands
+// for a character the code page cannot hold (see TextRules.h) and counts 2
+// as it does there.
 std::size_t CountedWidth(std::string_view text, std::size_t i, std::size_t length)
 {
     if (length == 1)
-        return static_cast<unsigned char>(text[i]) < 0x80 ? 1 : 2;
+        return static_cast<unsigned char>(text[i]) < 0x80 && text[i] != '\n' ? 1 : 2;
     if (length == 3 && static_cast<unsigned char>(text[i]) == 0xEF) {
         const unsigned c = (static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6 |
                            (static_cast<unsigned char>(text[i + 2]) & 0x3Fu) | 0xF000u;

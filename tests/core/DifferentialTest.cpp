@@ -26,6 +26,14 @@
 namespace glossik::test {
 namespace {
 
+// Under wine every file and pipe call is a round trip to its server: the
+// Windows build checks fewer random files, on the same roads.
+#if defined(_WIN32)
+constexpr int kRounds = 20;
+#else
+constexpr int kRounds = 1;
+#endif
+
 struct Entry {
     std::string left;
     std::string right;
@@ -203,14 +211,25 @@ bool MatchesBytes(const Entry& e, const std::string& text, bool prefix)
     return ContainsAtBoundary(e.right, text) || ContainsAtBoundary(e.left, text);
 }
 
-// The longest run of whole characters at the front that fits in limit bytes.
+// How the fallback counts text[0, end): a byte each, but a line feed that
+// is a character of its own (one the code page cannot hold) counts 2.
+std::size_t Counted(const std::string& text, std::size_t end)
+{
+    std::size_t counted = end;
+    for (std::size_t start : CharStarts(text))
+        if (start < end && text[start] == '\n')
+            ++counted;
+    return counted;
+}
+
+// The longest run of whole characters at the front that counts at most limit.
 std::string Cut(const std::string& text, std::size_t limit)
 {
     std::size_t end = 0;
     std::vector<std::size_t> ends = CharStarts(text);
     ends.push_back(text.size());
     for (std::size_t e : ends)
-        if (e <= limit)
+        if (Counted(text, e) <= limit)
             end = e;
     return text.substr(0, end);
 }
@@ -229,7 +248,7 @@ Outcome Search(const std::vector<Entry>& entries, const std::string& text, bool 
     pass();
     if (!prefix) {
         for (std::size_t limit : {6, 4}) {
-            if (out.hits.empty() && out.finalText.size() > limit) {
+            if (out.hits.empty() && Counted(out.finalText, out.finalText.size()) > limit) {
                 out.finalText = Cut(out.finalText, limit);
                 pass();
             }
@@ -532,7 +551,7 @@ TEST_F(DifferentialTest, SmallFilesMatchTheModel)
     Generator gen(20240601);
     TermTable table; // one table throughout, as the window keeps one
     int failures = 0;
-    for (int i = 0; i < 5000 && failures < 3; ++i)
+    for (int i = 0; i < 5000 / kRounds && failures < 3; ++i)
         if (!Check(gen, table, gen.File(), 0, i % 8 == 0))
             ++failures;
 }
@@ -546,7 +565,7 @@ TEST_F(DifferentialTest, TinyReadsAndLongEntriesMatchTheModel)
     TermTable table;
     int failures = 0;
     const std::pair<std::size_t, std::size_t> limits[] = {{4, 7}, {0, 1}, {16, 5}, {9, 64}};
-    for (int i = 0; i < 800 && failures < 3; ++i) {
+    for (int i = 0; i < 800 / kRounds && failures < 3; ++i) {
         const auto [longEntry, readSize] = limits[i % 4];
         detail::SetStreamingLimits(longEntry, readSize);
         if (!Check(gen, table, gen.File(), 0, true)) {
@@ -567,7 +586,7 @@ TEST_F(DifferentialTest, PlainFilesMatchTheModel)
     TermTable table;
     int failures = 0;
     const std::vector<detail::InstructionSet> scans = detail::InstructionSetsHere();
-    for (int i = 0; i < 3000 && failures < 3; ++i) {
+    for (int i = 0; i < 3000 / kRounds && failures < 3; ++i) {
         // The files take turns through each scan of the index this machine
         // has, which the widest would otherwise stand in for.
         detail::UseInstructionSet(scans[static_cast<std::size_t>(i) % scans.size()]);
@@ -598,7 +617,7 @@ TEST_F(DifferentialTest, FilesAcrossStreamingReadsMatchTheModel)
     Generator gen(77);
     TermTable table;
     int failures = 0;
-    for (int i = 0; i < 100 && failures < 3; ++i) {
+    for (int i = 0; i < 100 / kRounds && failures < 3; ++i) {
         const std::size_t fillerSize = 256 * 1024 - gen.Below(48);
         std::string file = gen.Filler(fillerSize);
         while (file.size() < fillerSize + 160)

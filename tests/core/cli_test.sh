@@ -1,5 +1,6 @@
 #!/bin/sh
-# Exit codes, conversion, --raw and errors of the command-line companion.
+# Exit codes, conversion, --raw, control marks on a terminal and errors of the
+# command-line companion.
 set -u
 bin=$1
 dir=$(mktemp -d)
@@ -345,6 +346,43 @@ if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&
 else
     echo "skip memory cases: the build cannot run under ulimit -v (a sanitizer build?)"
 fi
+
+# On a terminal a field's control characters are marks (caret notation); to
+# a pipe, and with --raw, they are the file's bytes. The terminal is a
+# pseudo-terminal that script(1) opens.
+printf 'esc \033[31mred_\033]0;title\007x\r\nc1 \302\233\302\2062J\177\r\n' >"$dir/controls.txt"
+printf 'esc \033[31mred\r\nc1 \2332J\177\r\n' >"$dir/controls-cp932.txt"
+on_tty() { # name expected-output command-line (run by sh on a pseudo-terminal)
+    out=$(script -qec "$3" /dev/null </dev/null 2>"$dir/err" | tr -d '\r')
+    if [ "$out" = "$2" ]; then
+        passes=$((passes + 1))
+    else
+        failures=$((failures + 1))
+        echo "FAIL $1: on a terminal got:"
+        printf '%s\n' "$out" | od -c | head -5
+        echo "want:"
+        printf '%s\n' "$2" | od -c | head -5
+    fi
+}
+if command -v script >/dev/null 2>&1; then
+    export bin dir
+    on_tty tty-escape-marks "$(printf 'esc\t^[[31mred ^[]0;title^Gx')" \
+        '"$bin" --file "$dir/controls.txt" esc'
+    on_tty tty-c1-and-del-marks "$(printf 'c1\tM-^[M-^F2J^?')" \
+        '"$bin" --file "$dir/controls.txt" c1'
+    on_tty tty-cp932-marks "$(printf 'esc\t^[[31mred')" \
+        '"$bin" --file "$dir/controls-cp932.txt" esc'
+    on_tty tty-raw-passes-bytes "$(printf 'esc\t\033[31mred \033]0;title\007x')" \
+        '"$bin" --raw --file "$dir/controls.txt" esc'
+    on_tty tty-euc-jp-marks "$(printf 'esc\t^[[31mred ^[]0;title^Gx')" \
+        'LC_ALL=ja_JP.EUC-JP "$bin" --file "$dir/controls.txt" esc'
+else
+    echo "skip terminal cases: no script(1)"
+fi
+# Through a pipe the bytes are the file's, as they were.
+check pipe-passes-escapes 0 "$(printf 'esc\t\033[31mred \033]0;title\007x')" \
+    "$bin" --file "$dir/controls.txt" esc
+check pipe-passes-c1 0 "$(printf 'c1\t\302\233\302\2062J\177')" "$bin" --file "$dir/controls.txt" c1
 
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

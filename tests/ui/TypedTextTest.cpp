@@ -96,10 +96,15 @@ TEST_F(TypedWindowTest, WaveDashInATextFindsTheWholeText)
 TEST_F(TypedWindowTest, ACharacterWithoutACodeSpoilsNothingAfterIt)
 {
     // Before, every character after the first rejected one was rejected too.
+    // A character without a code counts 2 in the fallback, so two of them
+    // and あ reach the shortest cut (4): one of them and あ stay whole.
     WriteTerms("a\x82\xa0 hit\r\n");
     Open();
+    Search(QStringLiteral("😀あ"));
+    EXPECT_EQ(unit_->SearchText, "\n\x82\xa0");
+    EXPECT_EQ(unit_->HitCount, 0);
     Search(QStringLiteral("é😀あ"));
-    EXPECT_EQ(unit_->SearchText, "\n\n\x82\xa0");
+    EXPECT_EQ(unit_->SearchText, "\n\n");
     EXPECT_EQ(unit_->HitCount, 0);
 }
 

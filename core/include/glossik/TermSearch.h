@@ -285,7 +285,8 @@ constexpr bool IsContinuation(unsigned char b)
 bool IsCharBoundary(std::string_view text, std::size_t pos);
 // The longest run of whole characters at the start of text whose length, as
 // code page 932 counts it (1 for ASCII and half-width katakana, 2 for any
-// other character), is not over limit; returns its length in bytes.
+// other character and for a line feed, which stands for a character the code
+// page cannot hold), is not over limit; returns its length in bytes.
 std::size_t WholeCharPrefix(std::string_view text, std::size_t limit);
 // The length of text as code page 932 counts it.
 std::size_t CountedLength(std::string_view text);

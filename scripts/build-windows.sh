@@ -1,0 +1,67 @@
+#!/bin/sh
+# scripts/build-windows.sh OUTDIR
+#
+# Cross-builds the core, the encoding layer, the companion and their tests
+# for 64-bit Windows with mingw-w64 (cmake/mingw-w64-x86_64.cmake), linked
+# statically, into OUTDIR: OUTDIR/bin/glossik-search.exe, and the test
+# programs in OUTDIR/build. utf8proc and GoogleTest are built for Windows
+# from Debian's sources first (OUTDIR/deps), once. With
+# GLOSSIK_LINUX_COMPANION naming a Linux glossik-search, the tests compare
+# the two (ctest --test-dir OUTDIR/build -L windows; scripts/test-windows.sh).
+set -eu
+[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
+src=$(cd "$(dirname "$0")/.." && pwd)
+mkdir -p "$1"
+out=$(cd "$1" && pwd)
+jobs=${GLOSSIK_JOBS:-2}
+deps=$out/deps
+toolchain=$src/cmake/mingw-w64-x86_64.cmake
+cc=x86_64-w64-mingw32-gcc-posix
+command -v "$cc" >/dev/null || { echo "$0: $cc is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+mkdir -p "$deps/src" "$deps/include" "$deps/lib" "$deps/host"
+
+# utf8proc: Debian ships it for Linux only; its source package builds it.
+if [ ! -f "$deps/lib/libutf8proc.a" ]; then
+    version=$(dpkg-query -W -f '${source:Upstream-Version}' libutf8proc-dev)
+    tarball=$deps/src/utf8proc_$version.orig.tar.gz
+    if [ ! -f "$tarball" ]; then
+        (cd "$deps/src" && apt-get source --download-only "utf8proc=$(dpkg-query -W -f '${Version}' libutf8proc-dev)" >/dev/null 2>&1) || {
+            echo "$0: cannot fetch utf8proc's source (a deb-src line, as scripts/setup.sh writes, is needed)" >&2
+            exit 1
+        }
+    fi
+    tar -xzf "$tarball" -C "$deps/src"
+    "$cc" -O2 -DUTF8PROC_STATIC -c "$deps/src/utf8proc-$version/utf8proc.c" -o "$deps/src/utf8proc.o"
+    x86_64-w64-mingw32-ar rcs "$deps/lib/libutf8proc.a" "$deps/src/utf8proc.o"
+    cp "$deps/src/utf8proc-$version/utf8proc.h" "$deps/include/"
+fi
+
+# GoogleTest from /usr/src/googletest (Debian's googletest package).
+if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$deps/gtest-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+        -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+    cmake --build "$deps/gtest-build" -j"$jobs" >/dev/null
+    cmake --install "$deps/gtest-build" >/dev/null
+fi
+
+# The Unicode form tables are written at build time by a tool that must run
+# here: it is built for this machine, from the same utf8proc version.
+tables_tool=$deps/host/glossik_make_form_tables
+if [ ! -x "$tables_tool" ] || [ "$src/tools/make-form-tables.cpp" -nt "$tables_tool" ]; then
+    c++ -std=c++20 -O2 -DUTF8PROC_STATIC "$src/tools/make-form-tables.cpp" \
+        -o "$tables_tool" -l:libutf8proc.a
+fi
+
+cmake -S "$src" -B "$out/build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DGLOSSIK_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" \
+    -DGLOSSIK_CORE_ONLY=ON -DGLOSSIK_WERROR=ON \
+    -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
+    -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
+    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
+cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
+mkdir -p "$out/bin"
+cp "$out/build/cli/glossik-search.exe" "$out/bin/"
+echo "$out/bin/glossik-search.exe"
