@@ -72,6 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
             "Utf8PrefixFullWidthCase", "\xEF\xBC\xA1x", 1, {"\xEF\xBD\x81", true, kUtf8}, {{0, 3}}},
         RangeCase{
             "Utf8Kanji", "\xE6\xBC\xA2\xE5\xAD\x97", 0, {"\xE5\xAD\x97", false, kUtf8}, {{3, 6}}},
+        // が written decomposed in the file (か + U+3099), typed composed;
+        // and the file's OVERLINE for a typed "~".
+        RangeCase{"Utf8Decomposed",
+                  "x\xE3\x81\x8B\xE3\x82\x99y",
+                  0,
+                  {"\xE3\x81\x8C", false, kUtf8},
+                  {{1, 7}}},
+        RangeCase{"Utf8DecomposedPrefix",
+                  "\xE3\x81\x8B\xE3\x82\x99y",
+                  1,
+                  {"\xE3\x81\x8C", true, kUtf8},
+                  {{0, 6}}},
         RangeCase{"EmptyText", "abc", 0, {"", false, kSjis}, {}},
         RangeCase{"FieldShorter", "a", 0, {"ab", false, kSjis}, {}}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return std::string(info.param.name); });
@@ -88,7 +100,8 @@ TEST(MatchRange, EveryHitHasARange)
                               "\x82\x60\x82\x61\r\n"
                               "xyz abcdefgh\r\n";
     const std::string utf8 = "caf\xC3\xA9 \xEF\xBC\xA1\xEF\xBC\xA2\n"
-                             "\xE6\xBC\xA2\xE5\xAD\x97 \xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98\n";
+                             "\xE6\xBC\xA2\xE5\xAD\x97 \xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98\n"
+                             "\xE3\x81\x8B\xE3\x82\x99\xE3\x81\x8F x\n";
     struct Search {
         std::string text;
         int32_t prefix;
@@ -105,6 +118,8 @@ TEST(MatchRange, EveryHitHasARange)
         {"\x81\xE0", 1, false},
         {"\x82\xa0\x82\xa2\x82\xa4\x82\xa6\x82\xa8\x82\xa9", 0, false},
         {"\xC3\xA9", 0, true},
+        {"\xE3\x81\x8C", 0, true},
+        {"\xE3\x81\x8C", 1, true},
         {"\xEF\xBD\x81", 1, true},
         {"\xE3\x81\x8B\xE3\x82\x93\xE3\x81\x98\xE3\x82\x84\xE3\x82\x93", 0, true},
     };
