@@ -7,25 +7,37 @@ namespace glossik::cli {
 namespace {
 
 const char kUsage[] =
-    "Usage: glossik-search [--prefix] [--file PATH] [--count] [--raw] [--encoding ENC] TEXT\n";
+    "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
+    "                      [--count] [--raw] [--encoding ENC] TEXT\n";
 
 const char kHelp[] =
     "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
-    "each hit as FIRST<TAB>SECOND, in file order.\n"
+    "each hit as FIRST<TAB>SECOND, in file order, with a third column\n"
+    "<TAB>COMMENT when the entry has a comment.\n"
     "\n"
     "  --prefix      prefix search: a field begins with TEXT (the second field\n"
     "                without regard to letter case); the default is regular\n"
     "                search, in which a field contains TEXT and a text that finds\n"
     "                nothing is retried with its first 6, then 4 bytes\n"
     "  --file PATH   the term file (default: word.txt in the current folder);\n"
-    "                - reads standard input\n"
+    "                - reads standard input; given more than once, each file\n"
+    "                is searched in turn and its hits follow the last one's\n"
+    "  --format FORM  read every file as plain (blank-separated pairs), tab\n"
+    "                (tab-separated: source, target, comment), csv or tbx;\n"
+    "                the default, auto, goes by the name (.tsv .tab .utf8 tab,\n"
+    "                .csv csv, .tbx tbx, others plain) and the first bytes (a\n"
+    "                .txt opening with a tab-separated glossary's # comment is\n"
+    "                tab, XML with a TBX root is tbx)\n"
+    "  --languages A,B  for TBX: pair terms in language A with those in B, as\n"
+    "                xml:lang names them (en also takes en-US); by default the\n"
+    "                document's language and the first other one in the file\n"
     "  --count       print only the number of hits\n"
     "  --raw         take TEXT's bytes and print the fields' bytes as bytes of\n"
     "                the file's encoding, unconverted (otherwise both are in the\n"
     "                locale's character set, UTF-8 for the C locale); a UTF-16\n"
     "                file is read as UTF-8, so there both are UTF-8\n"
     "  --encoding ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
-    "                its content suggests\n"
+    "                its content suggests (TBX goes by its XML declaration)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
     "\n"
@@ -51,7 +63,12 @@ const char kHelp[] =
     "so a term file cannot drive the terminal; to a pipe or a file, and with\n"
     "--raw, fields are written as they are.\n"
     "\n"
-    "Exit status: 0 with hits, 1 without, 2 on an error.\n";
+    "Tab-separated and CSV files are read whole, in the same encodings;\n"
+    "TBX is read concept by concept. A file that cannot be read is reported\n"
+    "and the others are still searched.\n"
+    "\n"
+    "Exit status: 0 with hits, 1 without, 2 on an error (also when another\n"
+    "file had hits).\n";
 
 bool SetEncoding(std::string_view name, FileEncoding& encoding)
 {
@@ -93,6 +110,7 @@ Request ParseArguments(int argc, char** argv)
     std::optional<Request::Kind> only;
     std::string textMistake;
     bool optionsDone = false;
+    bool fileGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
@@ -104,10 +122,31 @@ Request ParseArguments(int argc, char** argv)
                 options.count = true;
             } else if (arg == "--raw") {
                 options.raw = true;
-            } else if (arg == "--file") {
-                if (++i == argc)
+            } else if (arg == "--file" || arg.starts_with("--file=")) {
+                if (arg == "--file" && ++i == argc)
                     return Mistake("option '--file' needs a PATH");
-                options.file = argv[i];
+                const std::string path = arg == "--file" ? argv[i] : std::string(arg.substr(7));
+                if (fileGiven)
+                    options.moreFiles.push_back(path);
+                else
+                    options.file = path;
+                fileGiven = true;
+            } else if (arg == "--format" || arg.starts_with("--format=")) {
+                if (arg == "--format" && ++i == argc)
+                    return Mistake("option '--format' needs plain, tab, csv, tbx or auto");
+                const std::string_view name = arg == "--format" ? argv[i] : arg.substr(9);
+                if (!ParseFormatName(name, options.format))
+                    return Mistake("unknown format '" + std::string(name) +
+                                   "' (plain, tab, csv, tbx or auto)");
+            } else if (arg == "--languages" || arg.starts_with("--languages=")) {
+                if (arg == "--languages" && ++i == argc)
+                    return Mistake("option '--languages' needs two languages, as ja,en");
+                const std::string_view pair = arg == "--languages" ? argv[i] : arg.substr(12);
+                const std::size_t comma = pair.find(',');
+                if (comma == 0 || comma == std::string_view::npos || comma + 1 == pair.size() ||
+                    pair.find(',', comma + 1) != std::string_view::npos)
+                    return Mistake("option '--languages' needs two languages, as ja,en");
+                options.languages = std::string(pair);
             } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
                 std::string_view name;
                 if (arg == "--encoding") {
@@ -120,8 +159,6 @@ Request ParseArguments(int argc, char** argv)
                 if (!SetEncoding(name, options.fileEncoding))
                     return Mistake("unknown encoding '" + std::string(name) +
                                    "' (cp932, utf-8 or utf-16)");
-            } else if (arg.starts_with("--file=")) {
-                options.file = std::string(arg.substr(7));
             } else if (arg == "--help" || arg == "-h") {
                 only = only.value_or(Request::Kind::Help);
             } else if (arg == "--version") {

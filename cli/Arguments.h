@@ -2,10 +2,12 @@
 // glossik-search's command line: its options, read into a small struct, and
 // the help that describes them.
 
+#include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace glossik::cli {
 
@@ -15,7 +17,11 @@ struct Options {
     bool raw = false;
     FileEncoding fileEncoding = FileEncoding::Detect;
     std::string file = "word.txt";
-    const char* text = nullptr; // never null in a Search request
+    // Further glossaries, each a --file after the first, searched in order.
+    std::vector<std::string> moreFiles;
+    GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
+    std::string languages;                          // --languages for TBX: "ja,en"
+    const char* text = nullptr;                     // never null in a Search request
 };
 
 // What the command line asks for. Arguments are read in order, and the first

@@ -4,12 +4,19 @@
 #include "Output.h"
 #include "TerminalText.h"
 
+#include "glossik/Glossary.h"
+
+#ifdef GLOSSIK_WITH_TBX
+#include "TbxReader.h"
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Files.h"
 #include "platform/Scratch.h"
@@ -32,13 +39,13 @@ std::string ShownName(const std::string& file)
 
 // Hits appended to the file being read would be read again, and found
 // again, for as long as the disk lasts.
-bool HitsWouldFeedTermFile(const Options& options)
+bool HitsWouldFeedTermFile(const Options& options, const std::string& file)
 {
     platform::FileStatus in;
     platform::FileStatus out;
-    const bool inputKnown = IsStandardInput(options.file)
+    const bool inputKnown = IsStandardInput(file)
                                 ? platform::StatusOf(platform::DescriptorOf(stdin), in)
-                                : platform::StatusOfName(options.file, in);
+                                : platform::StatusOfName(file, in);
     return !options.count && inputKnown && in.type == platform::FileType::Regular &&
            platform::StatusOf(platform::DescriptorOf(stdout), out) && in.device == out.device &&
            in.inode == out.inode;
@@ -63,31 +70,64 @@ SearchTextHook Utf8TextFor(TypedText& typed)
     return textFor;
 }
 
-// The exit status of a search that ran to its end or to an error; `error` is
-// errno as the search left it.
-int Conclude(LoadStatus status, int error, const std::string& shown, const SearchState& state,
-             bool count)
+// Reports a file's search that ended in an error; `error` is errno as the
+// search left it, `reason` what a TBX reader found wrong. The hits written
+// before a read error stand, but that file's search is not complete.
+void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason)
 {
     switch (status) {
     case LoadStatus::Loaded:
         break;
     case LoadStatus::CannotOpen:
-        return Fail("cannot open term file " + shown + ": " +
-                    (error ? std::strerror(error) : "not a readable file"));
+        Fail("cannot open term file " + shown + ": " +
+             (error ? std::strerror(error) : "not a readable file"));
+        break;
     case LoadStatus::ReadError:
-        // The hits before the error have been written: they stand, but the
-        // search is not complete.
-        CloseOutput();
-        return Fail("cannot read term file " + shown + ": " + std::strerror(error));
+        Fail("cannot read term file " + shown + ": " +
+             (reason.empty() ? std::string(std::strerror(error)) : reason));
+        break;
     case LoadStatus::ScratchError:
-        CloseOutput();
-        return Fail("cannot write the search's scratch file in " + platform::ScratchFolder() +
-                    ": " + std::strerror(error));
+        Fail("cannot write the search's scratch file in " + platform::ScratchFolder() + ": " +
+             std::strerror(error));
+        break;
     }
-    if (count)
-        Write(std::to_string(state.HitCount) + "\n");
-    CloseOutput();
-    return state.HitCount > 0 ? kFound : kNotFound;
+}
+
+// The form a file is read in: as --format says, else by its name and first
+// bytes; standard input is the term file unless told otherwise.
+GlossaryFormat FormatFor(const Options& options, const std::string& file)
+{
+    if (options.format != GlossaryFormat::Detect)
+        return options.format;
+    return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
+}
+
+// Loads a glossary of another form than the term file into table.
+LoadStatus LoadEntries(const Options& options, const std::string& file, GlossaryFormat format,
+                       EntryTable& table, std::string& reason)
+{
+    if (format == GlossaryFormat::Tbx) {
+#ifdef GLOSSIK_WITH_TBX
+        formats::TbxLanguages languages;
+        if (!options.languages.empty())
+            formats::ParseTbxLanguages(options.languages, languages);
+        if (IsStandardInput(file)) {
+            std::string bytes;
+            char block[1 << 16];
+            std::size_t got;
+            while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+                bytes.append(block, got);
+            return formats::ParseTbxBytes(bytes, languages, table, reason);
+        }
+        return formats::LoadTbxFile(file, languages, table, reason);
+#else
+        reason = "this build reads no TBX (it was built without Qt)";
+        return LoadStatus::ReadError;
+#endif
+    }
+    return IsStandardInput(file)
+               ? LoadGlossaryFile(stdin, format, table, options.fileEncoding)
+               : LoadGlossaryFile(file, format, table, options.fileEncoding, false);
 }
 
 } // namespace
@@ -124,18 +164,25 @@ int RunSearch(const Options& options)
     }
 
     BufferOutput();
+    const std::string typedText = state.SearchText;
     std::string line;
-    errno = 0;
+    std::string_view comment;
     auto receive = [&](int64_t, std::string_view left, std::string_view right) {
         if (options.count)
             return;
         line.clear();
         if (options.raw) {
             line.append(left).append(1, '\t').append(right);
+            if (!comment.empty())
+                line.append(1, '\t').append(comment);
         } else {
             terminal->Append(left, line, state.Encoding);
             line += '\t';
             terminal->Append(right, line, state.Encoding);
+            if (!comment.empty()) {
+                line += '\t';
+                terminal->Append(comment, line, state.Encoding);
+            }
         }
         line += '\n';
         if (options.raw)
@@ -143,19 +190,62 @@ int RunSearch(const Options& options)
         else
             WriteText(line);
     };
-    const std::string& file = options.file;
-    const std::string shown = ShownName(file);
-    if (HitsWouldFeedTermFile(options))
-        return Fail("the term file " + shown + " is also the output");
+    std::vector<std::string> files{options.file};
+    files.insert(files.end(), options.moreFiles.begin(), options.moreFiles.end());
+    for (const std::string& file : files)
+        if (HitsWouldFeedTermFile(options, file))
+            return Fail("the term file " + ShownName(file) + " is also the output");
     const auto detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
     TypedText typed{terminal ? &*terminal : nullptr, options.text};
     const SearchTextHook textFor = options.raw ? SearchTextHook{} : Utf8TextFor(typed);
-    const auto status =
-        IsStandardInput(file)
-            ? SearchTermFile(stdin, state, receive, detail, options.fileEncoding, textFor)
-            : SearchTermFile(file, state, receive, detail, options.fileEncoding, textFor);
-    const int error = errno;
-    return Conclude(status, error, shown, state, options.count);
+    int64_t hits = 0;
+    bool failed = false;
+    EntryTable table;
+    for (const std::string& file : files) {
+        // Each file is a search of its own, from the typed text, in the
+        // file's encoding.
+        state.SearchText = typedText;
+        state.HitCount = 0;
+        const GlossaryFormat format = FormatFor(options, file);
+        std::string reason;
+        errno = 0;
+        LoadStatus status;
+        if (format == GlossaryFormat::Plain) {
+            comment = {};
+            status =
+                IsStandardInput(file)
+                    ? SearchTermFile(stdin, state, receive, detail, options.fileEncoding, textFor)
+                    : SearchTermFile(file, state, receive, detail, options.fileEncoding, textFor);
+        } else {
+            status = LoadEntries(options, file, format, table, reason);
+            const int loadError = errno;
+            if (status != LoadStatus::CannotOpen) {
+                const LoadStatus searched = SearchEntries(
+                    table, state,
+                    [&](int64_t row, std::string_view left, std::string_view right) {
+                        comment = table.CommentOf(left);
+                        receive(row, left, right);
+                    },
+                    textFor);
+                if (status == LoadStatus::Loaded)
+                    status = searched;
+            }
+            errno = loadError;
+            comment = {};
+        }
+        const int error = errno;
+        hits += state.HitCount;
+        if (status != LoadStatus::Loaded) {
+            failed = true;
+            Report(status, error, ShownName(file), reason);
+        }
+    }
+    if (options.count)
+        Write(std::to_string(hits) + "\n");
+    CloseOutput();
+    if (failed)
+        return kError;
+    return hits > 0 ? kFound : kNotFound;
 }
 
 } // namespace glossik::cli

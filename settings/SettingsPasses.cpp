@@ -11,6 +11,16 @@ namespace {
 const QString KeyPath = QStringLiteral("mivo\\glossik");
 const QString Section = QStringLiteral("SECTION1");
 
+bool Stored(const RegIniFile& store, const QString& name)
+{
+    const QString absent = QStringLiteral("\x01");
+    try {
+        return store.ReadString(Section, name, absent) != absent;
+    } catch (const ERegistryException&) {
+        return true; // something is there, if not text: overwrite it
+    }
+}
+
 } // namespace
 
 void ReadPass(StoredSettings& settings)
@@ -32,8 +42,16 @@ void ReadPass(StoredSettings& settings)
     settings.TypeSearch = settings.TypeSearchStored ? typeSearch : 0;
 }
 
+void ReadPlaces(GlossaryPlaces& places)
+{
+    const RegIniFile store(KeyPath);
+    places.TermFolder = store.ReadString(Section, QStringLiteral("DIR"), QString());
+    places.MoreFiles = store.ReadString(Section, QStringLiteral("MORE"), QString())
+                           .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
-               std::optional<int> typeSearch)
+               const GlossaryPlaces& places, std::optional<int> typeSearch)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -42,6 +60,15 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                                         {QStringLiteral("NOR"), QString::number(prefixMode)}};
     if (typeSearch)
         values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
+    // The glossaries' places only when there are any, or to empty the ones
+    // stored before: a window that never picked a file leaves the four values
+    // older readers know, and nothing else.
+    const auto place = [&](const QString& name, const QString& text) {
+        if (!text.isEmpty() || Stored(store, name))
+            values.append({name, text});
+    };
+    place(QStringLiteral("DIR"), places.TermFolder);
+    place(QStringLiteral("MORE"), places.MoreFiles.join(QLatin1Char('\n')));
     store.WriteStrings(Section, values);
 }
 

@@ -4,6 +4,7 @@
 // RegIniFile and lets any ERegistryException reach the caller.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,19 +22,29 @@ struct StoredSettings {
     bool TypeSearchStored = false;
 };
 
+// Where the glossaries live: "FILE" keeps the bare name of the first, as
+// before; "DIR" the folder it was picked from, where a start from another
+// folder looks for it; "MORE" the full names of any further glossaries, one
+// a line. Older settings files have neither, and older readers ignore them.
+struct GlossaryPlaces {
+    QString TermFolder;
+    QStringList MoreFiles;
+};
+
 // Reads FILE, TOP, LEF, NOR and INC in that order, storing each into `settings` as
 // soon as it is read: when a read throws, the values before it are kept and
 // the later ones keep what the caller put there. When something other than a
 // regular file stands in the store's place, all four take their defaults and
 // the read of FILE throws.
 void ReadPass(StoredSettings& settings);
+// Reads DIR and MORE, after the read pass; missing ones are empty.
+void ReadPlaces(GlossaryPlaces& places);
 
-// Writes FILE, TOP, LEF and NOR, all four every time, and INC when
-// typeSearch is given, in one replacement of the file under the store's
-// lock: when two windows close at once, the file ends with one window's
-// values, never some of each. A pass that fails writes none of them, and
-// its message says why.
+// Writes FILE, TOP, LEF, NOR, DIR and MORE, and INC when typeSearch is
+// given, in one replacement of the file under the store's lock: when two
+// windows close at once, the file ends with one window's values, never some
+// of each. A pass that fails writes none of them, and its message says why.
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
-               std::optional<int> typeSearch = std::nullopt);
+               const GlossaryPlaces& places = {}, std::optional<int> typeSearch = std::nullopt);
 
 } // namespace glossik

@@ -12,6 +12,9 @@ inline const QString kPrompt = QStringLiteral("検索文字列を入力して下
 inline const QString kFound = QStringLiteral("件検索されました。");
 // While a search runs, with the hits so far: 検索中… 1234件
 inline const QString kSearching = QStringLiteral("検索中… %1件");
+// No glossary given yet, and word.txt not at hand.
+inline const QString kNoGlossary =
+    QStringLiteral("用語ファイルがありません。フォルダのボタンで選んで下さい。");
 inline const QString kNotFound = QStringLiteral("見つかりませんでした。　別条件で検索して下さい。");
 
 // The form's face at a size in pixels.

@@ -21,14 +21,27 @@ struct HitRow {
 };
 static_assert(sizeof(HitRow) == 16);
 
+// A hit's comment (a tab-separated, CSV or TBX glossary's), kept only for
+// the hits that have one: its bytes follow the hit's fields in the block.
+struct HitComment {
+    std::uint64_t at;
+    std::uint32_t row; // within the batch
+    std::uint32_t length;
+};
+static_assert(sizeof(HitComment) == 16);
+
 struct HitBatch {
     // The row of the first hit: earlier rows stay, later ones are replaced
-    // (a search that started again from row 0 after judging the encoding).
+    // (a search that started again from row 0 after judging the encoding,
+    // or the next glossary in place of one that failed part way).
     std::int64_t firstRow = 0;
     std::vector<char> bytes;
-    std::vector<HitRow> rows; // `at` within bytes
-    // How the hits were matched, for the grid's marks; their bytes are UTF-8
-    // when match.encoding says so.
+    std::vector<HitRow> rows;         // `at` within bytes
+    std::vector<HitComment> comments; // in row order, `at` within bytes
+    // How the hits were matched, for the grid's marks; their bytes (and
+    // their comments') are UTF-8 when match.encoding says so. A batch holds
+    // the hits of one glossary's search text only: each glossary may be in
+    // another encoding, and a fallback may have shortened the text.
     MatchRule match;
 };
 

@@ -22,24 +22,40 @@ public:
     {
     }
 
-    void Take(int64_t row, std::string_view left, std::string_view right)
+    void Take(int64_t row, std::string_view left, std::string_view right, std::string_view comment)
     {
         if (row != next_) {
-            // The search started again: what was gathered is replaced too.
+            // The search started again, or a glossary that failed part way
+            // is followed by the next: what was gathered is replaced too.
             Flush();
             batch_.firstRow = row;
         }
         next_ = row + 1;
+        // A batch's hits share one rule: the next glossary's text (another
+        // encoding), or the fallback's shorter one, starts a new batch.
+        if (!batch_.rows.empty() &&
+            (state_.Encoding != batch_.match.encoding || state_.SearchText != batch_.match.text))
+            Flush();
+        if (batch_.rows.empty())
+            batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
         // Blocks of a fixed size, so that none holds twice the room it needs
         // as a growing one would.
-        const std::size_t need = left.size() + right.size();
-        if (!batch_.rows.empty() && batch_.bytes.size() + need > kBlockBytes)
+        const std::size_t need = left.size() + right.size() + comment.size();
+        if (!batch_.rows.empty() && batch_.bytes.size() + need > kBlockBytes) {
             Flush();
+            batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
+        }
         if (batch_.bytes.capacity() == 0)
             batch_.bytes.reserve(std::max(kBlockBytes, need));
         const std::size_t at = batch_.bytes.size();
         batch_.bytes.insert(batch_.bytes.end(), left.begin(), left.end());
         batch_.bytes.insert(batch_.bytes.end(), right.begin(), right.end());
+        if (!comment.empty()) {
+            batch_.comments.push_back(HitComment{at + left.size() + right.size(),
+                                                 static_cast<std::uint32_t>(batch_.rows.size()),
+                                                 static_cast<std::uint32_t>(comment.size())});
+            batch_.bytes.insert(batch_.bytes.end(), comment.begin(), comment.end());
+        }
         batch_.rows.push_back(HitRow{at, static_cast<std::uint32_t>(left.size()),
                                      static_cast<std::uint32_t>(right.size())});
         const std::size_t rows = batch_.rows.size();
@@ -57,7 +73,6 @@ public:
     {
         if (batch_.rows.empty())
             return;
-        batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
         const int64_t next = batch_.firstRow + static_cast<int64_t>(batch_.rows.size());
         post_(std::move(batch_));
         batch_ = HitBatch{};
@@ -166,36 +181,28 @@ void SearchRun::Run(const Job& job)
         Batcher batcher(state, [&](HitBatch&& batch) {
             Post(Message{generation, false, std::move(batch), {}});
         });
-        TermTable& terms = unit_.Terms;
         state.SearchText = SearchBytes(job.request.typed);
-        if (terms.LoadTermFile(job.request.fileName) == LoadStatus::CannotOpen) {
-            outcome.end = SearchOutcome::End::CannotOpen;
-        } else {
-            // The typed text goes to the file's encoding, whichever it turns
-            // out to be.
-            SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
-                                       const QString& text = *static_cast<const QString*>(context);
-                                       s.SearchText = encoding == TextEncoding::Utf8
-                                                          ? Utf8SearchBytes(text)
-                                                          : SearchBytes(text);
-                                   },
-                                   const_cast<QString*>(&job.request.typed)};
-            outcome.status = SearchTerms(
-                terms, state,
-                [&](int64_t row, std::string_view left, std::string_view right) {
-                    batcher.Take(row, left, right);
-                },
-                textFor);
-            outcome.error = errno;
-            if (outcome.status != LoadStatus::Loaded)
-                outcome.end = SearchOutcome::End::Failed;
-            else
-                batcher.Flush();
-        }
+        // The typed text goes to each glossary's encoding, whichever it
+        // turns out to be.
+        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
+                                   const QString& text = *static_cast<const QString*>(context);
+                                   s.SearchText = encoding == TextEncoding::Utf8
+                                                      ? Utf8SearchBytes(text)
+                                                      : SearchBytes(text);
+                               },
+                               const_cast<QString*>(&job.request.typed)};
+        outcome.sources = formats::SearchGlossaries(
+            job.request.glossaries, unit_.Terms, state, textFor,
+            [&](int64_t row, std::string_view left, std::string_view right,
+                std::string_view comment) { batcher.Take(row, left, right, comment); });
+        batcher.Flush();
     } catch (const std::bad_alloc&) {
         outcome.end = SearchOutcome::End::OutOfMemory;
     }
-    if (job.cancel->load() || outcome.end != SearchOutcome::End::Done)
+    bool failed = outcome.end != SearchOutcome::End::Done;
+    for (const formats::GlossaryOutcome& source : outcome.sources)
+        failed = failed || source.status != LoadStatus::Loaded;
+    if (job.cancel->load() || failed)
         unit_.Terms.ReleaseLargeBuffers();
     if (job.cancel->load()) {
         ReturnFreedMemory();

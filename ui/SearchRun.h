@@ -1,6 +1,7 @@
 #pragma once
 // The window's search on a thread of its own: the window asks for a search
-// and goes on; the hits come back in batches, the first screenful as soon as
+// of its glossaries (SearchGlossaries) and goes on; the hits come back in
+// batches, the first screenful as soon as
 // it is found, then a batch every few dozen milliseconds, and the outcome at
 // the end. A newer search, or Cancel, raises the running one's cancel flag,
 // which the core's stream looks at before every read, and nothing more of
@@ -24,20 +25,23 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace glossik::ui {
 
 struct SearchRequest {
-    std::string fileName; // as the file system names it
+    // In the order picked; each is found by the folder rule on the thread.
+    std::vector<formats::GlossaryRef> glossaries;
     QString typed;
     int32_t prefixMode = 0;
 };
 
 struct SearchOutcome {
-    enum class End { Done, CannotOpen, Failed, OutOfMemory };
+    enum class End { Done, OutOfMemory };
     End end = End::Done;
-    LoadStatus status = LoadStatus::Loaded;
-    int error = 0; // errno of a failed read
+    // What became of each glossary (opened, read, how many hits from which
+    // row): the window's status and its rows' tooltips come from these.
+    std::vector<formats::GlossaryOutcome> sources;
     int64_t hitCount = 0;
     std::string searchText; // as the last pass had it
     TextEncoding encoding = TextEncoding::Cp932;

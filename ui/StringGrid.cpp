@@ -139,28 +139,44 @@ GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
 
 void GridCells::AddHits(HitBatch&& batch)
 {
-    match_ = std::move(batch.match);
-    utf8_ = match_.encoding == TextEncoding::Utf8;
-    const auto first = static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0));
-    if (first == 0) {
-        ClearHits();
-    } else if (first < rows_.size()) {
-        rows_.resize(first);
-        // Blocks after the last kept hit's text hold only replaced hits.
-        const std::uint64_t kept = rows_.back().at;
-        while (!blocks_.empty() && blocks_.back().base > kept) {
-            end_ = blocks_.back().base;
-            blocks_.pop_back();
-        }
-    }
+    KeepRows(static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0)));
     if (batch.rows.empty())
         return;
     const std::uint64_t base = end_;
+    const auto firstRow = static_cast<std::int64_t>(rows_.size());
+    const MatchRule& rule = batch.match;
+    if (runs_.empty() || runs_.back().rule.text != rule.text ||
+        runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding)
+        runs_.push_back(Run{firstRow, std::move(batch.match)});
     for (HitRow& row : batch.rows)
         row.at += base;
+    for (const HitComment& comment : batch.comments)
+        comments_.push_back(CommentAt{firstRow + comment.row, comment.at + base, comment.length});
     rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
     end_ += batch.bytes.size();
     blocks_.push_back(Block{base, std::move(batch.bytes)});
+}
+
+void GridCells::KeepRows(std::size_t first)
+{
+    if (first == 0) {
+        ClearHits();
+        return;
+    }
+    if (first >= rows_.size())
+        return;
+    rows_.resize(first);
+    // Blocks after the last kept hit's text hold only replaced hits.
+    const std::uint64_t kept = rows_.back().at;
+    while (!blocks_.empty() && blocks_.back().base > kept) {
+        end_ = blocks_.back().base;
+        blocks_.pop_back();
+    }
+    const auto rows = static_cast<std::int64_t>(first);
+    while (!runs_.empty() && runs_.back().firstRow >= rows)
+        runs_.pop_back();
+    while (!comments_.empty() && comments_.back().row >= rows)
+        comments_.pop_back();
 }
 
 void GridCells::ClearHits()
@@ -168,6 +184,8 @@ void GridCells::ClearHits()
     const std::size_t held = ReservedBytes();
     std::vector<Block>().swap(blocks_);
     std::deque<HitRow>().swap(rows_);
+    std::vector<Run>().swap(runs_);
+    std::deque<CommentAt>().swap(comments_);
     end_ = 0;
     if (held > kKeptBufferBytes)
         ReturnFreedMemory();
@@ -183,15 +201,39 @@ const char* GridCells::BytesAt(std::uint64_t at) const
 
 std::size_t GridCells::ReservedBytes() const
 {
-    std::size_t bytes = rows_.size() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block);
+    std::size_t bytes = rows_.size() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block) +
+                        comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run);
     for (const Block& block : blocks_)
         bytes += block.bytes.capacity();
     return bytes;
 }
 
-QString GridCells::Shown(std::string_view bytes) const
+QString GridCells::Shown(std::string_view bytes, TextEncoding encoding)
 {
-    return utf8_ ? FromUtf8(bytes) : FromCp932(bytes);
+    return encoding == TextEncoding::Utf8 ? FromUtf8(bytes) : FromCp932(bytes);
+}
+
+const MatchRule& GridCells::RuleOf(int row) const
+{
+    static const MatchRule none;
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t{row},
+                                      [](std::int64_t r, const Run& b) { return r < b.firstRow; });
+    return run == runs_.begin() ? none : std::prev(run)->rule;
+}
+
+QString GridCells::Text(int column, int row) const
+{
+    return Shown(Cell(column, row), RuleOf(row).encoding);
+}
+
+QString GridCells::Comment(int row) const
+{
+    const auto comment =
+        std::lower_bound(comments_.begin(), comments_.end(), std::int64_t{row},
+                         [](const CommentAt& c, std::int64_t r) { return c.row < r; });
+    if (comment == comments_.end() || comment->row != row)
+        return {};
+    return Shown(std::string_view(BytesAt(comment->at), comment->length), RuleOf(row).encoding);
 }
 
 std::string_view GridCells::Cell(int column, int row) const
@@ -210,12 +252,14 @@ QList<QPoint> GridCells::Marks(int column, int row) const
     const std::string_view bytes = Cell(column, row);
     if (bytes.empty())
         return marks;
+    const MatchRule& rule = RuleOf(row);
     // Positions in characters as drawn: the text before a range, and the
     // range, turned into Unicode on their own (both are whole characters).
-    for (const ByteRange& range : MatchedRanges(bytes, column, match_)) {
-        const auto start = static_cast<int>(Shown(bytes.substr(0, range.begin)).size());
-        const auto length =
-            static_cast<int>(Shown(bytes.substr(range.begin, range.end - range.begin)).size());
+    for (const ByteRange& range : MatchedRanges(bytes, column, rule)) {
+        const auto start =
+            static_cast<int>(Shown(bytes.substr(0, range.begin), rule.encoding).size());
+        const auto length = static_cast<int>(
+            Shown(bytes.substr(range.begin, range.end - range.begin), rule.encoding).size());
         marks.append(QPoint(start, length));
     }
     return marks;
@@ -261,7 +305,7 @@ QVariant GridCells::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Marks(index.column(), index.row()));
     if (role != Qt::DisplayRole)
         return {};
-    return Shown(Cell(index.column(), index.row()));
+    return Text(index.column(), index.row());
 }
 
 Qt::ItemFlags GridCells::flags(const QModelIndex& index) const
@@ -316,9 +360,10 @@ void StringGrid::SetRowCount(int rows)
     cells_->SetRowCount(rows);
 }
 
-QString StringGrid::CellText(int column, int row) const
+void StringGrid::KeepHits(int rows)
 {
-    return cells_->Shown(Cell(column, row));
+    cells_->KeepRows(static_cast<std::size_t>(std::max(rows, 0)));
+    SetRowCount(rows);
 }
 
 QString StringGrid::RowText(int row) const
@@ -341,7 +386,7 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     const std::string_view bytes = Cell(index.column(), index.row());
     if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
         return true;
-    const QString text = cells_->Shown(bytes);
+    const QString text = cells_->Shown(bytes, cells_->RuleOf(index.row()).encoding);
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 
@@ -417,14 +462,21 @@ bool StringGrid::viewportEvent(QEvent* event)
     // on it; the others show nothing.
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
+    const QString rowTip =
+        rowTip_ && index.isValid() && index.row() < RowCount() ? rowTip_(index.row()) : QString();
     if (CellIsCut(index)) {
         const int row = index.row();
         // Cut to the screen the pointer is on, less the tip's frame.
         const QScreen* screen = QGuiApplication::screenAt(help->globalPos());
         const QSize room = (screen ? screen : this->screen())->availableGeometry().size() -
                            QSize(kTipFrame, kTipFrame);
-        const QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
+        QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
+        if (!rowTip.isEmpty())
+            tip += QStringLiteral("<hr>") +
+                   rowTip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
         QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else if (!rowTip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), rowTip, viewport(), visualRect(index));
     } else {
         QToolTip::hideText();
         event->ignore();

@@ -1,9 +1,9 @@
 #pragma once
-// The result grid: a view over the search's hits (term file text, code page
-// 932 or UTF-8, as the file is), a row count that can be set at any time,
-// whole-row selection. Hits are kept as bytes in the blocks the search
+// The result grid: a view over the search's hits (glossary text, code page
+// 932 or UTF-8, as each glossary is), a row count that can be set at any
+// time, whole-row selection. Hits are kept as bytes in the blocks the search
 // thread filled and turned into Unicode only when a row is drawn, with the
-// matched text marked.
+// matched text marked by the rule of the glossary the row came from.
 
 #include "HitBatch.h"
 
@@ -15,6 +15,7 @@ class QPainter;
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,11 +33,19 @@ public:
     // Blank cells everywhere, the memory of the texts given back; the row
     // count stays.
     void ClearHits();
+    // Forgets the hits from `first` on.
+    void KeepRows(std::size_t first);
     int HitRows() const { return static_cast<int>(rows_.size()); }
     std::string_view Cell(int column, int row) const;
-    // Whether cell bytes are UTF-8 rather than code page 932.
-    void SetUtf8(bool utf8) { utf8_ = utf8; }
-    QString Shown(std::string_view bytes) const;
+    // A cell's text, from its row's encoding.
+    QString Text(int column, int row) const;
+    // A hit's comment, empty for none.
+    QString Comment(int row) const;
+    // How a row's hit was matched, and the encoding of its bytes.
+    const MatchRule& RuleOf(int row) const;
+    // A field's bytes as the grid shows them: blanks for underscores are
+    // the search's business, this only turns them into Unicode.
+    static QString Shown(std::string_view bytes, TextEncoding encoding);
     // The marked parts of a cell's text as (start, length) in its characters.
     QList<QPoint> Marks(int column, int row) const;
     void SetRowCount(int rows);
@@ -58,6 +67,17 @@ private:
         std::uint64_t base; // the offset of its first byte among all blocks
         std::vector<char> bytes;
     };
+    // The rows from firstRow on, to the next run, share a rule: a run for
+    // each glossary (and each fallback text) that found something.
+    struct Run {
+        std::int64_t firstRow;
+        MatchRule rule;
+    };
+    struct CommentAt {
+        std::int64_t row;
+        std::uint64_t at;
+        std::uint32_t length;
+    };
     const char* BytesAt(std::uint64_t at) const;
 
     std::vector<Block> blocks_;
@@ -65,9 +85,9 @@ private:
     // In small blocks: a million rows grow without copying them all over
     // while the window waits.
     std::deque<HitRow> rows_;
-    MatchRule match_;
+    std::vector<Run> runs_;
+    std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
-    bool utf8_ = false;
 };
 
 class StringGrid : public QTableView {
@@ -82,13 +102,18 @@ public:
     void ClearHits() { cells_->ClearHits(); }
     int HitRows() const { return cells_->HitRows(); }
     std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
-    void SetUtf8(bool utf8) { cells_->SetUtf8(utf8); }
-    QString CellText(int column, int row) const;
+    QString CellText(int column, int row) const { return cells_->Text(column, row); }
+    QString RowComment(int row) const { return cells_->Comment(row); }
+    // Forgets the hits from `rows` on, and shows that many rows.
+    void KeepHits(int rows);
     void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
     std::size_t ReservedBytes() const { return cells_->ReservedBytes(); }
     // A row as "FIRST<TAB>SECOND", as Ctrl+C copies the selected one; empty
     // when both cells are.
     QString RowText(int row) const;
+    // Where a row's tooltip comes from when its cell is not cut (and what is
+    // added under the whole entry when it is): empty for no tooltip.
+    void SetRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
     // Whether a cell's text runs past what the grid shows of the cell.
     bool CellIsCut(const QModelIndex& index) const;
 
@@ -112,6 +137,7 @@ private:
     void DrawGridLines(QPainter& painter);
 
     GridCells* cells_;
+    std::function<QString(int)> rowTip_;
 };
 
 } // namespace glossik::ui

@@ -71,6 +71,8 @@ public:
     // The area inside the frame, which holds every control.
     QWidget* ClientArea() const;
     UZel& Unit() const { return unit_; }
+    // A hit row's tooltip: the glossary it came from, and its comment.
+    QString RowTip(int row) const;
 
     // The controls, under the names the rest of the program knows them by.
     PictureBox* Image1;
@@ -154,6 +156,8 @@ private:
     // The small window with `message` in the status line, the search's
     // memory given back; ResetToCompact empties the results as well.
     void ShowCompact(const QString& message);
+    // What the status says of a glossary that could not be searched.
+    QString TroubleText(const formats::GlossaryOutcome& source) const;
     void ResetToCompact(const QString& message);
     // The search thread's batches and outcome, and the status line's count
     // while it runs.

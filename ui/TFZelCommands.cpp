@@ -27,14 +27,6 @@
 #include <new>
 
 namespace glossik::ui {
-namespace {
-
-std::string FileSystemName(const QString& name)
-{
-    return QFile::encodeName(name).toStdString();
-}
-
-} // namespace
 
 void TFZel::FormCreate()
 {
@@ -67,6 +59,12 @@ void TFZel::FormCreate()
     Lb_ex->setText(kPrompt);
     unit_.PrefixMode = stored.PrefixMode;
     ShowSearchMode();
+    // Last: a value here that cannot be read leaves the window placed and
+    // set as before, only without the glossaries' places.
+    GlossaryPlaces places;
+    ReadPlaces(places);
+    unit_.TermFolder = places.TermFolder;
+    unit_.MoreFiles = places.MoreFiles;
 }
 
 void TFZel::ShowSearchMode()
@@ -86,6 +84,7 @@ void TFZel::FormClose()
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
+              {unit_.TermFolder, unit_.MoreFiles},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
 }
 
@@ -110,9 +109,13 @@ void TFZel::SpeedButton2Click()
     // The last search's rows go at once: none of them is an answer to this one.
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    unit_.Sources.clear();
     progressShown_ = false;
     progressTimer_->start();
-    search_->Start({FileSystemName(unit_.TermFileName), typed, unit_.PrefixMode});
+    std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
+    for (const QString& more : unit_.MoreFiles)
+        glossaries.push_back({more, QString()});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -171,35 +174,71 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     unit_.SearchText = outcome.searchText;
     unit_.HitCount = outcome.hitCount;
     unit_.Encoding = outcome.encoding;
-    switch (outcome.end) {
-    case SearchOutcome::End::CannotOpen:
-        ResetToCompact(
-            QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(unit_.TermFileName));
-        return;
-    case SearchOutcome::End::OutOfMemory:
+    unit_.Sources = outcome.sources;
+    if (outcome.end == SearchOutcome::End::OutOfMemory) {
         // What the failed search took is given back, so that the window goes on.
         ResetToCompact(kPrompt);
         throw std::bad_alloc();
-    case SearchOutcome::End::Failed: {
-        // Hits before a read error are not the answer: the error is.
-        const QString reason = QString::fromLocal8Bit(std::strerror(outcome.error));
-        ResetToCompact(QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
-                           .arg(unit_.TermFileName, reason));
-        return;
     }
-    case SearchOutcome::End::Done:
+    QString trouble;
+    for (const formats::GlossaryOutcome& source : unit_.Sources) {
+        if (source.status == LoadStatus::Loaded)
+            continue;
+        trouble = TroubleText(source);
         break;
     }
+    if (!trouble.isEmpty() && unit_.HitCount == 0) {
+        // Hits before a read error are not the answer: the error is.
+        ResetToCompact(trouble);
+        return;
+    }
     const auto hits = static_cast<int32_t>(unit_.HitCount);
-    Sgrid->SetRowCount(hits);
+    // Rows of a glossary that failed part way, after the last good one's,
+    // are no answer either.
+    Sgrid->KeepHits(hits);
     Sgrid->CellsChanged(0, hits - 1);
     if (hits > 0) {
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound);
-        Lb_ex->setToolTip(QString());
+        // One glossary missing hides none of the others' hits.
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setToolTip(trouble.isEmpty() ? QString() : Lb_ex->text());
         SetHeight(kExpandedHeight);
     } else {
         ShowCompact(kNotFound);
     }
+}
+
+QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
+{
+    if (source.status == LoadStatus::CannotOpen) {
+        // Never given a glossary, and none at hand: the way to one is the
+        // open button. Anything in the default's place is named instead.
+        const QFileInfo file(source.shown);
+        if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
+            source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
+            return kNoGlossary;
+        return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
+    }
+    const QString reason = source.reason.isEmpty()
+                               ? QString::fromLocal8Bit(std::strerror(source.error))
+                               : source.reason;
+    return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+        .arg(source.name, reason);
+}
+
+QString TFZel::RowTip(int row) const
+{
+    // One term file and no comment: no tooltip, as before. The glossary is
+    // named once the search has ended.
+    const QString comment = Sgrid->RowComment(row);
+    if (unit_.Sources.size() < 2 && comment.isEmpty())
+        return QString();
+    QString tip;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (row >= source.firstRow && row < source.firstRow + source.hits)
+            tip = QFileInfo(source.shown).fileName();
+    if (!comment.isEmpty())
+        tip = tip.isEmpty() ? comment : tip + QLatin1Char('\n') + comment;
+    return tip;
 }
 
 void TFZel::ResetToCompact(const QString& message)
@@ -238,7 +277,8 @@ void TFZel::R1Click()
     Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
     unit_.SearchText.clear();
-    // The rows stay, blank.
+    // The rows stay, blank, and say nothing of where they came from.
+    unit_.Sources.clear();
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     ReleaseSearchMemory();
@@ -250,9 +290,15 @@ void TFZel::Sb1Click()
     if (!OpenDialog1->Execute())
         return;
     const QFileInfo chosen(OpenDialog1->FileName());
-    // The next search opens the bare name in the chosen file's folder.
+    // The next search opens the bare name in the chosen file's folder; the
+    // folder is kept too, for a start from elsewhere.
     QDir::setCurrent(chosen.absolutePath());
     unit_.TermFileName = chosen.fileName();
+    unit_.TermFolder = chosen.absolutePath();
+    unit_.MoreFiles.clear();
+    const QStringList names = OpenDialog1->FileNames();
+    for (qsizetype i = 1; i < names.size(); ++i)
+        unit_.MoreFiles << QFileInfo(names.at(i)).absoluteFilePath();
 }
 
 void TFZel::Sb2Click()

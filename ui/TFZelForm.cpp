@@ -111,6 +111,7 @@ void TFZel::BuildResults()
     Sgrid = new StringGrid(QStringLiteral("Sgrid"), form);
     Sgrid->setGeometry(0, 80, 443, 169);
     Sgrid->setFont(FormFont(13));
+    Sgrid->SetRowTip([this](int row) { return RowTip(row); });
 
     Pl_ex = new QWidget(form);
     Pl_ex->setObjectName(QStringLiteral("Pl_ex"));

@@ -2,9 +2,13 @@
 // The window's shared state, in one place with one owner: the start-up
 // routine makes one for the run, a test makes a fresh one for each window.
 
+#include "GlossarySearch.h"
 #include "glossik/TermSearch.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace glossik::ui {
 
@@ -13,6 +17,11 @@ class TFZel;
 // SearchText, PrefixMode and HitCount come from SearchState.
 struct UZel : SearchState {
     QString TermFileName;
+    QString TermFolder;    // where TermFileName was picked from, if known
+    QStringList MoreFiles; // further glossaries, full names, in the order picked
+    // Where the last search's hits came from, as the search ended: the
+    // status and the rows' tooltips (the comments are the grid's).
+    std::vector<formats::GlossaryOutcome> Sources;
     TermTable Terms; // LeftFields, RightFields, EntryCount
     TFZel* FZel = nullptr;
     // Search as you type (INC): a typed character searches after a pause.

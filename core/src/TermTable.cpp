@@ -9,6 +9,7 @@
 #include "ChunkIndex.h"
 #include "EncodingDetection.h"
 #include "SearchPass.h"
+#include "SearchRounds.h"
 #include "StreamedSearch.h"
 #include "TermFile.h"
 #include "TermParser.h"
@@ -24,31 +25,6 @@
 namespace glossik {
 
 using detail::Entry;
-
-namespace {
-
-// Runs one search: a single pass in prefix mode; in regular mode further
-// passes with the fallback's shorter texts, only while nothing was found.
-template <class RunPass>
-void RunSearch(SearchState& state, TextEncoding encoding, RunPass&& runPass)
-{
-    state.HitCount = 0;
-    state.Encoding = encoding;
-    if (state.PrefixMode != 0) {
-        runPass(detail::Pass(state.SearchText, true, encoding));
-        return;
-    }
-    const detail::FallbackTexts texts = detail::FallbackTextsOf(state.SearchText, encoding);
-    runPass(detail::Pass(texts[0], false, encoding));
-    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
-        if (state.HitCount != 0 || texts[k] == texts[k - 1])
-            continue;
-        state.SearchText = texts[k];
-        runPass(detail::Pass(state.SearchText, false, encoding));
-    }
-}
-
-} // namespace
 
 TermTable::TermTable()
     : buffer_(std::make_unique<detail::GrowBuffer>()),
@@ -332,7 +308,7 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
     // field is shown from a copy: blanks written into the text itself would
     // split the field for a later parse of the same table.
     std::string shown;
-    RunSearch(state, table.encoding_, [&](const detail::Pass& pass) {
+    detail::RunSearchRounds(state, table.encoding_, [&](const detail::Pass& pass) {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
             std::string_view second(right, rightLength);

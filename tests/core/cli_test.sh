@@ -53,6 +53,37 @@ check file-equals 0 "$(printf 'ABC\talpha')" "$bin" --file="$dir/word.txt" ABC
 check dash-dash 1 "" "$bin" -- --prefix
 check help 0 "$("$bin" --help)" "$bin" --help
 
+# Glossaries of other forms, several at once: hits glossary after glossary,
+# a third column for a comment, a missing one reported without hiding the
+# others' hits, --format over the name.
+printf '# Glossary in tab-separated format\nspreadsheet software\t表計算ソフト\tIT term\nfile\tファイル\n' >tab.txt
+printf 'source,target,note\n"a, b","x ""y""",c\nfile,"文\n書",\n' >g.csv
+printf '<?xml version="1.0"?><martif xml:lang="en"><text><body><termEntry><descrip type="definition">stored data</descrip><langSet xml:lang="en"><tig><term>file</term></tig></langSet><langSet xml:lang="ja"><tig><term>ファイル</term></tig></langSet></termEntry></body></text></martif>' >g.tbx
+check several 0 "$(printf 'file\tファイル\nfile\t文 書')" "$bin" --file tab.txt --file g.csv --file word.txt -- 'file'
+check several-in-order 0 "$(printf '日本語\tにほんご Japanese\nテスト\ttesuto test\nspreadsheet software\t表計算ソフト\tIT term\nfile\tファイル')" "$bin" --file word.txt --file tab.txt e
+check comment-column 0 "$(printf 'spreadsheet software\t表計算ソフト\tIT term')" "$bin" --file tab.txt soft
+check csv-quotes 0 "$(printf 'a, b\tx "y"\tc')" "$bin" --file g.csv '"y"'
+check tab-format-forced 0 "$(printf 'software\t表計算ソフト')" "$bin" --format plain --file tab.txt 表計算
+check missing-among-several 2 "$(printf 'file\tファイル')" "$bin" --file missing.tsv --file tab.txt --prefix fi
+check_err missing-named "cannot open term file 'missing.tsv'"
+check count-several 0 2 "$bin" --count --file tab.txt --file g.csv --file word.txt file
+check bad-format 2 "" "$bin" --format xml x
+if "$bin" --file g.tbx file >/dev/null 2>&1; then
+    check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
+    check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
+    check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
+else
+    echo "skip tbx: this build reads no TBX"
+fi
+check bad-languages 2 "" "$bin" --languages ja x
+# A CSV over 100 MB whose quote never closes is one field: no row, no hang.
+{ printf 'a,b\n"'; head -c 110000000 /dev/zero | tr '\0' 'x'; } >open.csv
+check unclosed-quote 0 "$(printf 'a\tb')" timeout 60 "$bin" --file open.csv a
+rm -f open.csv
+# A tab-separated line of 10,000 columns.
+{ printf 'wide\tone\tnote'; i=0; while [ $i -lt 10000 ]; do printf '\tx'; i=$((i + 1)); done; printf '\n'; } >wide.tsv
+check ten-thousand-columns 0 "$(printf 'wide\tone\tnote')" "$bin" --file wide.tsv wide
+
 # The same glossary in UTF-8 (with and without a mark) and UTF-16 gives the
 # same lines, from a file and from a pipe; --raw passes bytes of the file's
 # encoding; --encoding forces one.

@@ -4,6 +4,7 @@
 // child, and snapshots of folders to see what a run has written.
 
 #include "../ui/WindowFixture.h"
+#include "FormLook.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -53,9 +54,14 @@ inline QString FoundText(int hits)
     return QString::number(hits) + QStringLiteral("件検索されました。");
 }
 
+// The message names the full path tried; with nothing at all in the default
+// file's place, the window points to the open button instead.
 inline QString CannotOpenText(const QString& name)
 {
-    return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(name);
+    const QFileInfo file(name);
+    if (name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
+        return kNoGlossary;
+    return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(file.absoluteFilePath());
 }
 
 // Everything that can be seen of one folder entry without reading its

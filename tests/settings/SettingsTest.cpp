@@ -439,6 +439,34 @@ TEST_F(SettingsStore, CloseWithNothingChangedWritesSameFile)
     EXPECT_EQ(readIni(), stored);
 }
 
+// Where the glossaries live: written once there is something to keep, read
+// back whole (names with blanks and commas included), and emptied when the
+// window has nothing more to keep; the four values stay as older readers
+// know them.
+TEST_F(SettingsStore, GlossaryPlacesRoundTripAndEmpty)
+{
+    const GlossaryPlaces places{"/home/t/my glossaries",
+                                {"/home/t/a, b.tsv", "/srv/client.tbx", "/x/用語.csv"}};
+    WritePass("team.tsv", 1, 2, 3, places);
+    StoredSettings read;
+    ReadPass(read);
+    EXPECT_EQ(read, (StoredSettings{"team.tsv", 1, 2, 3}));
+    GlossaryPlaces back;
+    ReadPlaces(back);
+    EXPECT_EQ(back.TermFolder, places.TermFolder);
+    EXPECT_EQ(back.MoreFiles, places.MoreFiles);
+    WritePass("word.txt", 1, 2, 3);
+    ReadPlaces(back);
+    EXPECT_TRUE(back.TermFolder.isEmpty());
+    EXPECT_TRUE(back.MoreFiles.isEmpty());
+    // An older file has neither key.
+    writeIni("[SECTION1]\nFILE=old.txt\n");
+    back = places;
+    ReadPlaces(back);
+    EXPECT_TRUE(back.TermFolder.isEmpty());
+    EXPECT_TRUE(back.MoreFiles.isEmpty());
+}
+
 TEST_F(SettingsStore, WritePassReplacesGarbageFile)
 {
     writeIni(GarbageBytes);

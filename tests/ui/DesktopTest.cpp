@@ -814,5 +814,27 @@ TEST_F(MemoryTest, OutOfMemoryShowsAShortMessageAndTheWindowGoesOn)
     EXPECT_EQ(errors_.size(), 1);
 }
 
+// Several glossaries picked at once in the dialog itself, as a user picks
+// them with Ctrl held: the first is FILE, the rest are kept whole.
+TEST_F(DesktopTest, OpenDialogTakesSeveralGlossaries)
+{
+    WriteFile(work_.filePath("word.txt"), "a b\r\n");
+    WriteFile(work_.filePath("team.tsv"), "a\tb\n");
+    TFZel& form = Open();
+    WhenDialogShows(&form, [&](QFileDialog* dialog) {
+        dialog->setDirectory(work_.path());
+        // As the dialog writes several picked names, and a user may type them.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("\"word.txt\" \"team.tsv\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Sb1Click();
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("word.txt"));
+    EXPECT_EQ(unit_->MoreFiles.size(), 1);
+    EXPECT_TRUE(unit_->MoreFiles.value(0).endsWith(QStringLiteral("/team.tsv")))
+        << unit_->MoreFiles.join(' ').toStdString();
+}
+
 } // namespace
 } // namespace glossik::ui::test

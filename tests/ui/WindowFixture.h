@@ -46,6 +46,7 @@ protected:
         QDir::setCurrent(previousDir_);
         SetErrorSink({});
         OpenDialog::SetTestAnswer({});
+        OpenDialog::SetTestAnswers({});
     }
 
     TFZel& Open()

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -152,7 +153,9 @@ TEST_P(SearchOutcomeTest, StatusHeightAndRows)
         Search(QString::fromUtf8(GetParam().box));
     if (QString::fromUtf8(GetParam().box) == QStringLiteral("<missing>"))
         Search(QStringLiteral("file"));
-    EXPECT_EQ(form.Lb_ex->text(), GetParam().status);
+    // The message names the full path it tried.
+    EXPECT_EQ(form.Lb_ex->text(),
+              QString(GetParam().status).replace(QStringLiteral("%DIR%"), QDir::currentPath()));
     EXPECT_EQ(form.height(), GetParam().height);
     EXPECT_EQ(unit_->HitCount, GetParam().hits);
     EXPECT_EQ(form.Sgrid->RowCount(), std::max(GetParam().hits, 1));
@@ -168,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A character the code page cannot hold must not turn into "?".
         OutcomeCase{"UnencodableMatchesNothing", "😀", kNotFound, 110, 0},
         OutcomeCase{"UnopenableFile", "<missing>",
-                    QStringLiteral("用語ファイル「missing.txt」を開けませんでした。"), 110, 0}),
+                    QStringLiteral("用語ファイル「%DIR%/missing.txt」を開けませんでした。"), 110,
+                    0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file that opens but cannot be read (the kernel answers EIO at offset 0)

@@ -1,0 +1,116 @@
+#pragma once
+// Glossaries kept in other forms than the term file: tab-separated and CSV
+// files, read here, and TBX, read by formats/ (it needs an XML reader). Each
+// form only produces entries, a first and a second field and a comment, into
+// an EntryTable; the table is searched by the same passes as a term file, so
+// prefix and regular search, the fallback, letter case and characters with
+// several codes behave alike. The term file itself keeps its own road
+// (TermTable, SearchTermFile) untouched.
+
+#include "glossik/TermSearch.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glossik {
+
+enum class GlossaryFormat {
+    Detect, // from the name's extension, confirmed by the content
+    Plain,  // the term file: blank-separated field pairs
+    Tab,    // tab-separated: source, target, comment; "#" lines are comments
+    Csv,    // comma-separated with quotes, an optional header row
+    Tbx,    // TBX, versions 2 and 3
+};
+
+// What a name suggests: .tsv, .tab and .utf8 are tab-separated, .csv CSV,
+// .tbx TBX, anything else the term file. Letter case is ignored.
+GlossaryFormat FormatFromName(std::string_view name);
+// What the file's first bytes confirm of it: XML with a TBX root is TBX
+// whatever the name; a .txt (or other) file whose first line is a comment
+// naming the tab-separated form is tab-separated; a .csv whose first line
+// has tabs and no comma is tab-separated; a .tbx that is no XML is read as
+// its first line suggests. A UTF-16 head is looked at as text.
+GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head);
+// Both, on the first 4 KiB of the named file; a file that cannot be read is
+// taken by its name (its load reports why).
+GlossaryFormat FormatOfFile(const std::string& name);
+// "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
+bool ParseFormatName(std::string_view name, GlossaryFormat& format);
+
+// Entries of a glossary held whole: fields in the table's encoding (code
+// page 932 or UTF-8), one after another in one buffer, and a comment each.
+class EntryTable {
+public:
+    void Clear(TextEncoding encoding);
+    TextEncoding Encoding() const { return encoding_; }
+    void Add(std::string_view first, std::string_view second, std::string_view comment);
+    // Room for about this many entries and bytes of fields, so that a large
+    // file is not copied again and again as the table grows.
+    void Reserve(std::size_t entries, std::size_t bytes);
+    std::size_t Size() const { return entries_.size(); }
+    std::string_view First(std::size_t i) const;
+    std::string_view Second(std::size_t i) const;
+    std::string_view Comment(std::size_t i) const;
+    // The comment of the entry whose first field a search handed over (the
+    // very bytes, not a copy); empty for anything else.
+    std::string_view CommentOf(std::string_view first) const;
+
+private:
+    friend LoadStatus SearchEntries(const EntryTable&, SearchState&, HitReceiver, SearchTextHook);
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+    };
+    TextEncoding encoding_ = TextEncoding::Cp932;
+    std::string text_;
+    std::string comments_;
+    std::vector<TermTable::Entry> entries_;
+    std::vector<Span> commentSpans_;
+};
+
+// Searches the table as SearchTerms searches a term table: textFor, if
+// given, is called first with the table's encoding. state.Cancel, once
+// raised, lets no further hit through and ends the search with ReadError
+// and ECANCELED.
+LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
+                         SearchTextHook textFor = {});
+
+// The rules of the two text forms, on text already in the table's encoding
+// (mark removed, UTF-16 turned into UTF-8).
+//
+// Tab-separated: a line is an entry when it has at least two tab-separated
+// fields and a first field that is not empty; fields are trimmed of blanks
+// at both ends, blanks inside are kept; a third field is the comment, any
+// further ones are passed over; a line starting with "#" is a comment.
+void ParseTabText(std::string_view text, EntryTable& table);
+// CSV (RFC 4180): fields separated by commas, a field in double quotes may
+// hold commas, line breaks and doubled quotes. A first row whose cells name
+// the columns (source, target, comment, or the usual Japanese names such as
+// 原文, 訳語, 備考) is a header: the named columns are read and the others
+// passed over. Without one, the first two columns are the fields and any
+// further non-empty cells make the comment, joined by " / ". A row needs two
+// columns and a first field; fields are trimmed, and a line break or tab
+// inside one reads as a blank, so that a hit stays on one line.
+void ParseCsvText(std::string_view text, EntryTable& table);
+
+// Reads a tab-separated or CSV glossary whole into table: a byte-order mark
+// is skipped, UTF-16 is turned into UTF-8, and otherwise the text is UTF-8
+// when it is valid UTF-8 with a character beyond ASCII, code page 932
+// if not, as for a term file (or as forced). regularOnly refuses FIFOs and
+// devices, which could block. CannotOpen or ReadError with errno set; a
+// raised cancel flag ends the read with ReadError and ECANCELED.
+LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
+                            const std::atomic<bool>* cancel = nullptr);
+// The same from an open file (standard input), read to its end.
+LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding = FileEncoding::Detect);
+// Text of a whole file put into table's form by the rules above.
+void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                        FileEncoding encoding = FileEncoding::Detect);
+
+} // namespace glossik

@@ -1,0 +1,99 @@
+// A tab-separated or CSV glossary read whole, its encoding found as a term
+// file's is, and handed to the rules of its form.
+
+#include "glossik/Glossary.h"
+
+#include "EncodingDetection.h"
+#include "TermFile.h"
+#include "Utf16ToUtf8.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace glossik {
+namespace {
+
+bool ReadAll(int fd, std::string& bytes, const std::atomic<bool>* cancel)
+{
+    platform::FileStatus st;
+    if (platform::StatusOf(fd, st) && st.type == platform::FileType::Regular && st.size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.size));
+    char block[1 << 16];
+    for (;;) {
+        // A file that never ends (a kernel file that reports as regular)
+        // is read until the search is given up.
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            errno = ECANCELED;
+            return false;
+        }
+        const std::int64_t got = platform::ReadWaiting(fd, block, sizeof block);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,
+                    const std::atomic<bool>* cancel = nullptr)
+{
+    std::string bytes;
+    if (!ReadAll(fd, bytes, cancel)) {
+        table.Clear(TextEncoding::Cp932);
+        return LoadStatus::ReadError;
+    }
+    ParseGlossaryBytes(bytes, format, table, encoding);
+    return LoadStatus::Loaded;
+}
+
+} // namespace
+
+void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                        FileEncoding encoding)
+{
+    std::size_t mark = 0;
+    bool bigEndian = false;
+    FileEncoding found = detail::ResolveMark(bytes, encoding, true, mark, bigEndian);
+    if (found == FileEncoding::Detect)
+        found = DetectFileEncoding(bytes, mark);
+    std::string converted;
+    std::string_view text = bytes.substr(std::min(mark, bytes.size()));
+    if (found == FileEncoding::Utf16) {
+        detail::Utf16ToUtf8 convert(bigEndian);
+        convert.Feed(text.data(), text.size(), converted);
+        convert.Finish(converted);
+        text = converted;
+    }
+    table.Clear(found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8);
+    table.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                  text.size());
+    if (format == GlossaryFormat::Csv)
+        ParseCsvText(text, table);
+    else
+        ParseTabText(text, table);
+}
+
+LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding, bool regularOnly,
+                            const std::atomic<bool>* cancel)
+{
+    const detail::FileHandle file = detail::OpenTermFile(
+        name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
+    if (!file) {
+        table.Clear(TextEncoding::Cp932);
+        return LoadStatus::CannotOpen;
+    }
+    return LoadFrom(file.get(), format, table, encoding, cancel);
+}
+
+LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding)
+{
+    return LoadFrom(::fileno(file), format, table, encoding);
+}
+
+} // namespace glossik

@@ -1,0 +1,34 @@
+#pragma once
+// The passes of one search over entries held whole: a single pass in prefix
+// mode; in regular mode further passes with the fallback's shorter texts,
+// only while nothing was found. The term table and the entry table of other
+// glossary forms both run their searches through it.
+
+#include "SearchPass.h"
+#include "TextRules.h"
+#include "glossik/TermSearch.h"
+
+#include <cstddef>
+
+namespace glossik::detail {
+
+template <class RunPass>
+void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPass)
+{
+    state.HitCount = 0;
+    state.Encoding = encoding;
+    if (state.PrefixMode != 0) {
+        runPass(Pass(state.SearchText, true, encoding));
+        return;
+    }
+    const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding);
+    runPass(Pass(texts[0], false, encoding));
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        if (state.HitCount != 0 || texts[k] == texts[k - 1])
+            continue;
+        state.SearchText = texts[k];
+        runPass(Pass(state.SearchText, false, encoding));
+    }
+}
+
+} // namespace glossik::detail

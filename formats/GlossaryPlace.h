@@ -1,0 +1,21 @@
+#pragma once
+// Where a glossary named in the settings is found. A bare name is looked
+// for in the working folder first, as it always was, then in the folder it
+// was picked from: a window started from elsewhere (the desktop menu) still
+// finds the glossary picked the day before.
+
+#include <QString>
+
+namespace glossik::formats {
+
+struct GlossaryPlace {
+    QString open;  // the name to open: as given when it is found as given
+    QString shown; // the full path tried, for a message
+    bool found = false;
+};
+
+// name: as stored ("FILE", or a full name); folder: where it was picked
+// from, empty when unknown.
+GlossaryPlace PlaceOf(const QString& name, const QString& folder);
+
+} // namespace glossik::formats

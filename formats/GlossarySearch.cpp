@@ -1,0 +1,76 @@
+#include "GlossarySearch.h"
+
+#include "GlossaryPlace.h"
+#include "TbxReader.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+namespace glossik::formats {
+namespace {
+
+std::string FileSystemName(const QString& name)
+{
+    return QFile::encodeName(name).toStdString();
+}
+
+} // namespace
+
+std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
+                                              TermTable& terms, SearchState& state,
+                                              SearchTextHook textFor, const GlossaryHit& hit)
+{
+    std::vector<GlossaryOutcome> outcomes;
+    int64_t total = 0;
+    EntryTable table;
+    for (const GlossaryRef& glossary : glossaries) {
+        // A given-up search starts no further glossary.
+        if (state.Cancel && state.Cancel->load(std::memory_order_relaxed))
+            break;
+        GlossaryOutcome outcome;
+        outcome.name = glossary.name;
+        const GlossaryPlace place = PlaceOf(glossary.name, glossary.folder);
+        outcome.shown = place.shown.isEmpty() ? glossary.name : place.shown;
+        outcome.firstRow = total;
+        const std::string path = FileSystemName(place.open);
+        const GlossaryFormat format = FormatOfFile(path);
+        state.HitCount = 0;
+        errno = 0;
+        if (format == GlossaryFormat::Plain) {
+            outcome.status = terms.LoadTermFile(path);
+            if (outcome.status == LoadStatus::Loaded) {
+                outcome.status = SearchTerms(
+                    terms, state,
+                    [&](int64_t row, std::string_view left, std::string_view right) {
+                        hit(total + row, left, right, {});
+                    },
+                    textFor);
+                outcome.encoding = terms.Encoding();
+            }
+        } else {
+            std::string reason;
+            outcome.status = format == GlossaryFormat::Tbx
+                                 ? LoadTbxFile(path, {}, table, reason, state.Cancel)
+                                 : LoadGlossaryFile(path, format, table, FileEncoding::Detect, true,
+                                                    state.Cancel);
+            outcome.reason = QString::fromStdString(reason);
+            if (outcome.status == LoadStatus::Loaded)
+                outcome.status = SearchEntries(
+                    table, state,
+                    [&](int64_t row, std::string_view left, std::string_view right) {
+                        hit(total + row, left, right, table.CommentOf(left));
+                    },
+                    textFor);
+            outcome.encoding = table.Encoding();
+        }
+        outcome.error = errno;
+        outcome.hits = outcome.status == LoadStatus::Loaded ? state.HitCount : 0;
+        total += outcome.hits;
+        outcomes.push_back(outcome);
+    }
+    state.HitCount = total;
+    return outcomes;
+}
+
+} // namespace glossik::formats

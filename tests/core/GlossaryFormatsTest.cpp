@@ -1,0 +1,205 @@
+// The tab-separated and CSV glossary forms: what entries a file gives, which
+// form a file is taken for, and that their search follows the term file's
+// rules.
+
+#include "glossik/Glossary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace glossik {
+namespace {
+
+struct Triple {
+    std::string first, second, comment;
+    bool operator==(const Triple&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Triple& t)
+{
+    return out << "{" << t.first << "|" << t.second << "|" << t.comment << "}";
+}
+
+std::vector<Triple> EntriesOf(const std::string& bytes, GlossaryFormat format,
+                              TextEncoding* encoding = nullptr)
+{
+    EntryTable table;
+    ParseGlossaryBytes(bytes, format, table);
+    std::vector<Triple> out;
+    for (std::size_t i = 0; i < table.Size(); ++i)
+        out.push_back({std::string(table.First(i)), std::string(table.Second(i)),
+                       std::string(table.Comment(i))});
+    if (encoding)
+        *encoding = table.Encoding();
+    return out;
+}
+
+struct FormCase {
+    const char* what;
+    std::string bytes;
+    std::vector<Triple> entries;
+    TextEncoding encoding = TextEncoding::Cp932;
+};
+
+const std::string kSoftUtf8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88"; // ソフト
+const std::string kSoftCp932 = "\x83\x5C\x83\x74\x83\x67";            // ソフト, 0x5C trail byte
+
+TEST(TabGlossary, Cases)
+{
+    std::string manyColumns = "wide\tone\tnote";
+    for (int i = 0; i < 10000; ++i)
+        manyColumns += "\tx";
+    const std::vector<FormCase> cases = {
+        {"blanks inside fields stay",
+         "spreadsheet software\ttable program\n",
+         {{"spreadsheet software", "table program", ""}}},
+        {"fields trimmed", "  a b \t  c d  \n", {{"a b", "c d", ""}}},
+        {"comment lines", "# tab-separated\n#x\ty\na\tb\n", {{"a", "b", ""}}},
+        {"third field is the comment, more are passed over",
+         "a\tb\tnote\textra\n",
+         {{"a", "b", "note"}}},
+        {"missing target", "alone\n\tno source\nempty\t\n", {{"empty", "", ""}}},
+        {"CR LF and no last line break", "a\tb\r\nc\td", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"underscores stay", "a_b\tc_d\n", {{"a_b", "c_d", ""}}},
+        {"UTF-8 mark skipped",
+         "\xEF\xBB\xBF"
+         "a\t" +
+             kSoftUtf8 + "\n",
+         {{"a", kSoftUtf8, ""}},
+         TextEncoding::Utf8},
+        {"UTF-8 without mark",
+         kSoftUtf8 + "\tsoft\n",
+         {{kSoftUtf8, "soft", ""}},
+         TextEncoding::Utf8},
+        {"code page 932", kSoftCp932 + "\tsoft\n", {{kSoftCp932, "soft", ""}}},
+        {"UTF-16 with mark",
+         std::string("\xFF\xFE"
+                     "a\0\t\0b\0\n\0",
+                     10),
+         {{"a", "b", ""}},
+         TextEncoding::Utf8},
+        {"10,000 columns", manyColumns + "\n", {{"wide", "one", "note"}}},
+    };
+    for (const FormCase& c : cases) {
+        TextEncoding encoding{};
+        EXPECT_EQ(EntriesOf(c.bytes, GlossaryFormat::Tab, &encoding), c.entries) << c.what;
+        EXPECT_EQ(encoding, c.encoding) << c.what;
+    }
+}
+
+TEST(CsvGlossary, Cases)
+{
+    const std::vector<FormCase> cases = {
+        {"plain rows", "a,b\nc,d\n", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"blanks inside fields stay",
+         "spreadsheet software, table program \n",
+         {{"spreadsheet software", "table program", ""}}},
+        {"quoted comma", "\"a, b\",c\n", {{"a, b", "c", ""}}},
+        {"doubled quotes", "\"say \"\"hi\"\"\",x\n", {{"say \"hi\"", "x", ""}}},
+        {"line break in quotes reads as a blank",
+         "\"one\ntwo\",t\r\nx,y\n",
+         {{"one two", "t", ""}, {"x", "y", ""}}},
+        {"header by English names", "Source,Target,Comment\na,b,c\n", {{"a", "b", "c"}}},
+        {"header by Japanese names, columns swapped",
+         "\xE8\xA8\xB3\xE8\xAA\x9E,\xE5\x8E\x9F\xE6\x96\x87,\xE5\x82\x99\xE8\x80\x83\nB,A,n\n",
+         {{"A", "B", "n"}},
+         TextEncoding::Utf8},
+        {"header in code page 932",
+         "\x8C\xB4\x95\xB6,\x96\xF3\x8C\xEA\n" + kSoftCp932 + ",soft\n",
+         {{kSoftCp932, "soft", ""}}},
+        {"header: unnamed columns passed over",
+         "id,source,target,domain\n1,a,b,it\n",
+         {{"a", "b", ""}}},
+        {"no header: further cells fold into the comment", "a,b,c,,d\n", {{"a", "b", "c / d"}}},
+        {"missing target or source", "alone\n,b\nx,\n", {{"x", "", ""}}},
+        {"UTF-8 mark skipped",
+         "\xEF\xBB\xBFsource,target\na," + kSoftUtf8 + "\n",
+         {{"a", kSoftUtf8, ""}},
+         TextEncoding::Utf8},
+        {"an unclosed quote takes the rest", "a,b\n\"open,x\ny,z\n", {{"a", "b", ""}}},
+    };
+    for (const FormCase& c : cases) {
+        TextEncoding encoding{};
+        EXPECT_EQ(EntriesOf(c.bytes, GlossaryFormat::Csv, &encoding), c.entries) << c.what;
+        EXPECT_EQ(encoding, c.encoding) << c.what;
+    }
+}
+
+TEST(GlossaryFormat, ByNameConfirmedByContent)
+{
+    struct Case {
+        const char* name;
+        std::string head;
+        GlossaryFormat expected;
+    };
+    const std::string tbxUtf16("\xFF\xFE<\0m\0a\0r\0t\0i\0f\0>\0", 18);
+    const std::vector<Case> cases = {
+        {"word.txt", "apple \x83\x8A\x83\x93\x83\x53\n", GlossaryFormat::Plain},
+        {"g.TXT", "# Glossary in tab-separated format\na\tb\n", GlossaryFormat::Tab},
+        {"g.txt", "a\tb\n", GlossaryFormat::Plain},
+        {"g.tsv", "a b\n", GlossaryFormat::Tab},
+        {"dir.x/g.Tab", "", GlossaryFormat::Tab},
+        {"g.utf8", "a\tb", GlossaryFormat::Tab},
+        {"g.csv", "a,b\n", GlossaryFormat::Csv},
+        {"g.csv", "a\tb\n", GlossaryFormat::Tab},
+        {"g.tbx", "<?xml version=\"1.0\"?>\n<martif type=\"TBX\">", GlossaryFormat::Tbx},
+        {"g.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?><tbx>", GlossaryFormat::Tbx},
+        {"g.tbx", tbxUtf16, GlossaryFormat::Tbx},
+        {"g.tbx", "a\tb\n", GlossaryFormat::Tab},
+        {"g.tbx", "a,b\n", GlossaryFormat::Csv},
+        {"noextension", "a b\n", GlossaryFormat::Plain},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfirmFormat(FormatFromName(c.name), c.head), c.expected)
+            << c.name << " " << c.head;
+}
+
+// The search over an entry table: the term file's rules, as hits.
+std::vector<std::string> Hits(const std::string& bytes, const std::string& text, bool prefix,
+                              std::string* searched = nullptr)
+{
+    EntryTable table;
+    ParseGlossaryBytes(bytes, GlossaryFormat::Tab, table);
+    SearchState state;
+    state.SearchText = text;
+    state.PrefixMode = prefix ? 1 : 0;
+    std::vector<std::string> hits;
+    SearchEntries(table, state, [&](int64_t row, std::string_view left, std::string_view right) {
+        EXPECT_EQ(row, static_cast<int64_t>(hits.size()));
+        hits.push_back(std::string(left) + "|" + std::string(right) + "|" +
+                       std::string(table.CommentOf(left)));
+    });
+    EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
+    if (searched)
+        *searched = state.SearchText;
+    return hits;
+}
+
+TEST(EntrySearch, FollowsTheTermFileRules)
+{
+    const std::string glossary = "spreadsheet software\tTable Program\tIT\n"
+                                 "Spread\tnobi\n"
+                                 "abcdefgh\tlong\n";
+    // Regular search: anywhere in either field, exact case, blanks matched.
+    EXPECT_EQ(Hits(glossary, "sheet soft", false),
+              std::vector<std::string>{"spreadsheet software|Table Program|IT"});
+    // Prefix search: the second field in any case, the first exactly.
+    EXPECT_EQ(Hits(glossary, "table", true),
+              std::vector<std::string>{"spreadsheet software|Table Program|IT"});
+    EXPECT_EQ(Hits(glossary, "spread", true),
+              std::vector<std::string>{"spreadsheet software|Table Program|IT"});
+    // The fallback: nothing for the whole text, then its first 6 bytes.
+    std::string searched;
+    EXPECT_EQ(Hits(glossary, "abcdefXYZ", false, &searched),
+              std::vector<std::string>{"abcdefgh|long|"});
+    EXPECT_EQ(searched, "abcdef");
+    // Code page 932: a twin code of a character finds the other.
+    const std::string twinNec = "\x87\x54"; // Roman numeral one, NEC row 13
+    const std::string twinIbm = "\xFA\x4A"; // the same, IBM extension
+    EXPECT_EQ(Hits("x" + twinNec + "\ty\n", twinIbm, false).size(), 1u);
+}
+
+} // namespace
+} // namespace glossik

@@ -1,0 +1,127 @@
+// Several glossaries of several forms in the window: picked at once,
+// searched in order, each hit saying where it came from; found again after a
+// start from another folder; one missing never hides the others' hits.
+
+#include "FormLook.h"
+#include "WindowFixture.h"
+
+namespace glossik::ui::test {
+namespace {
+
+class GlossariesTest : public WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(other_.isValid());
+        WriteTerms(Cp932("file ファイル_名\r\n"));
+        WriteFile(
+            other_.filePath("team.tsv"),
+            "# tab-separated\nfile\tファイル\tチームの訳\nspreadsheet software\t表計算ソフト\n");
+        WriteFile(other_.filePath("client.tbx"),
+                  "<?xml version=\"1.0\"?><martif xml:lang=\"en\"><text><body><termEntry>"
+                  "<langSet xml:lang=\"en\"><tig><term>file</term></tig></langSet>"
+                  "<langSet xml:lang=\"ja\"><tig><term>書類</term></tig></langSet>"
+                  "</termEntry></body></text></martif>");
+    }
+
+    void Pick(const QStringList& names)
+    {
+        OpenDialog::SetTestAnswers(
+            [names](const OpenDialog&) -> std::optional<QStringList> { return names; });
+        form_->Sb1Click();
+    }
+
+    QTemporaryDir other_;
+};
+
+TEST_F(GlossariesTest, HitsGlossaryAfterGlossaryEachSayingWhereItCameFrom)
+{
+    TFZel& form = Open();
+    Pick({other_.filePath("team.tsv"), work_.filePath("word.txt"), other_.filePath("client.tbx")});
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("team.tsv"));
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("3件検索されました。"));
+    // Code page 932 and UTF-8 hits side by side, all shown as written.
+    const QString rows[][2] = {{"file", "ファイル"}, {"file", "ファイル 名"}, {"file", "書類"}};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(form.Sgrid->CellText(0, row), rows[row][0]) << row;
+        EXPECT_EQ(form.Sgrid->CellText(1, row), rows[row][1]) << row;
+    }
+    EXPECT_EQ(form.RowTip(0), QStringLiteral("team.tsv\nチームの訳"));
+    EXPECT_EQ(form.RowTip(1), QStringLiteral("word.txt"));
+    EXPECT_EQ(form.RowTip(2), QStringLiteral("client.tbx"));
+    // Blanks inside a tab-separated field are part of it.
+    Search(QStringLiteral("sheet soft"));
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("表計算ソフト"));
+}
+
+TEST_F(GlossariesTest, FoundAfterAStartFromAnotherFolder)
+{
+    TFZel& form = Open();
+    Pick({other_.filePath("team.tsv"), other_.filePath("client.tbx")});
+    form.close();
+    EXPECT_EQ(IniValue("FILE"), QStringLiteral("team.tsv")); // the bare name, as before
+    EXPECT_EQ(IniValue("DIR"), other_.path());
+    // The next day, from the desktop menu: another working folder.
+    QTemporaryDir elsewhere;
+    QDir::setCurrent(elsewhere.path());
+    TFZel& again = Open();
+    EXPECT_EQ(unit_->MoreFiles, QStringList{other_.filePath("client.tbx")});
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(again.Lb_ex->text(), QStringLiteral("2件検索されました。"));
+    EXPECT_EQ(again.Sgrid->CellText(1, 1), QStringLiteral("書類"));
+}
+
+TEST_F(GlossariesTest, OneMissingHidesNoneOfTheOthersHits)
+{
+    TFZel& form = Open();
+    Pick({other_.filePath("team.tsv"), other_.filePath("client.tbx")});
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("2件検索されました。"));
+    // Deleted between two searches.
+    ASSERT_TRUE(QFile::remove(other_.filePath("team.tsv")));
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(form.Lb_ex->text(),
+              QStringLiteral("1件検索されました。用語ファイル「%1」を開けませんでした。")
+                  .arg(other_.filePath("team.tsv")));
+    EXPECT_EQ(unit_->HitCount, 1);
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("書類"));
+    EXPECT_EQ(form.RowTip(0), QStringLiteral("client.tbx"));
+    // None left: the message alone, at the compact height.
+    ASSERT_TRUE(QFile::remove(other_.filePath("client.tbx")));
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(
+        form.Lb_ex->text(),
+        QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(other_.filePath("team.tsv")));
+    EXPECT_EQ(form.height(), TFZel::kCompactHeight);
+}
+
+TEST_F(GlossariesTest, NoGlossaryAtAllPointsToTheOpenButton)
+{
+    QFile::remove(work_.filePath("word.txt"));
+    TFZel& form = Open();
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(form.Lb_ex->text(), kNoGlossary);
+    // A name that was given is named with its full path instead.
+    unit_->TermFileName = QStringLiteral("gone.txt");
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(
+        form.Lb_ex->text(),
+        QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(work_.filePath("gone.txt")));
+}
+
+TEST_F(GlossariesTest, BrokenTbxIsReportedWithItsReason)
+{
+    WriteFile(other_.filePath("client.tbx"), "<?xml version=\"1.0\"?><martif><text><body>");
+    TFZel& form = Open();
+    Pick({other_.filePath("client.tbx")});
+    Search(QStringLiteral("file"));
+    EXPECT_TRUE(form.Lb_ex->text().startsWith(
+        QStringLiteral("用語ファイル「client.tbx」を読み込めませんでした（")))
+        << form.Lb_ex->text().toStdString();
+}
+
+} // namespace
+} // namespace glossik::ui::test
