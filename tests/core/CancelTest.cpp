@@ -1,6 +1,8 @@
 // A search's cancel flag: raised from another thread, it ends the streamed
-// search at its next read, however the input goes on.
+// search at its next read, however the input goes on; the other glossary
+// forms' read and search stop at it too.
 
+#include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,69 @@ TEST(Cancel, RaisedAtAHitStopsBeforeTheNextRead)
         EXPECT_EQ(state.HitCount, 200000);
     }
     std::filesystem::remove(path);
+}
+
+// Entries of another form are scanned whole: once the flag is up, no
+// further hit gets through, in either mode, and the search says it was cut.
+TEST(Cancel, EntryTableLetsNoHitThroughAfterTheFlag)
+{
+    std::string text;
+    for (int i = 0; i < 200000; ++i)
+        text += "term" + std::to_string(i) + "\tword\tnote\n";
+    EntryTable table;
+    ParseGlossaryBytes(text, GlossaryFormat::Tab, table);
+    ASSERT_EQ(table.Size(), 200000U);
+    for (const int32_t prefix : {0, 1}) {
+        std::atomic<bool> cancel{false};
+        SearchState state;
+        state.SearchText = "term";
+        state.PrefixMode = prefix;
+        state.Cancel = &cancel;
+        int64_t seen = 0;
+        errno = 0;
+        const LoadStatus status = SearchEntries(table, state, [&](int64_t, auto, auto) {
+            ++seen;
+            cancel = true;
+        });
+        EXPECT_EQ(status, LoadStatus::ReadError) << prefix;
+        EXPECT_EQ(errno, ECANCELED) << prefix;
+        EXPECT_EQ(seen, 1) << prefix;
+        EXPECT_EQ(state.HitCount, 1) << prefix;
+        // Raised before the search: nothing at all.
+        seen = 0;
+        state.SearchText = "term";
+        EXPECT_EQ(SearchEntries(table, state, [&](int64_t, auto, auto) { ++seen; }),
+                  LoadStatus::ReadError);
+        EXPECT_EQ(seen, 0) << prefix;
+        // Without it, every entry.
+        cancel = false;
+        state.SearchText = "term";
+        EXPECT_EQ(SearchEntries(table, state, [](int64_t, auto, auto) {}), LoadStatus::Loaded);
+        EXPECT_EQ(state.HitCount, 200000) << prefix;
+    }
+}
+
+// A tab-separated glossary that never ends (a kernel file that reports as
+// regular, read at gigabytes a second): the flag ends its read.
+TEST(Cancel, TabFileThatNeverEndsStopsAtTheFlag)
+{
+    std::atomic<bool> cancel{false};
+    std::thread raiser([&cancel] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancel = true;
+    });
+    EntryTable table;
+    const Clock::time_point start = Clock::now();
+    errno = 0;
+    const LoadStatus status = LoadGlossaryFile("/proc/self/pagemap", GlossaryFormat::Tab, table,
+                                               FileEncoding::Detect, true, &cancel);
+    const int error = errno;
+    const auto took = Clock::now() - start;
+    raiser.join();
+    EXPECT_EQ(status, LoadStatus::ReadError);
+    EXPECT_EQ(error, ECANCELED);
+    EXPECT_EQ(table.Size(), 0U);
+    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 } // namespace
