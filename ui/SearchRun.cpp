@@ -2,6 +2,8 @@
 
 #include "Cp932Text.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+} // namespace
 
 // Gathers hits into batches and hands each on when it is due.
 class Batcher {
@@ -69,6 +73,13 @@ public:
         }
     }
 
+    // A batch that has waited its time goes even when no hit follows.
+    void FlushIfDue()
+    {
+        if (Clock::now() - last_ >= std::chrono::milliseconds(SearchRun::kBatchMs))
+            Flush();
+    }
+
     void Flush()
     {
         if (batch_.rows.empty())
@@ -90,12 +101,12 @@ private:
     Clock::time_point last_;
 };
 
-} // namespace
-
 SearchRun::SearchRun(UZel& unit, RowsHandler rows, EndHandler end, QObject* parent)
     : QObject(parent), unit_(unit), rows_(std::move(rows)), end_(std::move(end)),
-      thread_([this] { Loop(); })
+      flushTimer_(new QTimer(this)), thread_([this] { Loop(); })
 {
+    flushTimer_->setInterval(kBatchMs);
+    connect(flushTimer_, &QTimer::timeout, this, &SearchRun::FlushHeld);
 }
 
 SearchRun::~SearchRun()
@@ -120,6 +131,7 @@ void SearchRun::Start(SearchRequest request)
         job_ = std::make_unique<Job>(Job{++generation_, std::move(request), cancel_});
     }
     wake_.notify_all();
+    flushTimer_->start();
     if (waits_)
         WaitForEnd();
 }
@@ -130,6 +142,7 @@ void SearchRun::Cancel()
         cancel_->store(true);
     cancel_.reset();
     running_ = false;
+    flushTimer_->stop();
     const std::lock_guard lock(mutex_);
     ++generation_;
     job_.reset();
@@ -181,6 +194,20 @@ void SearchRun::Run(const Job& job)
         Batcher batcher(state, [&](HitBatch&& batch) {
             Post(Message{generation, false, std::move(batch), {}});
         });
+        // The window's timer sees the batcher only while it lives.
+        struct Shown {
+            SearchRun& run;
+            Shown(SearchRun& r, Batcher& b) : run(r)
+            {
+                const std::lock_guard lock(run.batchMutex_);
+                run.batcher_ = &b;
+            }
+            ~Shown()
+            {
+                const std::lock_guard lock(run.batchMutex_);
+                run.batcher_ = nullptr;
+            }
+        } shown(*this, batcher);
         state.SearchText = SearchBytes(job.request.typed);
         // The typed text goes to each glossary's encoding, whichever it
         // turns out to be.
@@ -191,10 +218,14 @@ void SearchRun::Run(const Job& job)
                                                       : SearchBytes(text);
                                },
                                const_cast<QString*>(&job.request.typed)};
-        outcome.sources = formats::SearchGlossaries(
-            job.request.glossaries, unit_.Terms, state, textFor,
-            [&](int64_t row, std::string_view left, std::string_view right,
-                std::string_view comment) { batcher.Take(row, left, right, comment); });
+        outcome.sources =
+            formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state, textFor,
+                                      [&](int64_t row, std::string_view left,
+                                          std::string_view right, std::string_view comment) {
+                                          const std::lock_guard lock(batchMutex_);
+                                          batcher.Take(row, left, right, comment);
+                                      });
+        const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {
         outcome.end = SearchOutcome::End::OutOfMemory;
@@ -212,6 +243,13 @@ void SearchRun::Run(const Job& job)
     outcome.searchText = state.SearchText;
     outcome.encoding = state.Encoding;
     Post(Message{generation, true, {}, std::move(outcome)});
+}
+
+void SearchRun::FlushHeld()
+{
+    const std::lock_guard lock(batchMutex_);
+    if (batcher_)
+        batcher_->FlushIfDue();
 }
 
 void SearchRun::Post(Message message)
@@ -246,6 +284,7 @@ void SearchRun::Drain()
         }
         if (message.end) {
             running_ = false;
+            flushTimer_->stop();
             cancel_.reset();
             end_(message.outcome);
         } else {

@@ -16,6 +16,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +48,8 @@ struct SearchOutcome {
     std::string searchText; // as the last pass had it
     TextEncoding encoding = TextEncoding::Cp932;
 };
+
+class Batcher;
 
 class SearchRun : public QObject {
     Q_OBJECT
@@ -95,6 +99,10 @@ private:
     void Run(const Job& job);
     void Post(Message message);
     void Drain();
+    // Hands on the rows the running search holds once they have waited a
+    // batch's time: hits gathered before a long stretch without any (the
+    // rest of a big file, the next glossary's load) are not kept back.
+    void FlushHeld();
 
     UZel& unit_;
     RowsHandler rows_;
@@ -104,6 +112,12 @@ private:
     std::uint64_t generation_ = 0; // of the search the window waits for
     std::shared_ptr<std::atomic<bool>> cancel_;
     std::size_t dropped_ = 0; // bytes of cancelled batches let go since the last trim
+    QTimer* flushTimer_;
+
+    // The running search's batcher, which the thread fills hit by hit and
+    // the window's timer may flush; the lock is taken before mutex_.
+    std::mutex batchMutex_;
+    Batcher* batcher_ = nullptr;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;    // a job, or the end of the thread

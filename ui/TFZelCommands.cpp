@@ -110,8 +110,13 @@ void TFZel::SpeedButton2Click()
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
-    progressShown_ = false;
-    progressTimer_->start();
+    // A count on the status line is an older search's: it goes on at once
+    // with this one's, from nothing. Otherwise the last message stays until
+    // a moment has passed.
+    if (progressShown_)
+        ShowProgress();
+    else
+        progressTimer_->start();
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
@@ -171,6 +176,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
 {
     progressTimer_->stop();
     rowsTimer_->stop();
+    progressShown_ = false;
     unit_.SearchText = outcome.searchText;
     unit_.HitCount = outcome.hitCount;
     unit_.Encoding = outcome.encoding;
@@ -243,6 +249,7 @@ QString TFZel::RowTip(int row) const
 
 void TFZel::ResetToCompact(const QString& message)
 {
+    progressShown_ = false;
     unit_.HitCount = 0;
     Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
@@ -272,6 +279,7 @@ void TFZel::ReleaseSearchMemory()
 void TFZel::R1Click()
 {
     CancelSearch();
+    progressShown_ = false;
     Edit1->setText(QString());
     Lb_ex->setText(kPrompt);
     Lb_ex->setToolTip(QString());
@@ -329,6 +337,12 @@ void TFZel::OnTextEdited()
     // its commit is.
     if (unit_.TypeSearch == 0)
         return;
+    // The text searched for is gone: nothing more of its search shows, and a
+    // count on the status line starts again for the new text. The rows stay
+    // until its search starts, so that the grid does not flicker.
+    CancelSearch();
+    if (progressShown_)
+        Lb_ex->setText(kSearching.arg(0));
     typeTimer_->start();
 }
 
@@ -338,7 +352,7 @@ void TFZel::TypedPauseEnded()
         return;
     if (Edit1->text().isEmpty()) {
         // Nothing left to look for: the last text's search and rows go.
-        if (search_->Running() || Height() != kCompactHeight) {
+        if (search_->Running() || progressShown_ || Height() != kCompactHeight) {
             CancelSearch();
             ResetToCompact(kPrompt);
         }

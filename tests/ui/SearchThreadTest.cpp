@@ -310,5 +310,26 @@ TEST_F(SearchThreadTest, ClosingMidSearchOfSeveralGlossariesWritesEverySetting)
     EXPECT_TRUE(errors_.isEmpty());
 }
 
+// A few hits, fewer than a screenful, and then a glossary that never ends:
+// the rows and their count show while the search goes on, not at its end.
+TEST_F(SearchThreadTest, HitsBeforeAStretchWithoutAnyShowWhileItRuns)
+{
+    WriteTerms("few1 a\r\nfew2 b\r\nfew3 c\r\n");
+    const QString endless = work_.filePath(QStringLiteral("endless.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), endless));
+    TFZel& form = OpenLive();
+    Pick({work_.filePath(QStringLiteral("word.txt")), endless});
+    form.Edit1->setText(QStringLiteral("few"));
+    form.SpeedButton2Click();
+    EXPECT_TRUE(Until([&] { return form.Sgrid->HitRows() == 3; }, 3000));
+    EXPECT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(3); }, 3000))
+        << form.Lb_ex->text().toStdString();
+    EXPECT_TRUE(form.Search().Running());
+    EXPECT_EQ(form.height(), TFZel::kExpandedHeight);
+    EXPECT_EQ(form.Sgrid->CellText(0, 2), QStringLiteral("few3"));
+    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    EXPECT_TRUE(Until([&] { return !form.Search().Busy(); }, 3000));
+}
+
 } // namespace
 } // namespace glossik::ui::test

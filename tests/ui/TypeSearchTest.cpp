@@ -140,5 +140,48 @@ TEST_F(TypeSearchTest, PreEditNeverSearchesItsCommitDoes)
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
 }
 
+// A character typed while a search counts its hits (a big glossary, then
+// one that never ends): that search ends at once, and from then on the
+// status line never shows its count again, through the pause and the new
+// text's search.
+TEST_F(TypeSearchTest, ATypedCharacterEndsTheRunningSearchAndItsCount)
+{
+    QByteArray terms;
+    for (int i = 0; i < 100000; ++i)
+        terms += "old" + QByteArray::number(i) + " word\r\n";
+    for (int i = 0; i < 3; ++i)
+        terms += "oldz" + QByteArray::number(i) + " new\r\n";
+    WriteTerms(terms);
+    const QString endless = work_.filePath(QStringLiteral("endless.txt"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), endless));
+    WriteIni("FILE=word.txt\nINC=1\nMORE=" + endless.toUtf8() + "\n");
+    TFZel& form = Open();
+    form.SetSearchWaits(false);
+    const QString oldCount = kSearching.arg(100003);
+    QTest::keyClicks(form.Edit1, QStringLiteral("old"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() == oldCount; }, 5000))
+        << form.Lb_ex->text().toStdString();
+    ASSERT_TRUE(form.Search().Running());
+    QTest::keyClick(form.Edit1, Qt::Key_Z);
+    EXPECT_FALSE(form.Search().Running());
+    QStringList seen{form.Lb_ex->text()};
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (seen.last() != form.Lb_ex->text())
+                seen << form.Lb_ex->text();
+            return form.Lb_ex->text() == kSearching.arg(3);
+        },
+        5000))
+        << seen.join(u'|').toStdString();
+    QTest::qWait(200);
+    seen << form.Lb_ex->text();
+    for (const QString& status : seen)
+        EXPECT_TRUE(status == kSearching.arg(0) || status == kSearching.arg(3))
+            << status.toStdString();
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("oldz0"));
+    QTest::keyClick(form.Edit1, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Search().Busy(); }, 3000));
+}
+
 } // namespace
 } // namespace glossik::ui::test
