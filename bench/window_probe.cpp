@@ -81,12 +81,16 @@ int main(int argc, char** argv)
     // The probe: the longest gap between two ticks is the longest stall.
     qint64 lastTick = 0;
     qint64 longest = 0;
+    qint64 longestEnd = 0; // when the longest stall ended
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, now - lastTick);
+        if (now - lastTick > longest) {
+            longest = now - lastTick;
+            longestEnd = now;
+        }
         lastTick = now;
     });
 
@@ -113,8 +117,9 @@ int main(int argc, char** argv)
     const long afterEsc = StatusKiB("VmRSS");
 
     std::printf("hits=%lld first_rows_ms=%.1f full_ms=%.1f longest_stall_ms=%.1f "
-                "rss_before_kib=%ld peak_kib=%ld rss_searched_kib=%ld rss_after_esc_kib=%ld\n",
+                "longest_stall_end_ms=%.1f rss_before_kib=%ld peak_kib=%ld rss_searched_kib=%ld "
+                "rss_after_esc_kib=%ld\n",
                 static_cast<long long>(unit.HitCount), first.at / 1e6, done / 1e6, longest / 1e6,
-                before, peak, searched, afterEsc);
+                longestEnd / 1e6, before, peak, searched, afterEsc);
     return 0;
 }
