@@ -44,7 +44,7 @@ done
 printed_ms=$(printf '%s\n' "${printed[@]}" | median | awk '{ printf "%.1f", $1 / 1000 }')
 
 declare -A seen
-keys=(first_rows_ms full_ms longest_stall_ms rss_before_kib peak_kib rss_after_esc_kib)
+keys=(first_rows_ms full_ms longest_stall_ms longest_busy_stall_ms rss_before_kib peak_kib rss_after_esc_kib)
 hits=0
 for ((i = 0; i < runs; i++)); do
   line=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/window_probe" "$big" "$text" 2>/dev/null)
@@ -66,6 +66,7 @@ printf '%-34s %s\n' "hits" "$hits" \
   "window / companion --count" "$(awk -v w="$(med full_ms)" -v c="$companion_ms" 'BEGIN { printf "%.2f", w / c }')" \
   "window / companion --raw" "$(awk -v w="$(med full_ms)" -v c="$printed_ms" 'BEGIN { printf "%.2f", w / c }')" \
   "window: longest GUI stall (ms)" "$(med longest_stall_ms)" \
+  "  less its wait for a processor (ms)" "$(med longest_busy_stall_ms)" \
   "window: before the search (MiB)" "$(( $(med rss_before_kib) / 1024 ))" \
   "window: peak (MiB)" "$(( $(med peak_kib) / 1024 ))" \
   "peak over before, bytes a hit" "$(awk -v p="$(med peak_kib)" -v b="$(med rss_before_kib)" -v h="$hits" 'BEGIN { printf "%.0f", (p - b) * 1024 / h }')" \

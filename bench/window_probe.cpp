@@ -4,6 +4,10 @@
 // tick every millisecond), peak and current resident memory, and the
 // memory after Esc. One line of key=value pairs, for bench/search-thread.sh.
 //
+// On a busy machine the GUI thread also waits for a processor: the time it
+// sat runnable but unscheduled during a gap (the kernel's schedstat) is
+// taken off for longest_busy_stall_ms, what the window itself held up.
+//
 //   window_probe FILE TEXT        (QT_QPA_PLATFORM=offscreen or on Xvfb)
 
 #include "SearchRun.h"
@@ -35,6 +39,16 @@ long StatusKiB(const std::string& name)
         if (line.rfind(name + ":", 0) == 0)
             return std::stol(line.substr(name.size() + 1));
     return -1;
+}
+
+// Nanoseconds this thread has waited on a run queue (the second field of
+// /proc/thread-self/schedstat); 0 where the kernel keeps no such count.
+long long RunQueueWaitNs()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long onCpu = 0, waited = 0;
+    stat >> onCpu >> waited;
+    return waited;
 }
 
 // Notes the first paint of the grid that has rows to show.
@@ -82,6 +96,8 @@ int main(int argc, char** argv)
     qint64 lastTick = 0;
     qint64 longest = 0;
     qint64 longestEnd = 0; // when the longest stall ended
+    long long lastWait = RunQueueWaitNs();
+    qint64 longestBusy = 0; // the longest gap less the run-queue wait in it
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(1);
@@ -91,6 +107,9 @@ int main(int argc, char** argv)
             longest = now - lastTick;
             longestEnd = now;
         }
+        const long long wait = RunQueueWaitNs();
+        longestBusy = std::max(longestBusy, now - lastTick - (wait - lastWait));
+        lastWait = wait;
         lastTick = now;
     });
 
@@ -117,9 +136,9 @@ int main(int argc, char** argv)
     const long afterEsc = StatusKiB("VmRSS");
 
     std::printf("hits=%lld first_rows_ms=%.1f full_ms=%.1f longest_stall_ms=%.1f "
-                "longest_stall_end_ms=%.1f rss_before_kib=%ld peak_kib=%ld rss_searched_kib=%ld "
-                "rss_after_esc_kib=%ld\n",
+                "longest_stall_end_ms=%.1f longest_busy_stall_ms=%.1f rss_before_kib=%ld "
+                "peak_kib=%ld rss_searched_kib=%ld rss_after_esc_kib=%ld\n",
                 static_cast<long long>(unit.HitCount), first.at / 1e6, done / 1e6, longest / 1e6,
-                longestEnd / 1e6, before, peak, searched, afterEsc);
+                longestEnd / 1e6, longestBusy / 1e6, before, peak, searched, afterEsc);
     return 0;
 }
