@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The window's search on its thread, on a private Xvfb, as a user meets it:
-# on a glossary of 400,000 hits the window grows and counts (検索中…) before
+# on a glossary of 2,000,000 hits the window grows and counts (検索中…) before
 # the search ends, and ends with the whole count; on a term file that never
 # ends (a kernel file that reports as regular) Esc ends the search at once
-# and the window goes on answering.
+# and the window goes on answering. With a tab-separated glossary beside
+# the term file, both glossaries' hits are counted, and once the second is
+# deleted the first's hits stay, with the message naming the missing one.
 #
 # Usage: search_thread_e2e.sh PATH/TO/glossik
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -27,7 +29,7 @@ export LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS QT_QPA_PLATFORMTHEME
 
 readonly kPrompt="検索文字列を入力して下さい。"
-readonly kAll="400000件検索されました。"
+readonly kAll="2000000件検索されました。"
 
 source "$here/lib.sh"
 trace="$tmp/status.trace"
@@ -63,7 +65,7 @@ search_for() {
 }
 
 run_checks() {
-  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "old%d old_word_%d\r\n", i, i }' \
+  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "old%d old_word_%d\r\n", i, i }' \
     >"$tmp/work/word.txt"
   if start_window; then pass "the window opens"; else fail "the window opens"; return; fi
   search_for old
@@ -99,6 +101,29 @@ run_checks() {
   sleep 0.5
   status_is "$kPrompt" && pass "nothing of it shows afterwards" || fail "nothing of it shows afterwards: $(last_status)"
   [[ "$(window_height)" == 110 ]] && pass "back to 110" || fail "back to 110: $(window_height)"
+  stop_app
+
+  rm -f "$tmp/work/word.txt"
+  awk 'BEGIN { for (i = 0; i < 400000; i++) printf "old%d old_word_%d\r\n", i, i }' \
+    >"$tmp/work/word.txt"
+  mkdir -p "$tmp/team" "$tmp/config/mivo"
+  printf 'old\t古い\tチームの訳\nolder\tより古い\n' >"$tmp/team/team.tsv"
+  printf '[SECTION1]\nFILE=word.txt\nMORE=%s\n' "$tmp/team/team.tsv" >"$tmp/config/mivo/glossik.ini"
+  if start_window; then pass "opens with two glossaries"; else fail "opens with two glossaries"; return; fi
+  search_for old
+  if poll 20 status_is "400002件検索されました。"; then
+    pass "both glossaries' hits counted"
+  else
+    fail "both glossaries' hits counted: $(last_status)"
+  fi
+  rm -f "$tmp/team/team.tsv"
+  xdotool key Return
+  local missing="400000件検索されました。用語ファイル「$tmp/team/team.tsv」を開けませんでした。"
+  if poll 20 status_is "$missing"; then
+    pass "a glossary deleted between searches hides none of the other's hits"
+  else
+    fail "a glossary deleted between searches hides none of the other's hits: $(last_status)"
+  fi
   stop_app
 }
 
