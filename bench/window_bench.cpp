@@ -40,6 +40,7 @@ void WindowSearch(benchmark::State& state, const char* text)
 {
     glossik::ui::UZel unit;
     glossik::ui::TFZel form(unit);
+    form.SetSearchWaits(true); // each command timed to its outcome
     unit.TermFileName = QString::fromStdString(BenchFile());
     form.Edit1->setText(QString::fromUtf8(text));
     for (int i = 0; i < 4; ++i) // the first searches grow the buffers; time the ones after

@@ -27,6 +27,9 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
     int64_t total = 0;
     EntryTable table;
     for (const GlossaryRef& glossary : glossaries) {
+        // A given-up search starts no further glossary.
+        if (state.Cancel && state.Cancel->load(std::memory_order_relaxed))
+            break;
         GlossaryOutcome outcome;
         outcome.name = glossary.name;
         const GlossaryPlace place = PlaceOf(glossary.name, glossary.folder);
@@ -53,10 +56,10 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
                     std::string_view comment) { hit(total + row, left, right, comment); };
             if (format == GlossaryFormat::Tbx) {
                 std::string reason;
-                outcome.status = LoadTbxFile(path, {}, table, reason);
+                outcome.status = LoadTbxFile(path, {}, table, reason, state.Cancel);
                 outcome.reason = QString::fromStdString(reason);
                 if (outcome.status == LoadStatus::Loaded)
-                    SearchEntries(
+                    outcome.status = SearchEntries(
                         table, state,
                         [&](int64_t row, std::string_view left, std::string_view right) {
                             hit(total + row, left, right, table.CommentOf(left));
@@ -91,7 +94,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
         state.FallbackSteps = steps;
         outcomes = SearchEach(glossaries, terms, state, textFor, hit);
-        if (state.HitCount > 0)
+        if (state.HitCount > 0 || (state.Cancel && state.Cancel->load(std::memory_order_relaxed)))
             break;
     }
     state.FallbackSteps = 2;

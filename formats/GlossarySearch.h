@@ -41,6 +41,8 @@ using GlossaryHit = std::function<void(int64_t row, std::string_view first, std:
 // is given: each glossary starts from it. state.HitCount ends as the total.
 // In regular search over several glossaries, a shorter text of the fallback
 // is tried only when no glossary found anything with the longer one.
+// A raised state.Cancel ends the running glossary's read or search
+// (ReadError, ECANCELED) and starts no further one.
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
                                               SearchTextHook textFor, const GlossaryHit& hit);

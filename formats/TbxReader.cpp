@@ -34,9 +34,10 @@ QString Simplified(const QString& text)
 
 class Reader {
 public:
-    Reader(const TbxLanguages& languages, EntryTable& table)
+    Reader(const TbxLanguages& languages, EntryTable& table,
+           const std::atomic<bool>* cancel = nullptr)
         : first_(QString::fromStdString(languages.first)),
-          second_(QString::fromStdString(languages.second)), table_(table)
+          second_(QString::fromStdString(languages.second)), table_(table), cancel_(cancel)
     {
     }
 
@@ -47,6 +48,10 @@ public:
         xml.setNamespaceProcessing(true);
         xml.setEntityExpansionLimit(kEntityExpansionLimit);
         while (!xml.atEnd()) {
+            if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+                errno = ECANCELED;
+                return LoadStatus::ReadError;
+            }
             const QXmlStreamReader::TokenType token = xml.readNext();
             if (token == QXmlStreamReader::StartElement)
                 Start(xml);
@@ -147,6 +152,7 @@ private:
 
     QString first_, second_;
     EntryTable& table_;
+    const std::atomic<bool>* cancel_;
     bool inConcept_ = false;
     QString language_;
     std::vector<Term> terms_;
@@ -167,7 +173,7 @@ bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages)
 }
 
 LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, EntryTable& table,
-                       std::string& error)
+                       std::string& error, const std::atomic<bool>* cancel)
 {
     QFile file(QFile::decodeName(name.c_str()));
     // Only a regular file: a FIFO or device could hold the reader forever.
@@ -177,7 +183,7 @@ LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, E
         table.Clear(TextEncoding::Utf8);
         return LoadStatus::CannotOpen;
     }
-    return Reader(languages, table).Read(file, error);
+    return Reader(languages, table, cancel).Read(file, error);
 }
 
 LoadStatus ParseTbxBytes(const std::string& bytes, const TbxLanguages& languages, EntryTable& table,

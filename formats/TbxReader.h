@@ -5,6 +5,7 @@
 
 #include "glossik/Glossary.h"
 
+#include <atomic>
 #include <string>
 
 namespace glossik::formats {
@@ -25,8 +26,9 @@ bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages);
 // make the comment. No DTD and no external entity is ever loaded, and the
 // expansion of internal entities is bounded. CannotOpen with errno set, or
 // ReadError with what is wrong in error (the entries before it are kept).
+// A raised cancel flag ends the read with ReadError and ECANCELED.
 LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, EntryTable& table,
-                       std::string& error);
+                       std::string& error, const std::atomic<bool>* cancel = nullptr);
 // The same on text in memory, for tests.
 LoadStatus ParseTbxBytes(const std::string& bytes, const TbxLanguages& languages, EntryTable& table,
                          std::string& error);

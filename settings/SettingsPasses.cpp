@@ -2,6 +2,8 @@
 
 #include "RegIniFile.h"
 
+#include <limits>
+
 namespace glossik {
 
 namespace {
@@ -33,6 +35,11 @@ void ReadPass(StoredSettings& settings)
     settings.Top = store.ReadInteger(Section, QStringLiteral("TOP"), 0);
     settings.Left = store.ReadInteger(Section, QStringLiteral("LEF"), 0);
     settings.PrefixMode = store.ReadInteger(Section, QStringLiteral("NOR"), 0);
+    // No value reads as the lowest integer, which no window writes.
+    constexpr int kAbsent = std::numeric_limits<int>::min();
+    const int typeSearch = store.ReadInteger(Section, QStringLiteral("INC"), kAbsent);
+    settings.TypeSearchStored = typeSearch != kAbsent;
+    settings.TypeSearch = settings.TypeSearchStored ? typeSearch : 0;
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -44,13 +51,15 @@ void ReadPlaces(GlossaryPlaces& places)
 }
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
-               const GlossaryPlaces& places)
+               const GlossaryPlaces& places, std::optional<int> typeSearch)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
                                         {QStringLiteral("TOP"), QString::number(top)},
                                         {QStringLiteral("LEF"), QString::number(left)},
                                         {QStringLiteral("NOR"), QString::number(prefixMode)}};
+    if (typeSearch)
+        values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.

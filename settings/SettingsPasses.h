@@ -6,14 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace glossik {
 
-// The four values remembered between runs.
+// The values remembered between runs.
 struct StoredSettings {
     QString TermFileName;
     int Top = 0;
     int Left = 0;
     int PrefixMode = 0;
+    // Search as you type (INC): 0 searches at Enter only, as a file without
+    // the key does. Stored: the file had the key.
+    int TypeSearch = 0;
+    bool TypeSearchStored = false;
 };
 
 // Where the glossaries live: "FILE" keeps the bare name of the first, as
@@ -25,7 +31,7 @@ struct GlossaryPlaces {
     QStringList MoreFiles;
 };
 
-// Reads FILE, TOP, LEF and NOR in that order, storing each into `settings` as
+// Reads FILE, TOP, LEF, NOR and INC in that order, storing each into `settings` as
 // soon as it is read: when a read throws, the values before it are kept and
 // the later ones keep what the caller put there. When something other than a
 // regular file stands in the store's place, all four take their defaults and
@@ -34,11 +40,11 @@ void ReadPass(StoredSettings& settings);
 // Reads DIR and MORE, after the read pass; missing ones are empty.
 void ReadPlaces(GlossaryPlaces& places);
 
-// Writes FILE, TOP, LEF, NOR, DIR and MORE, all every time, in one replacement of
-// the file under the store's lock: when two windows close at once, the file
-// ends with one window's four values, never some of each. A pass that fails
-// writes none of them, and its message says why.
+// Writes FILE, TOP, LEF, NOR, DIR and MORE, and INC when typeSearch is
+// given, in one replacement of the file under the store's lock: when two
+// windows close at once, the file ends with one window's values, never some
+// of each. A pass that fails writes none of them, and its message says why.
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
-               const GlossaryPlaces& places = {});
+               const GlossaryPlaces& places = {}, std::optional<int> typeSearch = std::nullopt);
 
 } // namespace glossik

@@ -10,6 +10,8 @@ namespace glossik::ui {
 
 inline const QString kPrompt = QStringLiteral("検索文字列を入力して下さい。");
 inline const QString kFound = QStringLiteral("件検索されました。");
+// While a search runs, with the hits so far: 検索中… 1234件
+inline const QString kSearching = QStringLiteral("検索中… %1件");
 // No glossary given yet, and word.txt not at hand.
 inline const QString kNoGlossary =
     QStringLiteral("用語ファイルがありません。フォルダのボタンで選んで下さい。");

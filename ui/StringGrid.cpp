@@ -56,6 +56,26 @@ QRectF DeviceCell(const QPainter& painter, const QRect& cell)
                       down.Cell(cell.top(), cell.bottom() + 1));
 }
 
+// The ground of a matched part: the row's ground moved toward a warm yellow
+// (toward its text's colour on the selected row), as far as the text on it
+// still keeps the contrast body text needs.
+QColor MarkGround(const QColor& ground, const QColor& ink, bool selected)
+{
+    const QColor toward = selected ? ink : QColor(0xFF, 0xD8, 0x40);
+    QColor best = ground;
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(
+            static_cast<float>(ground.redF() + (toward.redF() - ground.redF()) * t),
+            static_cast<float>(ground.greenF() + (toward.greenF() - ground.greenF()) * t),
+            static_cast<float>(ground.blueF() + (toward.blueF() - ground.blueF()) * t));
+        if (Contrast(ink, mixed) < (selected ? kHighlightedTextContrast : kTextContrast))
+            break;
+        best = mixed;
+    }
+    return best;
+}
+
 // Draws a cell's text from 2 pixels right of and below its corner, clipped
 // to the cell, with the selected row in the highlight colours.
 class CellDelegate : public QStyledItemDelegate {
@@ -78,9 +98,38 @@ public:
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
         const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
-        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                          index.data(Qt::DisplayRole).toString());
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        const auto marks = index.data(GridCells::kMarkRole).value<QList<QPoint>>();
+        if (!marks.isEmpty())
+            DrawMarks(*painter, option, text, shown, marks, selected);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
         painter->restore();
+    }
+
+private:
+    // The matched parts on a ground of their own, under the text as it is
+    // drawn anyway, and underlined: the ground mixes the row's own colours,
+    // so the text on it reads under any palette or style sheet, and the line
+    // tells the parts apart where the colours are close.
+    static void DrawMarks(QPainter& painter, const QStyleOptionViewItem& option, const QRect& text,
+                          const QString& shown, const QList<QPoint>& marks, bool selected)
+    {
+        const QPalette& palette = option.palette;
+        const QColor ink =
+            palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor ground =
+            palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+        const QColor mark = MarkGround(ground, ink, selected);
+        const QFontMetrics metrics(option.font);
+        const int lineY = text.top() + metrics.ascent() + std::max(1, metrics.underlinePos());
+        for (const QPoint& part : marks) {
+            const int from = text.left() + metrics.horizontalAdvance(shown.left(part.x()));
+            const int width = metrics.horizontalAdvance(shown.mid(part.x(), part.y()));
+            if (from >= text.right() + 1)
+                break;
+            painter.fillRect(QRect(from, text.top() - 1, width, metrics.height() + 1), mark);
+            painter.fillRect(QRect(from, lineY, width, std::max(1, metrics.lineWidth())), ink);
+        }
     }
 };
 
@@ -88,84 +137,132 @@ public:
 
 GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
 
-void GridCells::GrowCells(std::size_t slot)
+void GridCells::AddHits(HitBatch&& batch)
 {
-    cells_.resize(std::max(slot + 1, cells_.size() * 2));
-}
-
-void GridCells::GrowArena(std::size_t more)
-{
-    arena_.resize(std::max(arenaSize_ + more, arena_.size() * 2 + 4096));
-}
-
-void GridCells::Compact()
-{
-    // Into the spare arena, which is kept: fresh memory costs far more to
-    // touch than these bytes cost to copy. Unless both are far larger than
-    // the texts need: then into a fitting one, and the large ones go.
-    const bool shrink = Oversized(arena_.capacity() + spare_.capacity(), liveBytes_);
-    std::vector<char> into;
-    if (shrink) {
-        spare_ = std::vector<char>();
-        into.resize(liveBytes_ + 4096);
-    } else {
-        into.swap(spare_);
-        into.resize(std::max(into.size(), arena_.size()));
-    }
-    std::size_t used = 0;
-    for (Span& span : cells_) {
-        if (span.length)
-            std::memcpy(into.data() + used, arena_.data() + span.offset, span.length);
-        span.offset = used;
-        used += span.length;
-    }
-    arena_.swap(into);
-    arenaSize_ = used;
-    if (!shrink)
-        spare_.swap(into); // the old arena is the next spare
-}
-
-void GridCells::DropUnshownTexts()
-{
-    // Rows past the row count are written again before any of them shows,
-    // so their texts may go when they are what holds a large arena. Blank
-    // cells at the end need no place of their own either: a cell without
-    // one reads as blank.
-    if (!Oversized(ReservedBytes(), 0))
+    KeepRows(static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0)));
+    if (batch.rows.empty())
         return;
-    const std::size_t shownSlots = std::min(cells_.size(), static_cast<std::size_t>(rowCount_) * 2);
-    std::size_t kept = 0;
-    std::size_t textBytes = 0;
-    for (std::size_t slot = 0; slot < shownSlots; ++slot) {
-        if (cells_[slot].length != 0)
-            kept = slot + 1;
-        textBytes += cells_[slot].length;
-    }
-    if (!Oversized(ReservedBytes(), kept * sizeof(Span) + textBytes))
+    const std::uint64_t base = end_;
+    const auto firstRow = static_cast<std::int64_t>(rows_.size());
+    const MatchRule& rule = batch.match;
+    if (runs_.empty() || runs_.back().rule.text != rule.text ||
+        runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding)
+        runs_.push_back(Run{firstRow, std::move(batch.match)});
+    for (HitRow& row : batch.rows)
+        row.at += base;
+    for (const HitComment& comment : batch.comments)
+        comments_.push_back(CommentAt{firstRow + comment.row, comment.at + base, comment.length});
+    rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
+    end_ += batch.bytes.size();
+    blocks_.push_back(Block{base, std::move(batch.bytes)});
+}
+
+void GridCells::KeepRows(std::size_t first)
+{
+    if (first == 0) {
+        ClearHits();
         return;
-    for (std::size_t slot = kept; slot < cells_.size(); ++slot)
-        liveBytes_ -= cells_[slot].length;
-    cells_.resize(kept);
-    cells_.shrink_to_fit();
-    Compact();
+    }
+    if (first >= rows_.size())
+        return;
+    rows_.resize(first);
+    // Blocks after the last kept hit's text hold only replaced hits.
+    const std::uint64_t kept = rows_.back().at;
+    while (!blocks_.empty() && blocks_.back().base > kept) {
+        end_ = blocks_.back().base;
+        blocks_.pop_back();
+    }
+    const auto rows = static_cast<std::int64_t>(first);
+    while (!runs_.empty() && runs_.back().firstRow >= rows)
+        runs_.pop_back();
+    while (!comments_.empty() && comments_.back().row >= rows)
+        comments_.pop_back();
+}
+
+void GridCells::ClearHits()
+{
+    const std::size_t held = ReservedBytes();
+    std::vector<Block>().swap(blocks_);
+    std::deque<HitRow>().swap(rows_);
+    std::vector<Run>().swap(runs_);
+    std::deque<CommentAt>().swap(comments_);
+    end_ = 0;
+    if (held > kKeptBufferBytes)
+        ReturnFreedMemory();
+}
+
+const char* GridCells::BytesAt(std::uint64_t at) const
+{
+    auto block = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                  [](std::uint64_t a, const Block& b) { return a < b.base; });
+    --block; // the first block starts at 0, so one lies at or before any hit
+    return block->bytes.data() + (at - block->base);
 }
 
 std::size_t GridCells::ReservedBytes() const
 {
-    return arena_.capacity() + spare_.capacity() + cells_.capacity() * sizeof(Span);
+    std::size_t bytes = rows_.size() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block) +
+                        comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run);
+    for (const Block& block : blocks_)
+        bytes += block.bytes.capacity();
+    return bytes;
 }
 
-QString GridCells::Shown(std::string_view bytes) const
+QString GridCells::Shown(std::string_view bytes, TextEncoding encoding)
 {
-    return utf8_ ? FromUtf8(bytes) : FromCp932(bytes);
+    return encoding == TextEncoding::Utf8 ? FromUtf8(bytes) : FromCp932(bytes);
+}
+
+const MatchRule& GridCells::RuleOf(int row) const
+{
+    static const MatchRule none;
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t{row},
+                                      [](std::int64_t r, const Run& b) { return r < b.firstRow; });
+    return run == runs_.begin() ? none : std::prev(run)->rule;
+}
+
+QString GridCells::Text(int column, int row) const
+{
+    return Shown(Cell(column, row), RuleOf(row).encoding);
+}
+
+QString GridCells::Comment(int row) const
+{
+    const auto comment =
+        std::lower_bound(comments_.begin(), comments_.end(), std::int64_t{row},
+                         [](const CommentAt& c, std::int64_t r) { return c.row < r; });
+    if (comment == comments_.end() || comment->row != row)
+        return {};
+    return Shown(std::string_view(BytesAt(comment->at), comment->length), RuleOf(row).encoding);
 }
 
 std::string_view GridCells::Cell(int column, int row) const
 {
-    const std::size_t slot = static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
-    if (row < 0 || column < 0 || column > 1 || slot >= cells_.size())
+    if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) >= rows_.size())
         return {};
-    return {arena_.data() + cells_[slot].offset, cells_[slot].length};
+    const HitRow& hit = rows_[static_cast<std::size_t>(row)];
+    const char* left = BytesAt(hit.at);
+    return column == 0 ? std::string_view(left, hit.leftLength)
+                       : std::string_view(left + hit.leftLength, hit.rightLength);
+}
+
+QList<QPoint> GridCells::Marks(int column, int row) const
+{
+    QList<QPoint> marks;
+    const std::string_view bytes = Cell(column, row);
+    if (bytes.empty())
+        return marks;
+    const MatchRule& rule = RuleOf(row);
+    // Positions in characters as drawn: the text before a range, and the
+    // range, turned into Unicode on their own (both are whole characters).
+    for (const ByteRange& range : MatchedRanges(bytes, column, rule)) {
+        const auto start =
+            static_cast<int>(Shown(bytes.substr(0, range.begin), rule.encoding).size());
+        const auto length = static_cast<int>(
+            Shown(bytes.substr(range.begin, range.end - range.begin), rule.encoding).size());
+        marks.append(QPoint(start, length));
+    }
+    return marks;
 }
 
 void GridCells::SetRowCount(int rows)
@@ -184,10 +281,6 @@ void GridCells::SetRowCount(int rows)
 
 void GridCells::CellsChanged(int first, int last)
 {
-    DropUnshownTexts();
-    if ((arenaSize_ > (1u << 20) && arenaSize_ > 2 * liveBytes_) ||
-        Oversized(arena_.capacity() + spare_.capacity(), liveBytes_))
-        Compact();
     first = std::max(first, 0);
     last = std::min(last, rowCount_ - 1);
     if (first <= last)
@@ -206,9 +299,13 @@ int GridCells::columnCount(const QModelIndex& parent) const
 
 QVariant GridCells::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
         return {};
-    return Shown(Cell(index.column(), index.row()));
+    if (role == kMarkRole)
+        return QVariant::fromValue(Marks(index.column(), index.row()));
+    if (role != Qt::DisplayRole)
+        return {};
+    return Text(index.column(), index.row());
 }
 
 Qt::ItemFlags GridCells::flags(const QModelIndex& index) const
@@ -263,9 +360,10 @@ void StringGrid::SetRowCount(int rows)
     cells_->SetRowCount(rows);
 }
 
-QString StringGrid::CellText(int column, int row) const
+void StringGrid::KeepHits(int rows)
 {
-    return cells_->Shown(Cell(column, row));
+    cells_->KeepRows(static_cast<std::size_t>(std::max(rows, 0)));
+    SetRowCount(rows);
 }
 
 QString StringGrid::RowText(int row) const
@@ -288,7 +386,7 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     const std::string_view bytes = Cell(index.column(), index.row());
     if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
         return true;
-    const QString text = cells_->Shown(bytes);
+    const QString text = cells_->Shown(bytes, cells_->RuleOf(index.row()).encoding);
     return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
 }
 

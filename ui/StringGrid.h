@@ -1,9 +1,11 @@
 #pragma once
-// The result grid: cells of term file text (code page 932 or UTF-8, as the
-// file is) by column and row, a row
-// count that can be set at any time, whole-row selection. Cells are kept as
-// bytes in one arena and turned into Unicode only when a row is drawn, so a
-// search with a hundred thousand hits costs no more than copying their bytes.
+// The result grid: a view over the search's hits (glossary text, code page
+// 932 or UTF-8, as each glossary is), a row count that can be set at any
+// time, whole-row selection. Hits are kept as bytes in the blocks the search
+// thread filled and turned into Unicode only when a row is drawn, with the
+// matched text marked by the rule of the glossary the row came from.
+
+#include "HitBatch.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -12,6 +14,7 @@ class QPainter;
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,39 +27,35 @@ class GridCells : public QAbstractTableModel {
 public:
     explicit GridCells(QObject* parent);
 
-    // Cells keep their text whether or not their row lies within RowCount.
-    // Inline: a search with many hits writes two cells per hit.
-    void SetCell(int column, int row, std::string_view bytes)
-    {
-        if (row < 0 || column < 0 || column > 1)
-            return;
-        const std::size_t slot =
-            static_cast<std::size_t>(row) * 2 + static_cast<std::size_t>(column);
-        if (slot >= cells_.size())
-            GrowCells(slot);
-        if (arenaSize_ + bytes.size() > arena_.size())
-            GrowArena(bytes.size());
-        Span& span = cells_[slot];
-        liveBytes_ -= span.length;
-        span.offset = arenaSize_;
-        span.length = static_cast<std::uint32_t>(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(arena_.data() + arenaSize_, bytes.data(), bytes.size());
-        arenaSize_ += bytes.size();
-        liveBytes_ += bytes.size();
-    }
+    // The hits shown, as the search hands them over: each batch's block is
+    // kept as it is, and a hit costs its row's 16 bytes besides its text.
+    void AddHits(HitBatch&& batch);
+    // Blank cells everywhere, the memory of the texts given back; the row
+    // count stays.
+    void ClearHits();
+    // Forgets the hits from `first` on.
+    void KeepRows(std::size_t first);
+    int HitRows() const { return static_cast<int>(rows_.size()); }
     std::string_view Cell(int column, int row) const;
-    // Whether cell bytes are UTF-8 rather than code page 932; set with each
-    // load, before its cells.
-    void SetUtf8(bool utf8) { utf8_ = utf8; }
-    QString Shown(std::string_view bytes) const;
+    // A cell's text, from its row's encoding.
+    QString Text(int column, int row) const;
+    // A hit's comment, empty for none.
+    QString Comment(int row) const;
+    // How a row's hit was matched, and the encoding of its bytes.
+    const MatchRule& RuleOf(int row) const;
+    // A field's bytes as the grid shows them: blanks for underscores are
+    // the search's business, this only turns them into Unicode.
+    static QString Shown(std::string_view bytes, TextEncoding encoding);
+    // The marked parts of a cell's text as (start, length) in its characters.
+    QList<QPoint> Marks(int column, int row) const;
     void SetRowCount(int rows);
     int RowCount() const { return rowCount_; }
-    // Tells the view that rows [first, last] have new texts, and drops the
-    // space of texts that have been overwritten once it outweighs the rest.
+    // Tells the view that rows [first, last] have new texts.
     void CellsChanged(int first, int last);
     // Bytes held for cell texts and their places, spare room included.
     std::size_t ReservedBytes() const;
+
+    static constexpr int kMarkRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -64,22 +63,31 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    struct Span {
-        std::uint64_t offset = 0;
-        std::uint32_t length = 0;
+    struct Block {
+        std::uint64_t base; // the offset of its first byte among all blocks
+        std::vector<char> bytes;
     };
-    void Compact();
-    void DropUnshownTexts();
-    void GrowCells(std::size_t slot);
-    void GrowArena(std::size_t more);
+    // The rows from firstRow on, to the next run, share a rule: a run for
+    // each glossary (and each fallback text) that found something.
+    struct Run {
+        std::int64_t firstRow;
+        MatchRule rule;
+    };
+    struct CommentAt {
+        std::int64_t row;
+        std::uint64_t at;
+        std::uint32_t length;
+    };
+    const char* BytesAt(std::uint64_t at) const;
 
-    std::vector<char> arena_; // its size is the capacity; arenaSize_ is in use
-    std::size_t arenaSize_ = 0;
-    std::vector<char> spare_;
-    std::vector<Span> cells_; // two a row
-    std::size_t liveBytes_ = 0;
+    std::vector<Block> blocks_;
+    std::uint64_t end_ = 0; // where the next block starts
+    // In small blocks: a million rows grow without copying them all over
+    // while the window waits.
+    std::deque<HitRow> rows_;
+    std::vector<Run> runs_;
+    std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
-    bool utf8_ = false;
 };
 
 class StringGrid : public QTableView {
@@ -90,13 +98,14 @@ public:
     // Setting a count below 1 keeps one row, as the grid always shows one.
     void SetRowCount(int rows);
     int RowCount() const { return cells_->RowCount(); }
-    void SetCell(int column, int row, std::string_view bytes)
-    {
-        cells_->SetCell(column, row, bytes);
-    }
+    void AddHits(HitBatch&& batch) { cells_->AddHits(std::move(batch)); }
+    void ClearHits() { cells_->ClearHits(); }
+    int HitRows() const { return cells_->HitRows(); }
     std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
-    void SetUtf8(bool utf8) { cells_->SetUtf8(utf8); }
-    QString CellText(int column, int row) const;
+    QString CellText(int column, int row) const { return cells_->Text(column, row); }
+    QString RowComment(int row) const { return cells_->Comment(row); }
+    // Forgets the hits from `rows` on, and shows that many rows.
+    void KeepHits(int rows);
     void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
     std::size_t ReservedBytes() const { return cells_->ReservedBytes(); }
     // A row as "FIRST<TAB>SECOND", as Ctrl+C copies the selected one; empty

@@ -8,9 +8,14 @@
 #include "DragSurface.h"
 #include "ErrorDisplay.h"
 #include "FormLook.h"
+#include "HitBatch.h"
+#include "SearchRun.h"
+#include "StringGrid.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPainter>
+#include <QTimer>
 
 namespace glossik::ui {
 namespace {
@@ -31,8 +36,8 @@ TFZel::TFZel(UZel& unit)
       Img_mn2(nullptr), Img_mn1(nullptr), Img_ex2(nullptr), Img_ex1(nullptr), Image4(nullptr),
       Image3(nullptr), Sb2(nullptr), Edit1(nullptr), Sgrid(nullptr), Pl_ex(nullptr),
       Image2(nullptr), Lb_ex(nullptr), OpenDialog1(nullptr), PopupMenu1(nullptr), Find1(nullptr),
-      R1(nullptr), N1(nullptr), Open1(nullptr), N2(nullptr), M1(nullptr), Close1(nullptr),
-      unit_(unit), client_(nullptr)
+      R1(nullptr), Inc1(nullptr), N1(nullptr), Open1(nullptr), N2(nullptr), M1(nullptr),
+      Close1(nullptr), unit_(unit), client_(nullptr)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
@@ -42,15 +47,43 @@ TFZel::TFZel(UZel& unit)
     setCursor(Qt::PointingHandCursor);
     BuildForm();
     BuildMenu();
+    search_ = new SearchRun(
+        unit_, [this](HitBatch&& batch) { Guarded(this, [&] { OnRows(std::move(batch)); }); },
+        [this](const SearchOutcome& outcome) { Guarded(this, [&] { OnSearchEnd(outcome); }); },
+        this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setSingleShot(true);
+    progressTimer_->setInterval(kProgressDelayMs);
+    rowsTimer_ = new QTimer(this);
+    rowsTimer_->setSingleShot(true);
+    rowsTimer_->setInterval(kRowsGrowMs);
+    connect(rowsTimer_, &QTimer::timeout, this, [this] {
+        if (search_->Running() && Sgrid->HitRows() > Sgrid->RowCount())
+            Sgrid->SetRowCount(Sgrid->HitRows());
+    });
+    typeTimer_ = new QTimer(this);
+    typeTimer_->setSingleShot(true);
+    typeTimer_->setInterval(kTypePauseMs);
+    connect(typeTimer_, &QTimer::timeout, this,
+            [this] { Guarded(this, [this] { TypedPauseEnded(); }); });
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { OnTextEdited(); });
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        progressShown_ = true;
+        ShowProgress();
+    });
     // As defined, before FormCreate places it: 296, 157 with a 443 x 270 client.
     move(296, 157);
     SetHeight(270 + 2 * kFrame);
     qApp->installEventFilter(this);
     Guarded(this, [this] { FormCreate(); });
+    Inc1->setChecked(unit_.TypeSearch != 0);
 }
 
 TFZel::~TFZel()
 {
+    // The thread ends before the window's controls go.
+    delete search_;
+    search_ = nullptr;
     qApp->removeEventFilter(this);
     if (unit_.FZel == this)
         unit_.FZel = nullptr;

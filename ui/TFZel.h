@@ -4,12 +4,15 @@
 // How a search flows through it: the user types into Edit1 and presses
 // Enter (seen first by FormKeyDown, wherever the focus is), releases the
 // mouse after a press on the search picture Image3, or picks Find1 from
-// PopupMenu1. Each runs SpeedButton2Click, which turns the box's text into
-// code page 932 as the state's SearchText, loads the term file named by
-// TermFileName (LoadTermFile), and runs SearchTerms with a receiver that
-// writes every hit into the next row of Sgrid. Then Sgrid's row count becomes
-// the hit count, Lb_ex reports it, and the window grows to 280 pixels, or
-// shrinks to 110 when nothing was found.
+// PopupMenu1. Each runs SpeedButton2Click, which hands the box's text and
+// the term file named by TermFileName to the search thread (SearchRun) and
+// returns. The thread loads the file (LoadTermFile) and runs SearchTerms;
+// its hits come back in batches (OnRows), which Sgrid shows as they come,
+// the window grown to 280 pixels at the first, and after a moment Lb_ex
+// tells how many there are so far. At the end (OnSearchEnd) Sgrid's row
+// count becomes the hit count, Lb_ex reports it, or the window shrinks to
+// 110 when nothing was found. Esc, a new search, a mode change or closing
+// cancels a running search; nothing more of it shows.
 //
 // The window has no caption bar: it paints its own 3-pixel frame, is dragged
 // by the banner, and keeps its state (UZel) apart from its controls. The
@@ -30,11 +33,15 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMouseEvent;
+class QTimer;
 
 namespace glossik::ui {
 
+struct HitBatch;
 class OpenDialog;
 class PictureBox;
+class SearchRun;
+struct SearchOutcome;
 class SpeedButton;
 class StringGrid;
 
@@ -86,6 +93,7 @@ public:
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
+    QAction* Inc1; // search as you type, checked
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -103,6 +111,7 @@ public:
     void R1Click();           // reset
     void Sb1Click();          // open file
     void Sb2Click();          // search mode
+    void Inc1Click();         // search as you type, on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -114,6 +123,15 @@ public:
 
     // Opens PopupMenu1 at a screen position and runs the chosen item.
     void PopupAt(QPoint globalPos);
+
+    // The search thread; tests make SpeedButton2Click wait for its outcome.
+    SearchRun& Search() const { return *search_; }
+    void SetSearchWaits(bool waits);
+
+    // How long a search runs before the status line counts its hits.
+    static constexpr int kProgressDelayMs = 150;
+    // The pause after a typed character before search as you type searches.
+    static constexpr int kTypePauseMs = 120;
 
     static constexpr int kKeyEnter = 13;
     static constexpr int kKeyEscape = 27;
@@ -140,9 +158,15 @@ private:
     void ShowCompact(const QString& message);
     // What the status says of a glossary that could not be searched.
     QString TroubleText(const formats::GlossaryOutcome& source) const;
-    // Cells of glossaries in both encodings shown in one.
-    void ShowSourcesAlike();
     void ResetToCompact(const QString& message);
+    // The search thread's batches and outcome, and the status line's count
+    // while it runs.
+    void OnRows(HitBatch&& batch);
+    void OnSearchEnd(const SearchOutcome& outcome);
+    void ShowProgress();
+    void CancelSearch();
+    void OnTextEdited();
+    void TypedPauseEnded();
     // The event filter's handlers, one for each kind of event it watches.
     void OnInputMethod(const QInputMethodEvent* event);
     void OnEditFocusOut();
@@ -158,6 +182,13 @@ private:
     bool composing_ = false;      // an input method's conversion is under way in Edit1
     QElapsedTimer conversionEnded_;
     CloseGuard closeGuard_;
+    SearchRun* search_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    bool progressShown_ = false;
+    QTimer* typeTimer_ = nullptr;
+    QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
+    static constexpr int kRowsAtOnce = 1000;
+    static constexpr int kRowsGrowMs = 250;
 };
 
 } // namespace glossik::ui

@@ -7,6 +7,7 @@
 #include "FormLook.h"
 #include "OpenDialog.h"
 #include "PictureBox.h"
+#include "SearchRun.h"
 #include "SettingsPasses.h"
 #include "SpeedButton.h"
 #include "StringGrid.h"
@@ -18,9 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace glossik::ui {
 
@@ -29,6 +33,8 @@ void TFZel::FormCreate()
     StoredSettings stored;
     stored.TermFileName = unit_.TermFileName;
     stored.PrefixMode = unit_.PrefixMode;
+    stored.TypeSearch = unit_.TypeSearch;
+    stored.TypeSearchStored = unit_.TypeSearchStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -38,6 +44,8 @@ void TFZel::FormCreate()
         {
             unit.TermFileName = stored.TermFileName;
             unit.PrefixMode = stored.PrefixMode;
+            unit.TypeSearch = stored.TypeSearch;
+            unit.TypeSearchStored = stored.TypeSearchStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -72,17 +80,22 @@ void TFZel::ShowSearchMode()
 
 void TFZel::FormClose()
 {
+    // A file without INC stays without it until search as you type is
+    // turned on.
+    const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
-              {unit_.TermFolder, unit_.MoreFiles});
+              {unit_.TermFolder, unit_.MoreFiles},
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
 {
     // A write pass that fails keeps the window open; the next close tries
     // again, and asks whether to end without saving when it fails too.
-    if (closeGuard_.MayClose(this, [this] { FormClose(); }))
+    if (closeGuard_.MayClose(this, [this] { FormClose(); })) {
+        CancelSearch();
         event->accept();
-    else
+    } else
         event->ignore();
 }
 
@@ -91,65 +104,109 @@ void TFZel::SpeedButton2Click()
     const QString typed = Edit1->text();
     if (typed.isEmpty())
         return;
+    typeTimer_->stop();
     unit_.SearchText = SearchBytes(typed);
+    // The last search's rows go at once: none of them is an answer to this one.
+    Sgrid->ClearHits();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    unit_.Sources.clear();
+    // A count on the status line is an older search's: it goes on at once
+    // with this one's, from nothing. Otherwise the last message stays until
+    // a moment has passed.
+    if (progressShown_)
+        ShowProgress();
+    else
+        progressTimer_->start();
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
+}
+
+void TFZel::SetSearchWaits(bool waits)
+{
+    search_->SetWaits(waits);
+}
+
+void TFZel::CancelSearch()
+{
+    if (!search_->Running())
+        return;
+    search_->Cancel();
+    progressTimer_->stop();
+    rowsTimer_->stop();
+}
+
+void TFZel::OnRows(HitBatch&& batch)
+{
+    const auto first = static_cast<int>(batch.firstRow);
     try {
-        // The typed text goes to each file's encoding, whichever it turns
-        // out to be; the cells are shown from it.
-        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& state) {
-                                   const QString& text = *static_cast<const QString*>(context);
-                                   state.SearchText = encoding == TextEncoding::Utf8
-                                                          ? Utf8SearchBytes(text)
-                                                          : SearchBytes(text);
-                               },
-                               const_cast<QString*>(&typed)};
-        unit_.HitComments.clear();
-        unit_.Sources = formats::SearchGlossaries(
-            glossaries, unit_.Terms, unit_, textFor,
-            [this](int64_t row, std::string_view left, std::string_view right,
-                   std::string_view comment) {
-                Sgrid->SetCell(0, static_cast<int32_t>(row), left);
-                Sgrid->SetCell(1, static_cast<int32_t>(row), right);
-                if (!comment.empty())
-                    unit_.HitComments[row] = std::string(comment);
-                else if (!unit_.HitComments.empty())
-                    unit_.HitComments.erase(row); // rows handed over again
-            });
-        QString trouble;
-        for (const formats::GlossaryOutcome& source : unit_.Sources) {
-            if (source.status == LoadStatus::Loaded)
-                continue;
-            trouble = TroubleText(source);
-            break;
-        }
-        if (!trouble.isEmpty() && unit_.HitCount == 0) {
-            // Hits before a read error are not the answer: the error is.
-            ResetToCompact(trouble);
-            return;
-        }
-        ShowSourcesAlike();
-        if (unit_.HitCount > 0 && !trouble.isEmpty()) {
-            // One glossary missing hides none of the others' hits.
-            Sgrid->SetRowCount(unit_.HitCount);
-            Sgrid->CellsChanged(0, unit_.HitCount - 1);
-            Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
-            Lb_ex->setToolTip(Lb_ex->text());
-            SetHeight(kExpandedHeight);
-            return;
-        }
+        Sgrid->AddHits(std::move(batch));
     } catch (const std::bad_alloc&) {
-        // Give back what the failed search took, so that the window goes
-        // on; the message itself is shown by the caller.
+        // No room for more rows: the search ends here, what it took is given
+        // back, and the message is shown once.
+        CancelSearch();
         ResetToCompact(kPrompt);
         throw;
     }
-    Sgrid->SetRowCount(unit_.HitCount);
-    Sgrid->CellsChanged(0, unit_.HitCount - 1);
-    if (unit_.HitCount > 0) {
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound);
-        Lb_ex->setToolTip(QString());
+    const int rows = Sgrid->HitRows();
+    // The view's rows cost it time in proportion to their number each time
+    // they grow: past the first screenfuls they grow now and then, the hits
+    // kept meanwhile.
+    if (rows > Sgrid->RowCount()) {
+        if (Sgrid->RowCount() < kRowsAtOnce)
+            Sgrid->SetRowCount(std::min(rows, kRowsAtOnce));
+        if (rows > Sgrid->RowCount() && !rowsTimer_->isActive())
+            rowsTimer_->start();
+    }
+    Sgrid->CellsChanged(first, std::min(rows, Sgrid->RowCount()) - 1);
+    if (rows > 0 && Height() != kExpandedHeight)
+        SetHeight(kExpandedHeight);
+    if (progressShown_)
+        ShowProgress();
+}
+
+void TFZel::ShowProgress()
+{
+    Lb_ex->setText(kSearching.arg(Sgrid->HitRows()));
+    Lb_ex->setToolTip(QString());
+}
+
+void TFZel::OnSearchEnd(const SearchOutcome& outcome)
+{
+    progressTimer_->stop();
+    rowsTimer_->stop();
+    progressShown_ = false;
+    unit_.SearchText = outcome.searchText;
+    unit_.HitCount = outcome.hitCount;
+    unit_.Encoding = outcome.encoding;
+    unit_.Sources = outcome.sources;
+    if (outcome.end == SearchOutcome::End::OutOfMemory) {
+        // What the failed search took is given back, so that the window goes on.
+        ResetToCompact(kPrompt);
+        throw std::bad_alloc();
+    }
+    QString trouble;
+    for (const formats::GlossaryOutcome& source : unit_.Sources) {
+        if (source.status == LoadStatus::Loaded)
+            continue;
+        trouble = TroubleText(source);
+        break;
+    }
+    if (!trouble.isEmpty() && unit_.HitCount == 0) {
+        // Hits before a read error are not the answer: the error is.
+        ResetToCompact(trouble);
+        return;
+    }
+    const auto hits = static_cast<int32_t>(unit_.HitCount);
+    // Rows of a glossary that failed part way, after the last good one's,
+    // are no answer either.
+    Sgrid->KeepHits(hits);
+    Sgrid->CellsChanged(0, hits - 1);
+    if (hits > 0) {
+        // One glossary missing hides none of the others' hits.
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setToolTip(trouble.isEmpty() ? QString() : Lb_ex->text());
         SetHeight(kExpandedHeight);
     } else {
         ShowCompact(kNotFound);
@@ -174,56 +231,27 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
         .arg(source.name, reason);
 }
 
-void TFZel::ShowSourcesAlike()
-{
-    // The grid shows every cell in one encoding: with glossaries of both,
-    // the code page's hits are turned into UTF-8.
-    bool utf8 = false, cp932 = false;
-    for (const formats::GlossaryOutcome& source : unit_.Sources) {
-        if (source.hits == 0)
-            continue;
-        (source.encoding == TextEncoding::Utf8 ? utf8 : cp932) = true;
-    }
-    if (utf8 && cp932) {
-        for (const formats::GlossaryOutcome& source : unit_.Sources) {
-            if (source.hits == 0 || source.encoding == TextEncoding::Utf8)
-                continue;
-            for (int64_t row = source.firstRow; row < source.firstRow + source.hits; ++row) {
-                const auto r = static_cast<int32_t>(row);
-                for (int column : {0, 1})
-                    Sgrid->SetCell(column, r, FromCp932(Sgrid->Cell(column, r)).toStdString());
-                const auto comment = unit_.HitComments.find(row);
-                if (comment != unit_.HitComments.end())
-                    comment->second = FromCp932(comment->second).toStdString();
-            }
-        }
-    }
-    Sgrid->SetUtf8(utf8);
-}
-
 QString TFZel::RowTip(int row) const
 {
-    // One term file and no comment: no tooltip, as before.
-    const auto comment = unit_.HitComments.find(row);
-    if (unit_.Sources.size() < 2 && comment == unit_.HitComments.end())
+    // One term file and no comment: no tooltip, as before. The glossary is
+    // named once the search has ended.
+    const QString comment = Sgrid->RowComment(row);
+    if (unit_.Sources.size() < 2 && comment.isEmpty())
         return QString();
     QString tip;
     for (const formats::GlossaryOutcome& source : unit_.Sources)
         if (row >= source.firstRow && row < source.firstRow + source.hits)
             tip = QFileInfo(source.shown).fileName();
-    if (comment != unit_.HitComments.end()) {
-        bool utf8 = false;
-        for (const formats::GlossaryOutcome& source : unit_.Sources)
-            utf8 = utf8 || (source.hits > 0 && source.encoding == TextEncoding::Utf8);
-        const QString text = utf8 ? FromUtf8(comment->second) : FromCp932(comment->second);
-        tip = tip.isEmpty() ? text : tip + QLatin1Char('\n') + text;
-    }
+    if (!comment.isEmpty())
+        tip = tip.isEmpty() ? comment : tip + QLatin1Char('\n') + comment;
     return tip;
 }
 
 void TFZel::ResetToCompact(const QString& message)
 {
+    progressShown_ = false;
     unit_.HitCount = 0;
+    Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
     Sgrid->CellsChanged(0, 0);
     ShowCompact(message);
@@ -243,22 +271,24 @@ void TFZel::ShowCompact(const QString& message)
 void TFZel::ReleaseSearchMemory()
 {
     // Each search loads the file afresh, so at the compact height nothing
-    // needs a large text; the grid's arena trims itself in CellsChanged.
-    unit_.Terms.ReleaseLargeBuffers();
+    // needs a large text. The table is the search thread's while it works.
+    if (!search_->Busy())
+        unit_.Terms.ReleaseLargeBuffers();
 }
 
 void TFZel::R1Click()
 {
+    CancelSearch();
+    progressShown_ = false;
     Edit1->setText(QString());
     Lb_ex->setText(kPrompt);
     Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
     unit_.SearchText.clear();
-    for (int32_t row = 0; row < unit_.HitCount; ++row) {
-        Sgrid->SetCell(0, row, {});
-        Sgrid->SetCell(1, row, {});
-    }
-    Sgrid->CellsChanged(0, unit_.HitCount - 1);
+    // The rows stay, blank, and say nothing of where they came from.
+    unit_.Sources.clear();
+    Sgrid->ClearHits();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
@@ -281,8 +311,54 @@ void TFZel::Sb1Click()
 
 void TFZel::Sb2Click()
 {
+    // A search in the other mode is no answer any more.
+    const bool wasRunning = search_->Running();
+    if (wasRunning) {
+        CancelSearch();
+        ResetToCompact(kPrompt);
+    }
     unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
     ShowSearchMode();
+    // Searching as one types, the text is looked up again in the new mode.
+    if (wasRunning && unit_.TypeSearch != 0)
+        SpeedButton2Click();
+}
+
+void TFZel::Inc1Click()
+{
+    unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch == 0)
+        typeTimer_->stop();
+}
+
+void TFZel::OnTextEdited()
+{
+    // Only the box's text counts: an input method's pre-edit is not in it,
+    // its commit is.
+    if (unit_.TypeSearch == 0)
+        return;
+    // The text searched for is gone: nothing more of its search shows, and a
+    // count on the status line starts again for the new text. The rows stay
+    // until its search starts, so that the grid does not flicker.
+    CancelSearch();
+    if (progressShown_)
+        Lb_ex->setText(kSearching.arg(0));
+    typeTimer_->start();
+}
+
+void TFZel::TypedPauseEnded()
+{
+    if (composing_)
+        return;
+    if (Edit1->text().isEmpty()) {
+        // Nothing left to look for: the last text's search and rows go.
+        if (search_->Running() || progressShown_ || Height() != kCompactHeight) {
+            CancelSearch();
+            ResetToCompact(kPrompt);
+        }
+        return;
+    }
+    SpeedButton2Click();
 }
 
 void TFZel::SpeedButton3Click()

@@ -159,6 +159,8 @@ void TFZel::BuildMenu()
     };
     Find1 = item("Find1", QStringLiteral("検索(&S)"), &TFZel::SpeedButton2Click);
     R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
+    Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
+    Inc1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
     N2 = separator("N2");

@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace glossik::ui {
@@ -21,12 +19,14 @@ struct UZel : SearchState {
     QString TermFileName;
     QString TermFolder;    // where TermFileName was picked from, if known
     QStringList MoreFiles; // further glossaries, full names, in the order picked
-    // Where the last search's hits came from, and the comments of those that
-    // have one, by row: the rows' tooltips.
+    // Where the last search's hits came from, as the search ended: the
+    // status and the rows' tooltips (the comments are the grid's).
     std::vector<formats::GlossaryOutcome> Sources;
-    std::unordered_map<int64_t, std::string> HitComments;
     TermTable Terms; // LeftFields, RightFields, EntryCount
     TFZel* FZel = nullptr;
+    // Search as you type (INC): a typed character searches after a pause.
+    int32_t TypeSearch = 0;
+    bool TypeSearchStored = false; // the settings file had the key
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

@@ -81,6 +81,10 @@ bool ByteSource::Seek(std::int64_t offset)
 std::int64_t ByteSource::Read(char* dst, std::size_t max)
 {
     substituted_ = false;
+    if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+        errno = ECANCELED;
+        return -1;
+    }
     if (utf16_)
         return ReadConverted(dst, max);
     if (prefixFd_ >= 0) {

@@ -4,6 +4,7 @@
 // single zero byte, as a run of zero bytes means no more than one; anything
 // else (a pipe, a FIFO, a terminal, a device) from where it stands, once.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,6 +54,9 @@ public:
     // the rest through converter, which holds what the part left open.
     void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted);
     int Descriptor() const { return fd_; }
+    // A flag another thread may set: every Read after it fails with
+    // ECANCELED.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
 private:
     std::int64_t FindData();
@@ -73,6 +77,7 @@ private:
     std::string converted_;              // converted, not handed out yet
     std::size_t convertedAt_ = 0;
     bool rawEnded_ = false;
+    const std::atomic<bool>* cancel_ = nullptr;
 };
 
 } // namespace glossik::detail

@@ -25,10 +25,14 @@ public:
 
     void Add(std::string_view first, std::string_view second, std::string_view comment) override
     {
+        if (Stopped())
+            return;
         batch_.Add(first, second, comment);
         if (batch_.Bytes() >= kBatchBytes)
             Flush();
     }
+
+    bool Stopped() const override { return detail::Cancelled(state_); }
 
     void Flush()
     {
@@ -53,14 +57,14 @@ LoadStatus SearchEntryStream(TextEncoding encoding, const EntryProducer& produce
         textFor.call(textFor.context, encoding, state);
     LoadStatus status = LoadStatus::Loaded;
     detail::RunSearchRounds(state, encoding, [&](const detail::Pass& pass) {
-        if (status != LoadStatus::Loaded)
+        if (status != LoadStatus::Loaded || detail::Cancelled(state))
             return;
         BatchSearch batches(encoding, pass, state, receiver);
         status = produce(batches);
         // What was read before a failure is still searched.
         batches.Flush();
     });
-    return status;
+    return status == LoadStatus::Loaded ? detail::CancelledStatus(state) : status;
 }
 
 } // namespace glossik

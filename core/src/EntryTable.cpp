@@ -8,6 +8,7 @@
 #include "SearchRounds.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace glossik {
 
@@ -78,12 +79,16 @@ namespace detail {
 void ScanEntries(const EntryTable& table, const Pass& pass, SearchState& state,
                  const EntryHitReceiver& receiver)
 {
-    if (table.entries_.empty())
+    if (table.entries_.empty() || Cancelled(state))
         return;
     // The passes only read the entries' bytes.
     const Chunk chunk{const_cast<char*>(table.text_.data()), &table.entries_, nullptr};
     pass.ScanChunk(
         chunk, [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+            // The table is scanned whole; a search given up hands on nothing
+            // more.
+            if (Cancelled(state))
+                return;
             const std::string_view first(left, leftLength);
             receiver(state.HitCount++, first, {right, rightLength}, table.CommentOf(first));
         });
@@ -101,7 +106,7 @@ LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceive
     detail::RunSearchRounds(state, table.Encoding(), [&](const detail::Pass& pass) {
         detail::ScanEntries(table, pass, state, hit);
     });
-    return LoadStatus::Loaded;
+    return detail::CancelledStatus(state);
 }
 
 } // namespace glossik

@@ -4,6 +4,7 @@
 #include "glossik/Glossary.h"
 
 #include "EncodingDetection.h"
+#include "SearchRounds.h"
 #include "TabSearch.h"
 #include "TermFile.h"
 #include "Utf16ToUtf8.h"
@@ -17,13 +18,19 @@
 namespace glossik {
 namespace {
 
-bool ReadAll(int fd, std::string& bytes)
+bool ReadAll(int fd, std::string& bytes, const std::atomic<bool>* cancel)
 {
     platform::FileStatus st;
     if (platform::StatusOf(fd, st) && st.type == platform::FileType::Regular && st.size > 0)
         bytes.reserve(static_cast<std::size_t>(st.size));
     char block[1 << 16];
     for (;;) {
+        // A file that never ends (a kernel file that reports as regular)
+        // is read until the search is given up.
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            errno = ECANCELED;
+            return false;
+        }
         const std::int64_t got = platform::ReadWaiting(fd, block, sizeof block);
         if (got < 0)
             return false;
@@ -54,10 +61,11 @@ std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std:
     return text;
 }
 
-LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding)
+LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,
+                    const std::atomic<bool>* cancel = nullptr)
 {
     std::string bytes;
-    if (!ReadAll(fd, bytes)) {
+    if (!ReadAll(fd, bytes, cancel)) {
         table.Clear(TextEncoding::Cp932);
         return LoadStatus::ReadError;
     }
@@ -74,7 +82,7 @@ LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
         detail::SearchTabFile(fd, state, receiver, textFor, encoding, status))
         return status;
     std::string bytes;
-    if (!ReadAll(fd, bytes))
+    if (!ReadAll(fd, bytes, state.Cancel))
         return LoadStatus::ReadError;
     std::string converted;
     TextEncoding textEncoding;
@@ -88,7 +96,7 @@ LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
             },
             state, receiver, textFor);
     SearchTabText(text, textEncoding, state, receiver, textFor);
-    return LoadStatus::Loaded;
+    return detail::CancelledStatus(state);
 }
 
 } // namespace
@@ -109,7 +117,8 @@ void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTabl
 }
 
 LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding, bool regularOnly)
+                            FileEncoding encoding, bool regularOnly,
+                            const std::atomic<bool>* cancel)
 {
     const detail::FileHandle file = detail::OpenTermFile(
         name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
@@ -117,7 +126,7 @@ LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, Entr
         table.Clear(TextEncoding::Cp932);
         return LoadStatus::CannotOpen;
     }
-    return LoadFrom(file.get(), format, table, encoding);
+    return LoadFrom(file.get(), format, table, encoding, cancel);
 }
 
 LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,

@@ -8,9 +8,26 @@
 #include "TextRules.h"
 #include "glossik/TermSearch.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstddef>
 
 namespace glossik::detail {
+
+// Another thread gave the search up (SearchState::Cancel).
+inline bool Cancelled(const SearchState& state)
+{
+    return state.Cancel && state.Cancel->load(std::memory_order_relaxed);
+}
+
+// Loaded, or for a search given up ReadError with errno ECANCELED.
+inline LoadStatus CancelledStatus(const SearchState& state)
+{
+    if (!Cancelled(state))
+        return LoadStatus::Loaded;
+    errno = ECANCELED;
+    return LoadStatus::ReadError;
+}
 
 template <class RunPass>
 void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPass)
@@ -24,7 +41,7 @@ void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPas
     const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding, state.FallbackSteps);
     runPass(Pass(texts[0], false, encoding));
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
-        if (state.HitCount != 0 || texts[k] == texts[k - 1])
+        if (state.HitCount != 0 || texts[k] == texts[k - 1] || Cancelled(state))
             continue;
         state.SearchText = texts[k];
         runPass(Pass(state.SearchText, false, encoding));

@@ -43,6 +43,7 @@ public:
         state.HitCount = 0;
         state.Encoding = encoding;
         stream_.KeepLongEntries(!rowOnly_);
+        stream_.SetCancel(state.Cancel);
     }
 
     // Whether the hits held for the verdict could not all be kept: the
@@ -184,6 +185,7 @@ private:
     template <class Take> bool ReadEntryAt(ByteSource& from, std::int64_t offset, Take&& take)
     {
         TermStream again(from, false, encoding_);
+        again.SetCancel(state_.Cancel);
         FirstEntrySink<Take> sink(again, take);
         return again.Run(offset, Judges{}, sink);
     }
@@ -341,6 +343,7 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
 {
     state.HitCount = 0;
     ByteSource source(fd);
+    source.SetCancel(state.Cancel);
     const std::int64_t start = source.Position();
     PreparedInput input;
     if (const LoadStatus status = PrepareInput(source, requested, input);

@@ -40,10 +40,11 @@ public:
         return true;
     }
 
-    void Replay(const EntryHitReceiver& receiver) const
+    // Hands them on in order, up to a cancel.
+    void Replay(const SearchState& state, const EntryHitReceiver& receiver) const
     {
         std::size_t at = 0;
-        for (std::int64_t row = 0; row < count_; ++row) {
+        for (std::int64_t row = 0; row < count_ && !Cancelled(state); ++row) {
             std::string_view fields[3];
             for (std::string_view& field : fields) {
                 std::uint32_t length;
@@ -67,6 +68,7 @@ public:
                   SearchTextHook textFor)
         : fd_(fd), source_(fd), state_(state), receiver_(receiver), textFor_(textFor)
     {
+        source_.SetCancel(state.Cancel);
     }
 
     bool Regular() const { return source_.Regular(); }
@@ -121,8 +123,10 @@ public:
                 }
                 again = !Judged(pass);
             });
-            if (!again || status_ != LoadStatus::Loaded)
+            if (status_ != LoadStatus::Loaded)
                 return status_;
+            if (!again)
+                return CancelledStatus(state_);
             state_.SearchText = typed; // the fallback may have cut it
         }
     }
@@ -160,7 +164,7 @@ private:
             state_.HitCount = 0;
             return false;
         }
-        held.Replay(receiver_);
+        held.Replay(state_, receiver_);
         return true;
     }
 

@@ -30,7 +30,7 @@ void TabPass::Search(std::string_view lines)
     d_ = lines.data();
     size_ = lines.size();
     const Probe probe = pass_.StreamProbe();
-    for (std::size_t begin = 0; begin < size_;) {
+    for (std::size_t begin = 0; begin < size_ && !Cancelled(state_);) {
         std::size_t end = std::min(size_, begin + kBlockBytes);
         if (end < size_) {
             const auto* feed = static_cast<const char*>(std::memchr(d_ + end, '\n', size_ - end));
@@ -95,7 +95,8 @@ std::size_t TabPass::MatchLine(std::size_t p, std::size_t begin, std::size_t end
         return lineEnd;
     one_[0] = EntryOf(fields, d_);
     pass_.Scan(d_, one_, [&](const Entry&) {
-        receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);
+        if (!Cancelled(state_))
+            receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);
     });
     return lineEnd;
 }
@@ -124,6 +125,8 @@ void TabPass::ReadBlock(std::size_t begin, std::size_t end)
         const auto it =
             std::lower_bound(entries_.begin(), entries_.end(), offset,
                              [](const Entry& e, std::uint64_t value) { return e.left < value; });
+        if (Cancelled(state_))
+            return;
         receiver_(state_.HitCount++, {left, leftLength}, {right, rightLength},
                   comments_[static_cast<std::size_t>(it - entries_.begin())]);
     });

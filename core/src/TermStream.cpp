@@ -59,6 +59,8 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
     std::size_t kept = 0;
     bool atEnd = false;
     while (!atEnd && !stop_) {
+        if (Cancelled())
+            return false;
         if (judge_ && judge_->Wrong(eof_))
             return true;
         if (kept > threshold) {
@@ -146,6 +148,14 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         kept = size - used;
         std::memmove(data, data + used, kept);
     }
+    return true;
+}
+
+bool TermStream::Cancelled() const
+{
+    if (!cancel_ || !cancel_->load(std::memory_order_relaxed))
+        return false;
+    errno = ECANCELED;
     return true;
 }
 
@@ -293,6 +303,8 @@ bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& 
         }
         if (end)
             break;
+        if (Cancelled())
+            return false;
         const std::int64_t before = source_.Position();
         const std::int64_t got = source_.Read(data, chunk_.capacity & ~std::size_t{4095});
         if (got < 0)

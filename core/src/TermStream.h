@@ -64,6 +64,10 @@ public:
     // Ends Run after the current chunk.
     void Stop() { stop_ = true; }
 
+    // A flag another thread may set: Run then fails with ECANCELED before
+    // its next read, even inside an entry that never ends.
+    void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
+
     // What the index of each chunk picks out for the search, and the change
     // patterns it looks for (see Pass).
     void SetProbe(Probe probe, ChangePatterns changes = {})
@@ -115,6 +119,8 @@ private:
     bool Tee(bool tee, const char* data, std::size_t size);
     // Judges the entry whose first kept (shrunk) bytes are in the buffer,
     // reading on to its end; leaves the bytes after it in the buffer.
+    // Whether the cancel flag is up; sets errno for the caller's failure.
+    bool Cancelled() const;
     bool LongEntry(std::size_t& kept, const Judges& judges, StreamSink& sink);
     bool FinishLong(std::size_t& kept, std::size_t at, std::size_t size, std::int64_t readStart,
                     bool end, std::int64_t entryStart, unsigned hits, StreamSink& sink);
@@ -126,6 +132,7 @@ private:
     Probe probe_;
     ChangePatterns changes_;
     EncodingJudge* judge_ = nullptr;
+    const std::atomic<bool>* cancel_ = nullptr;
     GrowBuffer chunk_;
     std::vector<Entry> entries_;
     ChunkIndex index_;

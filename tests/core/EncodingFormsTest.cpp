@@ -247,10 +247,12 @@ class EncodingFormsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        path_ =
-            std::filesystem::temp_directory_path() /
-            ("glossik-forms-" + std::to_string(::getpid()) + "-" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt");
+        // The process id too: the same test run at once from another build
+        // (another worktree's ctest) must not write over this file.
+        path_ = std::filesystem::temp_directory_path() /
+                ("glossik-forms-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                 "-" + std::to_string(::getpid()) + ".txt");
     }
     void TearDown() override { std::filesystem::remove(path_); }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -208,6 +210,47 @@ TEST_F(TabFileSearchTest, HitsPastWhatAGuessMayHoldStartOver)
     ExpectAlike("held hits overflow, UTF-8", bytes, {{"a", "a"}});
     ExpectAlike("held hits overflow, code page 932", bytes + "\x93\xFA\tjapanese a\n",
                 {{"a", "a"}});
+}
+
+TEST_F(TabFileSearchTest, ACancelLetsNoHitThrough)
+{
+    std::string lines, rows;
+    for (int i = 0; i < 100000; ++i) {
+        lines += "term" + std::to_string(i) + "\tword\n";
+        rows += "term" + std::to_string(i) + ",word\n";
+    }
+    struct Case {
+        const char* what;
+        std::string name, bytes;
+        GlossaryFormat format;
+    };
+    const std::vector<Case> cases = {
+        {"code page 932", "a.tsv", lines, GlossaryFormat::Tab},
+        // Hits held until the encoding is judged, then handed on.
+        {"UTF-8 judged", "b.tsv", "\xC3\xA9\t\xC3\xA9\n" + lines, GlossaryFormat::Tab},
+        {"CSV", "c.csv", rows, GlossaryFormat::Csv},
+    };
+    for (const Case& c : cases) {
+        const auto path = Write(c.name, c.bytes);
+        for (const int32_t prefix : {0, 1}) {
+            std::atomic<bool> cancel{false};
+            SearchState state;
+            state.SearchText = "term";
+            state.PrefixMode = prefix;
+            state.Cancel = &cancel;
+            int64_t seen = 0;
+            errno = 0;
+            EXPECT_EQ(SearchGlossaryFile(path.string(), c.format, state,
+                                         [&](int64_t, auto, auto, auto) {
+                                             ++seen;
+                                             cancel = true;
+                                         }),
+                      LoadStatus::ReadError)
+                << c.what;
+            EXPECT_EQ(errno, ECANCELED) << c.what;
+            EXPECT_EQ(seen, 1) << c.what << " prefix " << prefix;
+        }
+    }
 }
 
 TEST_F(TabFileSearchTest, ReportsWhatCannotBeRead)

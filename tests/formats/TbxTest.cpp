@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,36 @@ TEST(Tbx, AFileThatIsNotThere)
     EntryTable table;
     std::string error;
     EXPECT_EQ(LoadTbxFile("/nonexistent/g.tbx", {}, table, error), LoadStatus::CannotOpen);
+}
+
+// A given-up search stops the reader between two tokens: a raised flag
+// reads nothing of the file; a lowered one reads it whole.
+TEST(Tbx, CancelFlagStopsTheRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("client.tbx"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kVersion2.data(), static_cast<qint64>(kVersion2.size()));
+    }
+    const std::string name = QFile::encodeName(path).toStdString();
+    for (const bool raised : {true, false}) {
+        const std::atomic<bool> cancel{raised};
+        EntryTable table;
+        std::string error;
+        errno = 0;
+        const LoadStatus status = LoadTbxFile(name, {}, table, error, &cancel);
+        if (raised) {
+            EXPECT_EQ(status, LoadStatus::ReadError);
+            EXPECT_EQ(errno, ECANCELED);
+            EXPECT_EQ(table.Size(), 0u);
+        } else {
+            EXPECT_EQ(status, LoadStatus::Loaded) << error;
+            EXPECT_EQ(table.Size(), Entries(kVersion2).size());
+        }
+    }
 }
 
 } // namespace

@@ -345,6 +345,7 @@ TEST_F(BadInputTest, FileTheUserMayNotRead)
             std::fclose(file);
         UZel unit;
         TFZel form(unit);
+        form.SetSearchWaits(true);
         form.show();
         form.Edit1->setText(QStringLiteral("alpha"));
         QTest::keyClick(form.Edit1, Qt::Key_Return);
@@ -369,6 +370,7 @@ TEST_F(BadInputTest, FifoDoesNotHangTheSearch)
         [] {
             UZel unit;
             TFZel form(unit);
+            form.SetSearchWaits(true);
             form.show();
             form.Edit1->setText(QStringLiteral("alpha"));
             QTest::keyClick(form.Edit1, Qt::Key_Return);
@@ -599,6 +601,7 @@ TEST_P(SettingsWriteFaultTest, EarlierFileStaysWhole)
             return failure;
         UZel unit;
         TFZel form(unit);
+        form.SetSearchWaits(true);
         form.show();
         std::string out = "file " + unit.TermFileName.toStdString() + '\n';
         out += form.close() ? "closed\n" : "stays open\n";

@@ -5,6 +5,9 @@
 #include "FormLook.h"
 #include "WindowFixture.h"
 
+#include <utility>
+#include <vector>
+
 namespace glossik::ui::test {
 namespace {
 
@@ -137,6 +140,63 @@ TEST_F(GlossariesTest, BrokenTbxIsReportedWithItsReason)
         QStringLiteral("用語ファイル「client.tbx」を読み込めませんでした（")))
         << form.Lb_ex->text().toStdString();
 }
+
+struct MarkCase {
+    const char* name;
+    const char* typed;
+    int prefix;
+    // Each hit row's marks as (start, length) in characters: first field,
+    // then second.
+    std::vector<std::pair<QList<QPoint>, QList<QPoint>>> rows;
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GlossaryMarksTest : public GlossariesTest, public ::testing::WithParamInterface<MarkCase> {};
+
+// A tab-separated glossary (UTF-8), a term file (code page 932) and a TBX
+// (UTF-8) side by side: every row's matched text is marked from the bytes
+// and the search text of the glossary it came from.
+TEST_P(GlossaryMarksTest, EachRowMarkedByItsOwnGlossary)
+{
+    const MarkCase& c = GetParam();
+    TFZel& form = Open();
+    Pick({other_.filePath("team.tsv"), work_.filePath("word.txt"), other_.filePath("client.tbx")});
+    unit_->PrefixMode = c.prefix;
+    Search(QString::fromUtf8(c.typed));
+    ASSERT_EQ(unit_->HitCount, static_cast<int64_t>(c.rows.size()))
+        << form.Lb_ex->text().toStdString();
+    const QAbstractItemModel* model = form.Sgrid->model();
+    for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
+        const auto marks = [&](int column) {
+            return model->data(model->index(row, column), GridCells::kMarkRole)
+                .value<QList<QPoint>>();
+        };
+        EXPECT_EQ(marks(0), c.rows[static_cast<std::size_t>(row)].first) << "row " << row;
+        EXPECT_EQ(marks(1), c.rows[static_cast<std::size_t>(row)].second) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GlossaryMarksTest,
+    ::testing::Values(
+        // Found in all three: team.tsv, word.txt, client.tbx.
+        MarkCase{"AsciiInEvery",
+                 "file",
+                 0,
+                 {{{QPoint(0, 4)}, {}}, {{QPoint(0, 4)}, {}}, {{QPoint(0, 4)}, {}}}},
+        // Other bytes in each encoding: team.tsv (UTF-8) and word.txt (code page 932).
+        MarkCase{
+            "KanaInBothEncodings", "ファイル", 0, {{{}, {QPoint(0, 4)}}, {{}, {QPoint(0, 4)}}}},
+        // After a blank that was an underscore in the file.
+        MarkCase{"KanjiInTheCodePage", "名", 0, {{{}, {QPoint(5, 1)}}}},
+        MarkCase{"KanjiInTheTbx", "書類", 0, {{{}, {QPoint(0, 2)}}}},
+        // Prefix search: the beginning of the first field.
+        MarkCase{"Prefix", "spread", 1, {{{QPoint(0, 6)}, {}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace glossik::ui::test

@@ -54,6 +54,8 @@ protected:
         form_.reset();
         unit_ = std::make_unique<UZel>();
         form_ = std::make_unique<TFZel>(*unit_);
+        // Each search ends before the test looks at the window.
+        form_->SetSearchWaits(true);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->activateWindow();

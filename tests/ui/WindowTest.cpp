@@ -209,7 +209,7 @@ TEST_F(WindowTest, HitsFillTheGridInFileOrderAndFallbackKeepsTheBox)
     EXPECT_EQ(form.Sgrid->CellText(1, 1), QStringLiteral("ひょう table"));
 }
 
-TEST_F(WindowTest, RowCountFollowsTheHitsAndOldRowsKeepTheirText)
+TEST_F(WindowTest, RowCountFollowsTheHitsAndOldRowsAreGone)
 {
     QByteArray terms;
     for (int i = 0; i < 30; ++i)
@@ -221,7 +221,9 @@ TEST_F(WindowTest, RowCountFollowsTheHitsAndOldRowsKeepTheirText)
     Search(QStringLiteral("twelve"));
     EXPECT_EQ(form.Sgrid->RowCount(), 12);
     EXPECT_EQ(form.Sgrid->CellText(0, 11), QStringLiteral("a11"));
-    EXPECT_EQ(form.Sgrid->CellText(0, 20), QStringLiteral("a20")); // beyond RowCount, kept
+    // The grid is a view over this search's hits: nothing of the last one
+    // stays behind, shown or not.
+    EXPECT_TRUE(form.Sgrid->CellText(0, 20).isEmpty());
     Search(QStringLiteral("nothing"));
     EXPECT_EQ(form.Sgrid->RowCount(), 1);
     EXPECT_EQ(form.Lb_ex->text(), kNotFound);

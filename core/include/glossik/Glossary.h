@@ -9,6 +9,7 @@
 
 #include "glossik/TermSearch.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,8 @@ using EntryHitReceiver = std::function<void(int64_t row, std::string_view first,
 class EntrySink {
 public:
     virtual void Add(std::string_view first, std::string_view second, std::string_view comment) = 0;
+    // The search wants no more entries (it was given up): a reader may stop.
+    virtual bool Stopped() const { return false; }
 
 protected:
     ~EntrySink() = default;
@@ -100,7 +103,9 @@ private:
 };
 
 // Searches the table as SearchTerms searches a term table: textFor, if
-// given, is called first with the table's encoding.
+// given, is called first with the table's encoding. state.Cancel, once
+// raised, lets no further hit through and ends the search with ReadError
+// and ECANCELED.
 LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
                          SearchTextHook textFor = {});
 
@@ -112,7 +117,8 @@ using EntryProducer = std::function<LoadStatus(EntrySink& sink)>;
 // The fallback's shorter texts read the glossary again. The first status
 // other than Loaded ends the search and is returned; the hits before it
 // were handed on. textFor, if given, is called first with encoding, the
-// encoding of the entries.
+// encoding of the entries. A raised state.Cancel ends the search with
+// ReadError and ECANCELED; the reader may ask the sink whether it Stopped.
 LoadStatus SearchEntryStream(TextEncoding encoding, const EntryProducer& produce,
                              SearchState& state, const EntryHitReceiver& receiver,
                              SearchTextHook textFor = {});
@@ -145,9 +151,11 @@ void ParseCsvText(std::string_view text, EntrySink& sink);
 // is skipped, UTF-16 is turned into UTF-8, and otherwise the text is UTF-8
 // when it is valid UTF-8 with a character beyond ASCII, code page 932
 // if not, as for a term file (or as forced). regularOnly refuses FIFOs and
-// devices, which could block. CannotOpen or ReadError with errno set.
+// devices, which could block. CannotOpen or ReadError with errno set; a
+// raised cancel flag ends the read with ReadError and ECANCELED.
 LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true);
+                            FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
+                            const std::atomic<bool>* cancel = nullptr);
 // The same from an open file (standard input), read to its end.
 LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
                             FileEncoding encoding = FileEncoding::Detect);

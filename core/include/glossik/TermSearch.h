@@ -34,6 +34,7 @@
 // separators are single bytes. A character with several codes is found
 // under any of them.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +112,10 @@ struct SearchState {
     // a search over several glossaries takes a step only when no glossary
     // found anything with the longer text.
     int32_t FallbackSteps = 2;
+    // Set from another thread, ends a streamed search between two reads: it
+    // then returns ReadError with errno ECANCELED, the hits before handed
+    // over. Null: the search runs to its end.
+    const std::atomic<bool>* Cancel = nullptr;
 };
 
 // Puts state.SearchText into the encoding a file turned out to be in.
