@@ -91,6 +91,24 @@ rm -f open.csv
 # A tab-separated line of 10,000 columns.
 { printf 'wide\tone\tnote'; i=0; while [ $i -lt 10000 ]; do printf '\tx'; i=$((i + 1)); done; printf '\n'; } >wide.tsv
 check ten-thousand-columns 0 "$(printf 'wide\tone\tnote')" "$bin" --file wide.tsv wide
+# A hole in a sparse tab-separated file reads as the zeros it stands for:
+# the hit is the line's bytes, as many as a pipe gives.
+printf 'abc' >hole.tsv
+dd if=/dev/null of=hole.tsv bs=1 seek=1048576 2>/dev/null
+printf 'def\tx\n' >>hole.tsv
+check sparse-field-bytes 0 "$(wc -c <hole.tsv)" sh -c '"$1" --file hole.tsv abc | wc -c' sh "$bin"
+check sparse-field-bytes-stdin 0 "$(wc -c <hole.tsv)" sh -c '"$1" --format tab --file - abc <hole.tsv | wc -c' sh "$bin"
+rm -f hole.tsv
+# Ctrl-Z ends a tab-separated or CSV glossary's text as it ends a term file's:
+# what follows is not searched, so no line after it is shown in an encoding
+# judged without it.
+printf 'abc\tdef\n\032\n\343\201\202\tjkl\n' >ctrlz.tsv
+printf 'abc,def\n\032\n\343\201\202,jkl\n' >ctrlz.csv
+printf 'abc def\n\032\n\343\201\202 jkl\n' >ctrlz.txt
+check ctrl-z-term-file 1 "" "$bin" --file ctrlz.txt jkl
+check ctrl-z-tab 1 "" "$bin" --file ctrlz.tsv jkl
+check ctrl-z-tab-pipe 1 "" sh -c '"$1" --format tab --file - jkl <ctrlz.tsv' sh "$bin"
+check ctrl-z-csv 1 "" "$bin" --file ctrlz.csv jkl
 
 # The same glossary in UTF-8 (with and without a mark) and UTF-16 gives the
 # same lines, from a file and from a pipe; --raw passes bytes of the file's
