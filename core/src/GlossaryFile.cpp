@@ -7,6 +7,7 @@
 #include "SearchRounds.h"
 #include "TabSearch.h"
 #include "TermFile.h"
+#include "TermParser.h"
 #include "Utf16ToUtf8.h"
 #include "platform/Files.h"
 
@@ -58,7 +59,9 @@ std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std:
         text = converted;
     }
     textEncoding = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    return text;
+    // The first Ctrl-Z ends the text, as it ends a term file's and as the
+    // encoding was judged.
+    return text.substr(0, detail::TextEnd(text.data(), text.size()));
 }
 
 LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,

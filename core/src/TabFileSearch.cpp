@@ -193,13 +193,13 @@ private:
                 status_ = LoadStatus::ReadError;
                 return;
             }
-            if (!decided_) {
-                const auto n = static_cast<std::size_t>(read);
-                const std::size_t text = TextEnd(b + held, n);
+            // The first Ctrl-Z ends the text, as it ends a term file's.
+            const auto n = static_cast<std::size_t>(read);
+            const std::size_t text = TextEnd(b + held, n);
+            if (!decided_)
                 judge_.Feed(b + held, text, text < n);
-            }
-            if (read == 0) {
-                tab.Search({b, held});
+            if (n == 0 || text < n) {
+                tab.Search({b, held + text});
                 return;
             }
             // What was held has no line feed: only the new bytes can end a

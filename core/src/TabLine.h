@@ -12,7 +12,8 @@ struct TabFields {
 };
 
 // The entry the line (without its line feed) holds: false for a "#" line and
-// for a line without two fields or without a first.
+// for a line without two fields or without a first. A field's text ends at
+// a zero byte.
 bool ReadTabLine(std::string_view line, TabFields& fields);
 
 } // namespace glossik::detail

@@ -25,11 +25,14 @@ bool ReadTabLine(std::string_view line, TabFields& out)
             break;
         from = tab + 1;
     }
-    out.first = Trimmed(fields[0]);
+    // A zero byte ends a field's text, as in the term file: what follows it
+    // (such as the rest of a hole in a sparse file) is no text.
+    auto text = [](std::string_view field) { return Trimmed(field.substr(0, field.find('\0'))); };
+    out.first = text(fields[0]);
     if (count < 2 || out.first.empty())
         return false;
-    out.second = Trimmed(fields[1]);
-    out.comment = count > 2 ? Trimmed(fields[2]) : std::string_view();
+    out.second = text(fields[1]);
+    out.comment = count > 2 ? text(fields[2]) : std::string_view();
     return true;
 }
 

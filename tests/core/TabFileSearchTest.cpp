@@ -189,6 +189,10 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
         {"a line longer than two pieces",
          Lines(true, 300 * 1024) + longLine + Lines(true, 10 * 1024)},
         {"no line feed at the end", Lines(false, 1000) + "last\tab"},
+        {"a Ctrl-Z in a later piece ends the text",
+         Lines(true, 300 * 1024) + "ab\x1A\tafter\n" + Lines(false, 1000)},
+        {"a zero byte ends a field's text",
+         std::string("ab\0cd\tx ab\n0 abcdefgh\tz\0ab\tab\0\n", 30) + Lines(false, 1000)},
         {"nothing but comments", "# a\tb\n# ab\n"},
         {"empty", ""},
         // The first bytes guess the encoding; the verdict comes later.

@@ -91,13 +91,16 @@ rm -f open.csv
 # A tab-separated line of 10,000 columns.
 { printf 'wide\tone\tnote'; i=0; while [ $i -lt 10000 ]; do printf '\tx'; i=$((i + 1)); done; printf '\n'; } >wide.tsv
 check ten-thousand-columns 0 "$(printf 'wide\tone\tnote')" "$bin" --file wide.tsv wide
-# A hole in a sparse tab-separated file reads as the zeros it stands for:
-# the hit is the line's bytes, as many as a pipe gives.
+# A zero byte ends a tab-separated field's text, as it ends a term file's: a
+# hole in a sparse file (handed on as one zero byte, whatever its length)
+# shows as a pipe shows it.
 printf 'abc' >hole.tsv
 dd if=/dev/null of=hole.tsv bs=1 seek=1048576 2>/dev/null
 printf 'def\tx\n' >>hole.tsv
-check sparse-field-bytes 0 "$(wc -c <hole.tsv)" sh -c '"$1" --file hole.tsv abc | wc -c' sh "$bin"
-check sparse-field-bytes-stdin 0 "$(wc -c <hole.tsv)" sh -c '"$1" --format tab --file - abc <hole.tsv | wc -c' sh "$bin"
+check sparse-field-bytes 0 "$(printf 'abc\tx')" "$bin" --file hole.tsv abc
+check sparse-field-bytes-stdin 0 "$(printf 'abc\tx')" sh -c '"$1" --format tab --file - abc <hole.tsv' sh "$bin"
+check sparse-field-bytes-pipe 0 "$(printf 'abc\tx')" sh -c 'cat hole.tsv | "$1" --format tab --file - abc' sh "$bin"
+check zero-ends-field 1 "" "$bin" --file hole.tsv def
 rm -f hole.tsv
 # Ctrl-Z ends a tab-separated or CSV glossary's text as it ends a term file's:
 # what follows is not searched, so no line after it is shown in an encoding
