@@ -34,15 +34,14 @@ QString Simplified(const QString& text)
 
 class Reader {
 public:
-    Reader(const TbxLanguages& languages, EntryTable& table)
+    Reader(const TbxLanguages& languages, EntrySink& sink)
         : first_(QString::fromStdString(languages.first)),
-          second_(QString::fromStdString(languages.second)), table_(table)
+          second_(QString::fromStdString(languages.second)), sink_(sink)
     {
     }
 
     LoadStatus Read(QIODevice& device, std::string& error)
     {
-        table_.Clear(TextEncoding::Utf8);
         QXmlStreamReader xml(&device);
         xml.setNamespaceProcessing(true);
         xml.setEntityExpansionLimit(kEntityExpansionLimit);
@@ -141,12 +140,12 @@ private:
             const std::string first = a.text.toStdString();
             for (const Term& b : terms_)
                 if (SameLanguage(second_, b.language))
-                    table_.Add(first, b.text.toStdString(), comment);
+                    sink_.Add(first, b.text.toStdString(), comment);
         }
     }
 
     QString first_, second_;
-    EntryTable& table_;
+    EntrySink& sink_;
     bool inConcept_ = false;
     QString language_;
     std::vector<Term> terms_;
@@ -166,7 +165,7 @@ bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages)
     return true;
 }
 
-LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, EntryTable& table,
+LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
                        std::string& error)
 {
     QFile file(QFile::decodeName(name.c_str()));
@@ -174,19 +173,20 @@ LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, E
     if (name.empty() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
         if (errno == 0)
             errno = ENOENT;
-        table.Clear(TextEncoding::Utf8);
         return LoadStatus::CannotOpen;
     }
-    return Reader(languages, table).Read(file, error);
+    // QXmlStreamReader pulls the file through in small reads as it parses.
+    return Reader(languages, sink).Read(file, error);
 }
 
-LoadStatus ParseTbxBytes(const std::string& bytes, const TbxLanguages& languages, EntryTable& table,
-                         std::string& error)
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+                        std::string& error)
 {
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Read where they lie, not copied.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return Reader(languages, table).Read(buffer, error);
+    return Reader(languages, sink).Read(buffer, error);
 }
 
 } // namespace glossik::formats

@@ -20,8 +20,9 @@ std::vector<std::string> Entries(const std::string& xml, const TbxLanguages& lan
                                  LoadStatus expected = LoadStatus::Loaded)
 {
     EntryTable table;
+    table.Clear(TextEncoding::Utf8);
     std::string error;
-    EXPECT_EQ(ParseTbxBytes(xml, languages, table, error), expected) << error;
+    EXPECT_EQ(ReadTbxBytes(xml, languages, table, error), expected) << error;
     std::vector<std::string> out;
     for (std::size_t i = 0; i < table.Size(); ++i) {
         std::string line = std::string(table.First(i)) + "|" + std::string(table.Second(i));
@@ -142,7 +143,7 @@ TEST(Tbx, BillionLaughsStopsWithAnError)
            "</termEntry></body></text></martif>";
     EntryTable table;
     std::string error;
-    EXPECT_EQ(ParseTbxBytes(xml, {}, table, error), LoadStatus::ReadError);
+    EXPECT_EQ(ReadTbxBytes(xml, {}, table, error), LoadStatus::ReadError);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(table.Size(), 0u);
 }
@@ -157,7 +158,7 @@ TEST(Tbx, AFileThatIsNotThere)
 {
     EntryTable table;
     std::string error;
-    EXPECT_EQ(LoadTbxFile("/nonexistent/g.tbx", {}, table, error), LoadStatus::CannotOpen);
+    EXPECT_EQ(ReadTbxFile("/nonexistent/g.tbx", {}, table, error), LoadStatus::CannotOpen);
 }
 
 } // namespace
