@@ -169,12 +169,17 @@ LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, E
                        std::string& error)
 {
     QFile file(QFile::decodeName(name.c_str()));
-    // Only a regular file: a FIFO or device could hold the reader forever.
-    if (name.empty() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
-        if (errno == 0)
-            errno = ENOENT;
+    const QFileInfo info(file);
+    // Only a regular file: a FIFO or device could hold the reader forever,
+    // and each pass of a search reads the file again.
+    if (name.empty() || !info.isFile()) {
+        errno = info.isDir() ? EISDIR : info.exists() ? EINVAL : ENOENT;
         return LoadStatus::CannotOpen;
     }
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadStatus::CannotOpen; // errno as open left it
+
     // QXmlStreamReader pulls the file through in small reads as it parses.
     return Reader(languages, sink).Read(file, error);
 }
