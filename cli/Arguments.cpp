@@ -67,7 +67,7 @@ const char kHelp[] =
     "TBX is read concept by concept, in memory bounded by a concept, and\n"
     "again for each of the fallback's shorter texts; from standard input it is\n"
     "held whole. TBX is read by the glossik-tbx module, which is loaded (with\n"
-    "Qt) from ../lib/glossik beside the program only when a TBX file is\n"
+    "Qt) from ../libexec/glossik beside the program only when a TBX file is\n"
     "searched; without it, a TBX file is reported as one this build cannot\n"
     "read, naming the path tried. A file that cannot be read is reported\n"
     "and the others are still searched.\n"

@@ -10,7 +10,7 @@
 namespace glossik::cli {
 
 // Where the companion looks for the module: beside the program's own
-// folder, as installed (bin/../lib/glossik) and in the build tree.
+// folder, as installed (bin/../libexec/glossik) and in the build tree.
 std::string TbxModulePath();
 
 // Searches a TBX glossary as it is read, a concept at a time; the fallback

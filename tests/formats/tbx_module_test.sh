@@ -4,9 +4,11 @@
 # alone; hostile TBX files end in an error, not a hang or a leak; a large
 # TBX file is searched in bounded memory.
 #
-# Usage: tbx_module_test.sh GLOSSIK-SEARCH
+# Usage: tbx_module_test.sh GLOSSIK-SEARCH MODULE RELATIVE-FOLDER
+# (the module's folder as the companion looks for it from its own)
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+module_built=$2 module_folder=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -84,28 +86,34 @@ else
     pass
 fi
 
-# The program alone, without its lib/glossik: a TBX file is an error that
-# names the path tried; the other files are searched as ever.
+# The program alone, without its module: a TBX file is an error that names
+# the path tried; the other files are searched as ever.
+if [ "$(cd "$(dirname "$bin")/$module_folder" && pwd)" = "$(cd "$(dirname "$module_built")" && pwd)" ]; then
+    pass
+else
+    fail "the module is built in $(dirname "$module_built"), not $module_folder beside the companion"
+fi
 mkdir -p alone/bin
 cp "$bin" alone/bin/glossik-search
 alone=$dir/alone/bin/glossik-search
-module=$dir/alone/lib/glossik/glossik-tbx.so
+module=$(mkdir -p "alone/bin/$module_folder" && cd "alone/bin/$module_folder" && pwd)/$(basename "$module_built")
+rmdir "alone/bin/$module_folder"
 check missing-module 2 "$(printf 'file\tファイル2')" "$alone" --file w.txt --file g.tbx file
 check_err missing-module-message "cannot read term file 'g.tbx': this build cannot read TBX: cannot load $module: "
 check missing-module-first 2 "$(printf 'file\tファイル2')" "$alone" --file g.tbx --file w.txt file
 check missing-module-plain 0 "$(printf 'file\tファイル2')" "$alone" --file w.txt file
 check missing-module-csv 0 "$(printf 'file\tファイル3')" sh -c "printf 'file,ファイル3\n' >g.csv; \"$alone\" --file g.csv file"
 # Not a library at all, and a library without the module's functions.
-mkdir -p alone/lib/glossik
+mkdir -p "$(dirname "$module")"
 printf 'not a library\n' >"$module"
 check broken-module 2 "$(printf 'file\tファイル2')" "$alone" --file w.txt --file g.tbx file
 check_err broken-module-message "this build cannot read TBX: cannot load $module: "
-other=$(ldd "$(dirname "$bin")/../lib/glossik/glossik-tbx.so" | awk '/libz\.so/ { print $3 }')
+other=$(ldd "$module_built" | awk '/libz\.so/ { print $3 }')
 if [ -n "$other" ] && cp "$other" "$module"; then
     check foreign-module 2 "" "$alone" --file g.tbx file
     check_err foreign-module-message "glossik_tbx_interface"
 fi
-rm -rf alone/lib
+rm -f "$module"
 
 # Hostile files: nested entities (a billion laughs) stop with an error and
 # no hit; no DTD or external entity is loaded; a cut file keeps the hits
