@@ -19,7 +19,8 @@ struct TbxModule {
     std::string problem; // why it could not be loaded
 };
 
-// folder with relative ("../lib/...") put after it, the ".." taken away.
+// folder with relative ("../libexec/...") put after it, the ".." taken away,
+// in the folder's own separators (backslashes on Windows).
 std::string Beside(std::string folder, std::string_view relative)
 {
     while (relative.starts_with("../")) {
@@ -29,7 +30,14 @@ std::string Beside(std::string folder, std::string_view relative)
         folder.resize(slash);
         relative.remove_prefix(3);
     }
-    return folder + "/" + std::string(relative);
+    const bool backslashes =
+        folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+    std::string path = folder + (backslashes ? '\\' : '/') + std::string(relative);
+    if (backslashes)
+        for (std::size_t i = folder.size(); i < path.size(); ++i)
+            if (path[i] == '/')
+                path[i] = '\\';
+    return path;
 }
 
 TbxModule Load()
