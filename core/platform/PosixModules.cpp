@@ -20,9 +20,10 @@ std::string ProgramFolder()
 
 void* LoadModule(const std::string& path, std::string& problem)
 {
-    // Bound at once, so that a missing symbol shows here and not mid-search;
-    // local, so that its names never meet the program's.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound as called: binding all of a large library's dependencies (Qt
+    // and ICU) at once would cost more than the read of a small glossary.
+    // Local, so that its names never meet the program's.
+    void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module) {
         const char* error = ::dlerror();
         problem = error ? error : "cannot load " + path;
