@@ -8,7 +8,7 @@
 # (the module's folder as the companion looks for it from its own)
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-module_built=$2 module_folder=$3
+module_built=$(cd "$(dirname "$2")" && pwd)/$(basename "$2") module_folder=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -179,6 +179,12 @@ else
     fail "peak memory: ${big:-?} KiB for $(wc -c <big.tbx) bytes of TBX, ${small:-?} KiB for a small file"
 fi
 check big-hit 0 "$(printf 'term159999 word\t用語159999番\tdefinition 159999 of a made up term')" "$bin" --file big.tbx term159999
+# Output lost in the middle of a TBX file: the failure is thrown on the
+# companion's side of the callback, carried past the module and reported.
+if [ -w /dev/full ]; then
+    check output-lost 2 "" sh -c "\"$bin\" --file big.tbx term >/dev/full"
+    check_err output-lost-message "cannot write the results"
+fi
 
 echo "tbx module: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
