@@ -2,13 +2,10 @@
 
 #include "ExitStatus.h"
 #include "Output.h"
+#include "TbxGlossary.h"
 #include "TerminalText.h"
 
 #include "glossik/Glossary.h"
-
-#ifdef GLOSSIK_WITH_TBX
-#include "TbxReader.h"
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -103,32 +100,6 @@ GlossaryFormat FormatFor(const Options& options, const std::string& file)
     return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
 }
 
-// Loads a TBX glossary into table.
-LoadStatus LoadEntries(const Options& options, const std::string& file, EntryTable& table,
-                       std::string& reason)
-{
-#ifdef GLOSSIK_WITH_TBX
-    formats::TbxLanguages languages;
-    if (!options.languages.empty())
-        formats::ParseTbxLanguages(options.languages, languages);
-    if (IsStandardInput(file)) {
-        std::string bytes;
-        char block[1 << 16];
-        std::size_t got;
-        while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
-            bytes.append(block, got);
-        return formats::ParseTbxBytes(bytes, languages, table, reason);
-    }
-    return formats::LoadTbxFile(file, languages, table, reason);
-#else
-    (void)options;
-    (void)file;
-    table.Clear(TextEncoding::Utf8);
-    reason = "this build reads no TBX (it was built without Qt)";
-    return LoadStatus::ReadError;
-#endif
-}
-
 } // namespace
 
 int RunSearch(const Options& options)
@@ -197,7 +168,11 @@ int RunSearch(const Options& options)
     const auto detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
     TypedText typed{terminal ? &*terminal : nullptr, options.text};
     const SearchTextHook textFor = options.raw ? SearchTextHook{} : Utf8TextFor(typed);
-    EntryTable table;
+    const EntryHitReceiver withComment = [&](int64_t row, std::string_view left,
+                                             std::string_view right, std::string_view note) {
+        comment = note;
+        receive(row, left, right);
+    };
     struct Failure {
         LoadStatus status;
         int error;
@@ -220,12 +195,6 @@ int RunSearch(const Options& options)
                     ? SearchTermFile(stdin, state, receive, detail, options.fileEncoding, textFor)
                     : SearchTermFile(file, state, receive, detail, options.fileEncoding, textFor);
         } else if (format != GlossaryFormat::Tbx) {
-            const EntryHitReceiver withComment = [&](int64_t row, std::string_view left,
-                                                     std::string_view right,
-                                                     std::string_view note) {
-                comment = note;
-                receive(row, left, right);
-            };
             status = IsStandardInput(file)
                          ? SearchGlossaryFile(stdin, format, state, withComment, textFor,
                                               options.fileEncoding)
@@ -233,20 +202,8 @@ int RunSearch(const Options& options)
                                               options.fileEncoding, false);
             comment = {};
         } else {
-            status = LoadEntries(options, file, table, reason);
-            const int loadError = errno;
-            if (status != LoadStatus::CannotOpen) {
-                const LoadStatus searched = SearchEntries(
-                    table, state,
-                    [&](int64_t row, std::string_view left, std::string_view right) {
-                        comment = table.CommentOf(left);
-                        receive(row, left, right);
-                    },
-                    textFor);
-                if (status == LoadStatus::Loaded)
-                    status = searched;
-            }
-            errno = loadError;
+            status = SearchTbxGlossary(file, IsStandardInput(file), options.languages, state,
+                                       withComment, textFor, reason);
             comment = {};
         }
         if (status != LoadStatus::Loaded)

@@ -25,7 +25,6 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
 {
     std::vector<GlossaryOutcome> outcomes;
     int64_t total = 0;
-    EntryTable table;
     for (const GlossaryRef& glossary : glossaries) {
         // A given-up search starts no further glossary.
         if (state.Cancel && state.Cancel->load(std::memory_order_relaxed))
@@ -55,17 +54,18 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
                 [&](int64_t row, std::string_view left, std::string_view right,
                     std::string_view comment) { hit(total + row, left, right, comment); };
             if (format == GlossaryFormat::Tbx) {
+                // Streamed: each pass of the search reads the file again,
+                // a concept at a time.
                 std::string reason;
-                outcome.status = LoadTbxFile(path, {}, table, reason, state.Cancel);
+                outcome.status = SearchEntryStream(
+                    TextEncoding::Utf8,
+                    [&](EntrySink& sink) {
+                        reason.clear();
+                        return ReadTbxFile(path, {}, sink, reason);
+                    },
+                    state, entryHit, textFor);
                 outcome.reason = QString::fromStdString(reason);
-                if (outcome.status == LoadStatus::Loaded)
-                    outcome.status = SearchEntries(
-                        table, state,
-                        [&](int64_t row, std::string_view left, std::string_view right) {
-                            hit(total + row, left, right, table.CommentOf(left));
-                        },
-                        textFor);
-                outcome.encoding = table.Encoding();
+                outcome.encoding = TextEncoding::Utf8;
             } else {
                 outcome.status = SearchGlossaryFile(path, format, state, entryHit, textFor);
                 outcome.encoding = state.Encoding;

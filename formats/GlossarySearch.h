@@ -1,8 +1,9 @@
 #pragma once
 // One search over the window's glossaries, in the order they were picked:
 // each is found by the folder rule (GlossaryPlace), read in its form (the
-// term file streamed by its TermTable as before, the other forms into an
-// EntryTable) and searched from the typed text on its own; the hits run on
+// term file streamed by its TermTable as before, tab-separated and CSV files
+// by SearchGlossaryFile, TBX a concept at a time through SearchEntryStream)
+// and searched from the typed text on its own; the hits run on
 // from one glossary's to the next's. Qt Core only, no widgets.
 
 #include "glossik/Glossary.h"

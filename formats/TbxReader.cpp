@@ -34,21 +34,20 @@ QString Simplified(const QString& text)
 
 class Reader {
 public:
-    Reader(const TbxLanguages& languages, EntryTable& table,
-           const std::atomic<bool>* cancel = nullptr)
+    Reader(const TbxLanguages& languages, EntrySink& sink)
         : first_(QString::fromStdString(languages.first)),
-          second_(QString::fromStdString(languages.second)), table_(table), cancel_(cancel)
+          second_(QString::fromStdString(languages.second)), sink_(sink)
     {
     }
 
     LoadStatus Read(QIODevice& device, std::string& error)
     {
-        table_.Clear(TextEncoding::Utf8);
         QXmlStreamReader xml(&device);
         xml.setNamespaceProcessing(true);
         xml.setEntityExpansionLimit(kEntityExpansionLimit);
         while (!xml.atEnd()) {
-            if (cancel_ && cancel_->load(std::memory_order_relaxed)) {
+            // A search given up wants no more: the sink says so.
+            if (sink_.Stopped()) {
                 errno = ECANCELED;
                 return LoadStatus::ReadError;
             }
@@ -146,13 +145,12 @@ private:
             const std::string first = a.text.toStdString();
             for (const Term& b : terms_)
                 if (SameLanguage(second_, b.language))
-                    table_.Add(first, b.text.toStdString(), comment);
+                    sink_.Add(first, b.text.toStdString(), comment);
         }
     }
 
     QString first_, second_;
-    EntryTable& table_;
-    const std::atomic<bool>* cancel_;
+    EntrySink& sink_;
     bool inConcept_ = false;
     QString language_;
     std::vector<Term> terms_;
@@ -172,27 +170,33 @@ bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages)
     return true;
 }
 
-LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, EntryTable& table,
-                       std::string& error, const std::atomic<bool>* cancel)
+LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
+                       std::string& error)
 {
     QFile file(QFile::decodeName(name.c_str()));
-    // Only a regular file: a FIFO or device could hold the reader forever.
-    if (name.empty() || !QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly)) {
-        if (errno == 0)
-            errno = ENOENT;
-        table.Clear(TextEncoding::Utf8);
+    const QFileInfo info(file);
+    // Only a regular file: a FIFO or device could hold the reader forever,
+    // and each pass of a search reads the file again.
+    if (name.empty() || !info.isFile()) {
+        errno = info.isDir() ? EISDIR : info.exists() ? EINVAL : ENOENT;
         return LoadStatus::CannotOpen;
     }
-    return Reader(languages, table, cancel).Read(file, error);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadStatus::CannotOpen; // errno as open left it
+
+    // QXmlStreamReader pulls the file through in small reads as it parses.
+    return Reader(languages, sink).Read(file, error);
 }
 
-LoadStatus ParseTbxBytes(const std::string& bytes, const TbxLanguages& languages, EntryTable& table,
-                         std::string& error)
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+                        std::string& error)
 {
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Read where they lie, not copied.
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
-    return Reader(languages, table).Read(buffer, error);
+    return Reader(languages, sink).Read(buffer, error);
 }
 
 } // namespace glossik::formats

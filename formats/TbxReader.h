@@ -5,8 +5,8 @@
 
 #include "glossik/Glossary.h"
 
-#include <atomic>
 #include <string>
+#include <string_view>
 
 namespace glossik::formats {
 
@@ -20,17 +20,19 @@ struct TbxLanguages {
 // "ja,en" into a pair; false when it is not two names split by a comma.
 bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages);
 
-// Reads the file into table as UTF-8, a concept at a time: each concept
-// (termEntry, conceptEntry) gives an entry for every term in the first
-// language paired with every term in the second; its definitions and notes
-// make the comment. No DTD and no external entity is ever loaded, and the
-// expansion of internal entities is bounded. CannotOpen with errno set, or
-// ReadError with what is wrong in error (the entries before it are kept).
-// A raised cancel flag ends the read with ReadError and ECANCELED.
-LoadStatus LoadTbxFile(const std::string& name, const TbxLanguages& languages, EntryTable& table,
-                       std::string& error, const std::atomic<bool>* cancel = nullptr);
-// The same on text in memory, for tests.
-LoadStatus ParseTbxBytes(const std::string& bytes, const TbxLanguages& languages, EntryTable& table,
-                         std::string& error);
+// Reads the file a piece at a time and hands its entries to sink in UTF-8,
+// a concept at a time: each concept (termEntry, conceptEntry) gives an
+// entry for every term in the first language paired with every term in the
+// second; its definitions and notes make the comment. Only one concept is
+// held, so memory is bounded by the largest concept, not by the file. No
+// DTD and no external entity is ever loaded, and the expansion of internal
+// entities is bounded. CannotOpen with errno set, or ReadError with what is
+// wrong in error (the entries before it were handed on); ReadError with
+// ECANCELED once the sink has Stopped.
+LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
+                       std::string& error);
+// The same on text in memory (standard input, tests).
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+                        std::string& error);
 
 } // namespace glossik::formats

@@ -22,8 +22,9 @@ std::vector<std::string> Entries(const std::string& xml, const TbxLanguages& lan
                                  LoadStatus expected = LoadStatus::Loaded)
 {
     EntryTable table;
+    table.Clear(TextEncoding::Utf8);
     std::string error;
-    EXPECT_EQ(ParseTbxBytes(xml, languages, table, error), expected) << error;
+    EXPECT_EQ(ReadTbxBytes(xml, languages, table, error), expected) << error;
     std::vector<std::string> out;
     for (std::size_t i = 0; i < table.Size(); ++i) {
         std::string line = std::string(table.First(i)) + "|" + std::string(table.Second(i));
@@ -144,7 +145,7 @@ TEST(Tbx, BillionLaughsStopsWithAnError)
            "</termEntry></body></text></martif>";
     EntryTable table;
     std::string error;
-    EXPECT_EQ(ParseTbxBytes(xml, {}, table, error), LoadStatus::ReadError);
+    EXPECT_EQ(ReadTbxBytes(xml, {}, table, error), LoadStatus::ReadError);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(table.Size(), 0u);
 }
@@ -159,12 +160,12 @@ TEST(Tbx, AFileThatIsNotThere)
 {
     EntryTable table;
     std::string error;
-    EXPECT_EQ(LoadTbxFile("/nonexistent/g.tbx", {}, table, error), LoadStatus::CannotOpen);
+    EXPECT_EQ(ReadTbxFile("/nonexistent/g.tbx", {}, table, error), LoadStatus::CannotOpen);
 }
 
-// A given-up search stops the reader between two tokens: a raised flag
-// reads nothing of the file; a lowered one reads it whole.
-TEST(Tbx, CancelFlagStopsTheRead)
+// A given-up search stops the reader between two tokens: a sink that has
+// Stopped gets nothing more; one that never stops gets every entry.
+TEST(Tbx, AStoppedSinkStopsTheRead)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -175,19 +176,30 @@ TEST(Tbx, CancelFlagStopsTheRead)
         file.write(kVersion2.data(), static_cast<qint64>(kVersion2.size()));
     }
     const std::string name = QFile::encodeName(path).toStdString();
-    for (const bool raised : {true, false}) {
-        const std::atomic<bool> cancel{raised};
-        EntryTable table;
+    class CountingSink final : public EntrySink {
+    public:
+        explicit CountingSink(std::size_t stopAfter) : stopAfter_(stopAfter) {}
+        void Add(std::string_view, std::string_view, std::string_view) override { ++added; }
+        bool Stopped() const override { return added >= stopAfter_; }
+        std::size_t added = 0;
+
+    private:
+        std::size_t stopAfter_;
+    };
+    const std::size_t all = Entries(kVersion2).size();
+    ASSERT_GT(all, 1u);
+    for (const std::size_t stopAfter : {std::size_t{0}, std::size_t{1}, all + 1}) {
+        CountingSink sink(stopAfter);
         std::string error;
         errno = 0;
-        const LoadStatus status = LoadTbxFile(name, {}, table, error, &cancel);
-        if (raised) {
-            EXPECT_EQ(status, LoadStatus::ReadError);
-            EXPECT_EQ(errno, ECANCELED);
-            EXPECT_EQ(table.Size(), 0u);
+        const LoadStatus status = ReadTbxFile(name, {}, sink, error);
+        if (stopAfter <= all) {
+            EXPECT_EQ(status, LoadStatus::ReadError) << stopAfter;
+            EXPECT_EQ(errno, ECANCELED) << stopAfter;
+            EXPECT_LT(sink.added, all) << stopAfter;
         } else {
             EXPECT_EQ(status, LoadStatus::Loaded) << error;
-            EXPECT_EQ(table.Size(), Entries(kVersion2).size());
+            EXPECT_EQ(sink.added, all);
         }
     }
 }

@@ -107,5 +107,12 @@ if command -v script >/dev/null 2>&1; then
     expect "console: not the pipe's bytes" sh -c '! cmp -s console.out nihon.want'
 fi
 
+# No Qt here, so no TBX module: a TBX file is reported with the DLL's path,
+# in Windows' separators, and the term file beside it is still searched.
+printf '<?xml version="1.0"?><martif xml:lang="en"><text><body></body></text></martif>' >g.tbx
+check "TBX without the module" 2 a.want "$wine" "$exe" --raw --file word.txt --file g.tbx a
+expect "TBX without the module: the message" \
+    grep -q "cannot read term file 'g.tbx': this build cannot read TBX: cannot load .*\\\\libexec\\\\glossik\\\\glossik-tbx.dll" "$dir/err"
+
 echo "windows_cases: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

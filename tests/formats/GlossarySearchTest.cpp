@@ -1,0 +1,151 @@
+// The window's search over several glossaries with a TBX file among them:
+// the TBX file is streamed, so its hits must cross the batches it is
+// searched in with their rows and comments intact, and the fallback's
+// shorter texts must read it again.
+
+#include "GlossarySearch.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace glossik::formats {
+namespace {
+
+struct Hit {
+    int64_t row;
+    std::string line;
+};
+
+class GlossarySearchTest : public ::testing::Test {
+protected:
+    void Write(const QString& name, const std::string& bytes)
+    {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    std::vector<Hit> Search(const std::vector<QString>& names, const std::string& text,
+                            bool prefix = false)
+    {
+        std::vector<GlossaryRef> glossaries;
+        for (const QString& name : names)
+            glossaries.push_back({dir_.filePath(name), QString()});
+        SearchState state;
+        state.PrefixMode = prefix ? 1 : 0;
+        // Texts in ASCII read the same in either encoding.
+        SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
+                                   s.SearchText = *static_cast<const std::string*>(context);
+                               },
+                               const_cast<std::string*>(&text)};
+        std::vector<Hit> hits;
+        outcomes_ = SearchGlossaries(glossaries, terms_, state, textFor,
+                                     [&](int64_t row, std::string_view first,
+                                         std::string_view second, std::string_view comment) {
+                                         std::string line =
+                                             std::string(first) + "|" + std::string(second);
+                                         if (!comment.empty())
+                                             line += "|" + std::string(comment);
+                                         hits.push_back({row, line});
+                                     });
+        EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
+        return hits;
+    }
+
+    static std::string Concept(const std::string& en, const std::string& ja,
+                               const std::string& definition = {})
+    {
+        std::string xml = "<termEntry>";
+        if (!definition.empty())
+            xml += "<descrip type=\"definition\">" + definition + "</descrip>";
+        return xml + "<langSet xml:lang=\"en\"><tig><term>" + en +
+               "</term></tig></langSet><langSet xml:lang=\"ja\"><tig><term>" + ja +
+               "</term></tig></langSet></termEntry>\n";
+    }
+    static std::string Document(const std::string& concepts)
+    {
+        return "<?xml version=\"1.0\"?><martif xml:lang=\"en\"><text><body>\n" + concepts +
+               "</body></text></martif>\n";
+    }
+
+    QTemporaryDir dir_;
+    TermTable terms_;
+    std::vector<GlossaryOutcome> outcomes_;
+};
+
+TEST_F(GlossarySearchTest, TbxHitsFollowTheTermFileWithTheirComments)
+{
+    Write("word.txt", "file fairu\r\n");
+    Write("g.tbx", Document(Concept("file", "ファイル", "stored data") + Concept("fold", "折る")));
+    const std::vector<Hit> hits = Search({"word.txt", "g.tbx"}, "f");
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[0].row, 0);
+    EXPECT_EQ(hits[1].row, 1);
+    EXPECT_EQ(hits[1].line, "file|ファイル|stored data");
+    EXPECT_EQ(hits[2].row, 2);
+    EXPECT_EQ(hits[2].line, "fold|折る");
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(outcomes_[1].status, LoadStatus::Loaded);
+    EXPECT_EQ(outcomes_[1].encoding, TextEncoding::Utf8);
+    EXPECT_EQ(outcomes_[1].firstRow, 1);
+    EXPECT_EQ(outcomes_[1].hits, 2);
+}
+
+TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)
+{
+    Write("g.tbx", Document(Concept("folder", "フォルダー")));
+    // "folderXYZ" finds nothing; its first 6 bytes, read on a second pass,
+    // find the entry.
+    const std::vector<Hit> hits = Search({"g.tbx"}, "folderXYZ");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].line, "folder|フォルダー");
+}
+
+TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
+{
+    // About 1.6 MB of fields: several batches of the streamed search.
+    constexpr int kConcepts = 20000;
+    std::string concepts;
+    for (int i = 0; i < kConcepts; ++i)
+        concepts += Concept("term" + std::to_string(i) + " with some words to fill the batch",
+                            "用語" + std::to_string(i) + "番目の訳語と説明のための文",
+                            i % 1000 == 7 ? "note " + std::to_string(i) : std::string());
+    Write("big.tbx", Document(concepts));
+    const std::vector<Hit> all = Search({"big.tbx"}, "term", true);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(kConcepts));
+    for (std::size_t i = 0; i < all.size(); i += 997)
+        EXPECT_EQ(all[i].row, static_cast<int64_t>(i));
+    EXPECT_EQ(all[19007].line, "term19007 with some words to fill the batch|"
+                               "用語19007番目の訳語と説明のための文|note 19007");
+    EXPECT_EQ(all[19008].line, "term19008 with some words to fill the batch|"
+                               "用語19008番目の訳語と説明のための文");
+    const std::vector<Hit> some = Search({"big.tbx"}, "note 3900", false);
+    EXPECT_TRUE(some.empty()); // comments are shown, not searched
+    const std::vector<Hit> last = Search({"big.tbx"}, "用語19999番");
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].row, 0);
+}
+
+TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)
+{
+    std::string cut = Document(Concept("file", "ファイル") + Concept("fold", "折る"));
+    cut.resize(cut.find("fold"));
+    Write("cut.tbx", cut);
+    Write("word.txt", "fold oru\r\n");
+    const std::vector<Hit> hits = Search({"cut.tbx", "word.txt"}, "fold");
+    ASSERT_EQ(outcomes_.size(), 2u);
+    EXPECT_EQ(outcomes_[0].status, LoadStatus::ReadError);
+    EXPECT_FALSE(outcomes_[0].reason.isEmpty());
+    // The next glossary's hits start where the failed one's would have.
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].row, 0);
+    EXPECT_EQ(hits[0].line, "fold|oru");
+}
+
+} // namespace
+} // namespace glossik::formats
