@@ -21,6 +21,11 @@ namespace glossik::detail {
 std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
                            bool any);
 
+// The first position in [from, end) holding a or b where a field of a
+// tab-separated line may start once trimmed (after a tab, a line feed, or
+// blanks that follow one), or end. Lines start at 0 and after line feeds.
+std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b);
+
 // The first position in [from, end) where a stands with b after it, or end.
 std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b);
 

@@ -65,6 +65,14 @@ public:
         return changes_ ? changes_->Patterns() : ChangePatterns{};
     }
 
+    // Regular search: the text standing at offset at of base makes the entry
+    // a hit.
+    bool HitAt(const char* base, const Entry& e, std::size_t at) const
+    {
+        return !prefix_ &&
+               (Within(base, e.left, e.leftLength, at) || Within(base, e.right, e.rightLength, at));
+    }
+
     // Where in the text the bytes the probe picks out stand.
     std::size_t ProbeAt() const { return pairAt_; }
     // The bytes hold a change of form that bears on a text in the one form:

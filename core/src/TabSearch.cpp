@@ -49,7 +49,7 @@ void TabPass::Search(std::string_view lines)
 void TabPass::FieldStarts(std::size_t begin, std::size_t end, const Probe& probe)
 {
     for (std::size_t from = begin; from < end;) {
-        const std::size_t p = NextFieldStart(d_, from, end, probe.a, probe.b, false);
+        const std::size_t p = NextTabFieldStart(d_, from, end, probe.a, probe.b);
         if (p >= end)
             return;
         from = MatchLine(p, begin, end) + 1;
@@ -94,10 +94,16 @@ std::size_t TabPass::MatchLine(std::size_t p, std::size_t begin, std::size_t end
     if (!ReadTabLine({d_ + lineBegin, lineEnd - lineBegin}, fields))
         return lineEnd;
     one_[0] = EntryOf(fields, d_);
-    pass_.Scan(d_, one_, [&](const Entry&) {
+    auto deliver = [&](const Entry&) {
         if (!Cancelled(state_))
             receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);
-    });
+    };
+    // Most often the text found at p is the hit; otherwise (in a comment,
+    // across a tab, inside a character) the matcher weighs the whole line.
+    if (pass_.HitAt(d_, one_[0], p))
+        deliver(one_[0]);
+    else
+        pass_.Scan(d_, one_, deliver);
     return lineEnd;
 }
 

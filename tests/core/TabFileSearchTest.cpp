@@ -5,6 +5,8 @@
 
 #include "glossik/Glossary.h"
 
+#include "CpuFeatures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -200,8 +202,13 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
          Lines(true, 40 * 1024) + "\x93\xFA\x96\x7B\tlate\n" + Lines(true, 1000)},
         {"ASCII head, UTF-8 far on", std::string(40 * 1024, '#') + "\n" + Lines(true, 40 * 1024)},
     };
-    for (const Case& c : cases)
-        ExpectAlike(c.what, c.bytes, kTexts);
+    // Every instruction set the scans may take here.
+    for (const detail::InstructionSet set : detail::InstructionSetsHere()) {
+        detail::UseInstructionSet(set);
+        for (const Case& c : cases)
+            ExpectAlike(c.what, c.bytes, kTexts);
+    }
+    detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
 TEST_F(TabFileSearchTest, HitsPastWhatAGuessMayHoldStartOver)
