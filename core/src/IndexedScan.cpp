@@ -47,9 +47,38 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
     return end;
 }
 
+#if defined(GLOSSIK_X86_KERNELS)
+namespace {
+
+__attribute__((target("avx2"))) std::size_t NextPairAvx2(const char* d, std::size_t p,
+                                                         std::size_t end, char a, char b)
+{
+    const __m256i va = _mm256_set1_epi8(a);
+    const __m256i vb = _mm256_set1_epi8(b);
+    for (; p + 33 <= end; p += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p + 1));
+        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(next, vb))));
+        if (bits != 0)
+            return p + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+    return p;
+}
+
+} // namespace
+#endif
+
 std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b)
 {
     std::size_t p = from;
+#if defined(GLOSSIK_X86_KERNELS)
+    if (IndexKernel() != Kernel::Portable) {
+        p = NextPairAvx2(d, p, end, a, b);
+        if (p + 33 <= end)
+            return p;
+    }
+#endif
 #if defined(__SSE2__)
     if (VectorsAllowed()) {
         const __m128i va = _mm_set1_epi8(a);

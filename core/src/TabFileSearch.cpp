@@ -18,7 +18,7 @@ namespace {
 
 // How much is read at a time: small, since every page of fresh memory costs
 // a fault, and the buffer is read through once.
-constexpr std::size_t kPiece = std::size_t{1} << 18;
+constexpr std::size_t kPiece = std::size_t{1} << 17;
 // Hits kept while the encoding is not known yet; past this the rest of the
 // file is checked before the search starts over.
 constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
