@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cerrno>
@@ -106,8 +107,11 @@ void TFZel::SpeedButton2Click()
         return;
     typeTimer_->stop();
     unit_.SearchText = SearchBytes(typed);
-    // The last search's rows go at once: none of them is an answer to this one.
+    // The last search's rows go at once: none of them is an answer to this one,
+    // and neither is a row's tooltip still on show.
     Sgrid->ClearHits();
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
     // A count on the status line is an older search's: it goes on at once

@@ -5,6 +5,9 @@
 #include "FormLook.h"
 #include "WindowFixture.h"
 
+#include <QTest>
+#include <QToolTip>
+
 #include <utility>
 #include <vector>
 
@@ -73,6 +76,25 @@ TEST_F(GlossariesTest, AShorterTextOnlyWhenNoGlossaryFoundTheWholeOne)
     // Found nowhere whole: each glossary's hits for the same shorter text.
     Search(QStringLiteral("filename"));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("2件検索されました。"));
+}
+
+// A row's tooltip names the glossary of the row it was shown for; the next
+// search's rows may come from another, so it goes with the old rows.
+TEST_F(GlossariesTest, ANewSearchTakesAwayTheTooltipOfAnOldRow)
+{
+    TFZel& form = Open();
+    Pick({other_.filePath("team.tsv"), other_.filePath("client.tbx")});
+    Search(QStringLiteral("file"));
+    ASSERT_EQ(form.RowTip(0), QStringLiteral("team.tsv\nチームの訳"));
+    const QRect row = form.Sgrid->visualRect(form.Sgrid->model()->index(0, 0));
+    QToolTip::showText(form.Sgrid->viewport()->mapToGlobal(row.center()), form.RowTip(0),
+                       form.Sgrid->viewport(), row);
+    ASSERT_TRUE(QToolTip::isVisible());
+    Search(QStringLiteral("file"));
+    // Qt takes a tooltip away after a short fade.
+    for (int i = 0; i < 50 && QToolTip::isVisible(); ++i)
+        QTest::qWait(20);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST_F(GlossariesTest, FoundAfterAStartFromAnotherFolder)
