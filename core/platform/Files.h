@@ -30,6 +30,10 @@ struct FileStatus {
 int OpenForReading(const std::string& name, bool withoutWaiting);
 void EndWaiting(int fd);
 void CloseFile(int fd);
+// A second descriptor of the same open file, which stays open when the
+// first is closed; -1 on failure. Both share where the file stands: read
+// the second only at offsets (ReadAt).
+int Duplicate(int fd);
 
 bool StatusOf(int fd, FileStatus& status);
 bool StatusOfName(const std::string& name, FileStatus& status);

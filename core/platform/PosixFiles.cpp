@@ -103,6 +103,11 @@ std::int64_t ReadAt(int fd, void* dst, std::size_t max, std::int64_t offset)
     return got;
 }
 
+int Duplicate(int fd)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 std::int64_t SeekTo(int fd, std::int64_t offset)
 {
     return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET);

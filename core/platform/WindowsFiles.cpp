@@ -164,6 +164,11 @@ std::int64_t ReadWaiting(int fd, void* dst, std::size_t max)
     return ReadSome(fd, dst, max);
 }
 
+int Duplicate(int fd)
+{
+    return ::_dup(fd);
+}
+
 std::int64_t ReadAt(int fd, void* dst, std::size_t max, std::int64_t offset)
 {
     const HANDLE h = HandleOf(fd);

@@ -30,9 +30,12 @@ namespace {
 // guess was right; if not, nothing is handed on and wrongGuess is set.
 class StreamedSearch {
 public:
+    // placed: the source is the file itself, which can be read again where
+    // a hit was found.
     StreamedSearch(ByteSource& source, SearchState& state, HitReceiver receiver, HitDetail detail,
-                   TextEncoding encoding, EncodingJudge* judge)
+                   TextEncoding encoding, EncodingJudge* judge, bool placed)
         : source_(source), state_(state), receiver_(receiver),
+          placed_(placed && source.Regular() && receiver.TakesPlaces()),
           rowOnly_(detail == HitDetail::RowOnly), encoding_(encoding), judge_(judge),
           // A text with "_" or a blank needs the underscore pass on every
           // second field; any other text finds the same occurrences without
@@ -64,8 +67,9 @@ private:
         PassSink(StreamedSearch& search, const Pass& pass) : search_(search), pass_(pass) {}
         void TakeChunk(const Chunk& chunk, std::int64_t) override
         {
-            search_.Each(pass_, chunk,
-                         [&](std::string_view l, std::string_view r) { search_.Deliver(l, r); });
+            search_.Each(pass_, chunk, [&](std::string_view l, std::string_view r, HitPlace at) {
+                search_.Deliver(l, r, at);
+            });
         }
         bool TakeLongEntry(ByteSource& from, std::int64_t offset, unsigned hits) override
         {
@@ -130,19 +134,22 @@ private:
     LoadStatus RunPrefix(bool& wrongGuess);
     LoadStatus RunRegular(bool& wrongGuess);
 
-    // Calls hit(left, right) for each hit of pass in chunk, its second field
-    // with blanks for underscores.
+    // Calls hit(left, right, place) for each hit of pass in chunk, its
+    // second field with blanks for underscores.
     template <class Hit> void Each(const Pass& pass, const Chunk& chunk, Hit&& hit)
     {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
+            HitPlace at;
+            if (placed_ && !stream_.PlaceOf(left, right + rightLength, at))
+                at = {};
             if (lazyBlanks_)
                 UnderscoresToBlanks(right, rightLength, encoding_);
-            hit(std::string_view(left, leftLength), std::string_view(right, rightLength));
+            hit(std::string_view(left, leftLength), std::string_view(right, rightLength), at);
         });
     }
 
-    void Deliver(std::string_view left, std::string_view right)
+    void Deliver(std::string_view left, std::string_view right, HitPlace at = {})
     {
         // The held hits are lost: a later one alone would look like a whole answer.
         if (heldFailed_)
@@ -166,7 +173,7 @@ private:
         if (rowOnly_)
             receiver_(state_.HitCount++, {}, {});
         else
-            receiver_(state_.HitCount++, left, right);
+            receiver_(state_.HitCount++, left, right, at);
     }
 
     // Hands on what was held once the judge has found the guess right.
@@ -220,6 +227,7 @@ private:
     ByteSource& source_;
     SearchState& state_;
     HitReceiver receiver_;
+    bool placed_;
     bool rowOnly_;
     TextEncoding encoding_;
     EncodingJudge* judge_;
@@ -234,8 +242,9 @@ private:
 
 void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t offset)
 {
-    search_.Each(passes_[0], chunk,
-                 [&](std::string_view l, std::string_view r) { search_.Deliver(l, r); });
+    search_.Each(passes_[0], chunk, [&](std::string_view l, std::string_view r, HitPlace at) {
+        search_.Deliver(l, r, at);
+    });
     for (int k : {1, 2}) {
         if (!Needed(k)) {
             spools[k].Drop();
@@ -250,7 +259,7 @@ void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t of
             if (found)
                 firstFound[k] = offset;
         } else {
-            search_.Each(passes_[k], chunk, [&](std::string_view l, std::string_view r) {
+            search_.Each(passes_[k], chunk, [&](std::string_view l, std::string_view r, HitPlace) {
                 spools[k].Add(l, r, search_.rowOnly_);
             });
         }
@@ -358,8 +367,10 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
     judge.guess = encoding;
     judge.holdHits = !mayRepeat;
     bool wrongGuess = false;
+    // A UTF-16 file is searched in a UTF-8 copy, whose places are not the file's.
+    const bool placed = input.source == &source;
     StreamedSearch guessed(*input.source, state, receiver, detail, encoding,
-                           input.guessed ? &judge : nullptr);
+                           input.guessed ? &judge : nullptr, placed);
     const LoadStatus status = guessed.Run(wrongGuess);
     if (status == LoadStatus::ScratchError && guessed.HeldHitsLost()) {
         // More hits than could be held until the verdict: the rest of the
@@ -382,7 +393,8 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         textFor.call(textFor.context, encoding, state);
     if (!source.Seek(start))
         return LoadStatus::ReadError;
-    return StreamedSearch(source, state, receiver, detail, encoding, nullptr).Run(wrongGuess);
+    return StreamedSearch(source, state, receiver, detail, encoding, nullptr, true)
+        .Run(wrongGuess);
 }
 
 } // namespace detail

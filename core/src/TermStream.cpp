@@ -134,6 +134,7 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
                 return true;
         }
         std::size_t used;
+        chunkSize_ = size;
         if (plain) {
             used = index_.Used();
             if (index_.EntryCount() != 0)
@@ -148,6 +149,25 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         kept = size - used;
         std::memmove(data, data + used, kept);
     }
+    return true;
+}
+
+bool TermStream::PlaceOf(const char* first, const char* textEnd, HitPlace& place) const
+{
+    const char* data = chunk_.data.get();
+    const auto begin = static_cast<std::size_t>(first - data);
+    auto end = static_cast<std::size_t>(textEnd - data);
+    while (end < chunkSize_ && KindOf(data[end]) != ByteKind::Separator)
+        ++end;
+    std::size_t a = 0;
+    while (a + 1 < anchors_.size() && anchors_[a + 1].index <= begin)
+        ++a;
+    const Anchor& at = anchors_[a];
+    if (!at.linear || (a + 1 < anchors_.size() && anchors_[a + 1].index < end) ||
+        end - begin > UINT32_MAX)
+        return false;
+    place.offset = static_cast<std::uint64_t>(at.file + static_cast<std::int64_t>(begin - at.index));
+    place.length = static_cast<std::uint32_t>(end - begin);
     return true;
 }
 

@@ -81,6 +81,13 @@ public:
     void SetJudge(EncodingJudge* judge) { judge_ = judge; }
     bool AtEnd() const { return eof_; }
 
+    // Where an entry of the chunk being handed on lies in the file: from
+    // its first field's first byte (first) to the end of its second field's
+    // text (textEnd) and any bytes the field's text left behind (squeezed
+    // CRs, what follows a zero byte). False when those bytes are not one to
+    // one with the file's (a hole's stand-in, shrunk bytes) or too many.
+    bool PlaceOf(const char* first, const char* textEnd, HitPlace& place) const;
+
     // Streams from offset on, handing each chunk and each long entry that
     // judges finds a hit to sink. False on a read error (errno tells which);
     // the entries before it have been handed on.
@@ -134,6 +141,7 @@ private:
     EncodingJudge* judge_ = nullptr;
     const std::atomic<bool>* cancel_ = nullptr;
     GrowBuffer chunk_;
+    std::size_t chunkSize_ = 0; // of the chunk being handed on
     std::vector<Entry> entries_;
     ChunkIndex index_;
     std::vector<Anchor> anchors_;

@@ -3,6 +3,7 @@
 // reads it, a search streaming it meanwhile as the companion does.
 
 #include "glossik/TermSearch.h"
+#include "glossik/EntryFile.h"
 
 #include "Buffers.h"
 #include "Chunk.h"
@@ -269,6 +270,16 @@ void TermTable::LoadTermBytes(std::string_view bytes, FileEncoding encoding)
     if (!bytes.empty())
         std::memcpy(buffer_->data.get(), bytes.data(), bytes.size());
     Parse(bytes.size(), encoding);
+}
+
+std::shared_ptr<const EntryFile> TermTable::ShareFile() const
+{
+    if (!pending_)
+        return nullptr;
+    detail::FileHandle copy(platform::Duplicate(pending_.get()));
+    if (!copy)
+        return nullptr;
+    return std::make_shared<const EntryFile>(std::move(copy));
 }
 
 LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,

@@ -49,6 +49,8 @@
 
 namespace glossik {
 
+class EntryFile;
+
 namespace detail {
 struct GrowBuffer;
 class ChunkIndex;
@@ -77,27 +79,50 @@ enum class LoadStatus {
     ScratchError,
 };
 
+// Where a streamed search found a hit's entry in its file: the bytes from
+// its first field's first byte to the end of its second, which read again
+// (EntryFile::Read) give the same fields. A length of 0 means no such place:
+// input that cannot be read again (a pipe, a UTF-16 file turned into UTF-8
+// on the way), a table read into memory, or an entry too long to hold.
+struct HitPlace {
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+};
+
 // A non-owning reference to "void(int64_t row, string_view left, string_view
-// right)", cheaper than std::function on the per-hit path.
+// right)", or to the same with a HitPlace after them for a receiver that
+// keeps places rather than fields; cheaper than std::function on the
+// per-hit path.
 class HitReceiver {
 public:
     template <class F,
               class = std::enable_if_t<!std::is_same_v<std::remove_cvref_t<F>, HitReceiver>>>
     HitReceiver(F&& f) // NOLINT(google-explicit-constructor): used like a lambda parameter
         : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-          call_([](void* o, int64_t row, std::string_view l, std::string_view r) {
-              (*static_cast<std::remove_reference_t<F>*>(o))(row, l, r);
+          takesPlaces_(std::is_invocable_v<std::remove_reference_t<F>&, int64_t, std::string_view,
+                                           std::string_view, HitPlace>),
+          call_([](void* o, int64_t row, std::string_view l, std::string_view r, HitPlace at) {
+              auto& take = *static_cast<std::remove_reference_t<F>*>(o);
+              if constexpr (std::is_invocable_v<decltype(take), int64_t, std::string_view,
+                                                std::string_view, HitPlace>)
+                  take(row, l, r, at);
+              else
+                  take(row, l, r);
           })
     {
     }
-    void operator()(int64_t row, std::string_view left, std::string_view right) const
+    void operator()(int64_t row, std::string_view left, std::string_view right,
+                    HitPlace at = {}) const
     {
-        call_(object_, row, left, right);
+        call_(object_, row, left, right, at);
     }
+    // Whether places are wanted: finding them costs a little at every hit.
+    bool TakesPlaces() const { return takesPlaces_; }
 
 private:
     void* object_;
-    void (*call_)(void*, int64_t, std::string_view, std::string_view);
+    bool takesPlaces_;
+    void (*call_)(void*, int64_t, std::string_view, std::string_view, HitPlace);
 };
 
 struct SearchState {
@@ -158,6 +183,11 @@ public:
     void ReleaseLargeBuffers();
     std::string_view LeftFields(int32_t i) const;
     std::string_view RightFields(int32_t i) const;
+    // The file a search of this table streams, shared for reading its hits
+    // back by their places after the table has moved on to another file;
+    // null when the text is in memory (or the file cannot be shared), which
+    // is also when its hits come without places.
+    std::shared_ptr<const EntryFile> ShareFile() const;
 
     struct Entry {
         uint64_t left;

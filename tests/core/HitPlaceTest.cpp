@@ -1,0 +1,170 @@
+// A hit's place, read again from the file the search streamed, must give
+// the fields the search handed on: whatever the entry's bytes hold (CRs in
+// a field, a zero byte, underscores, a lone last field), wherever the
+// stream's chunks are cut, and after the file's name has gone. Input whose
+// bytes are not the file's comes without places.
+
+#include "glossik/EntryFile.h"
+#include "glossik/TermSearch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace glossik {
+namespace {
+
+struct PlacedHit {
+    std::string left, right;
+    HitPlace place;
+};
+
+class HitPlaceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("glossik-place-" + std::to_string(::getpid()) + ".txt"))
+                    .string();
+    }
+    void TearDown() override { std::filesystem::remove(path_); }
+
+    void Write(const std::string& bytes)
+    {
+        std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // The window's road: a table left in its file, searched as it streams.
+    std::vector<PlacedHit> Search(TermTable& table, const std::string& text, bool prefix)
+    {
+        EXPECT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
+        SearchState state;
+        state.SearchText = text;
+        state.PrefixMode = prefix ? 1 : 0;
+        std::vector<PlacedHit> hits;
+        EXPECT_EQ(SearchTerms(table, state,
+                              [&](int64_t, std::string_view l, std::string_view r, HitPlace at) {
+                                  hits.push_back({std::string(l), std::string(r), at});
+                              }),
+                  LoadStatus::Loaded);
+        encoding_ = state.Encoding;
+        return hits;
+    }
+
+    std::string path_;
+    TextEncoding encoding_ = TextEncoding::Cp932;
+};
+
+TEST_F(HitPlaceTest, APlaceReadAgainGivesTheFieldsTheSearchGave)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        bool prefix;
+        std::size_t hits;
+    } cases[] = {
+        {"plain lines", "apple ringo\r\nbanana banana_split\r\ncherry sakuranbo\r\n", "an", false, 2},
+        {"underscores become blanks", "a x_y\nb x_y_z\n", "x y", false, 2},
+        {"a CR inside a field", "ap\rple fruit\r\npear fr\r\rui\rt\r\n", "fruit", false, 2},
+        {"a zero byte cuts a field", std::string("abc de\0fg\nabd de\n", 18), "de", false, 2},
+        {"fields over several lines", "one\n\n  two\tthree\n\nfour", "t", true, 2},
+        {"a lone last field", "x y\nzeta", "zeta", false, 1},
+        {"code page 932", "\x93\xfa\x96\x7b japan\n\x93\xfa\x96\x7b\x8c\xea japanese\n",
+         "\x93\xfa\x96\x7b", true, 2},
+        {"UTF-8", "\xe6\x97\xa5\xe6\x9c\xac japan\n\xe6\x97\xa5 sun_day\n", "\xe6\x97\xa5", true,
+         2},
+        {"the fallback's shorter text", "abcdefXX one\nabcdefYY two\n", "abcdefZZ", false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.bytes);
+        TermTable table;
+        const std::vector<PlacedHit> hits = Search(table, c.text, c.prefix);
+        ASSERT_EQ(hits.size(), c.hits);
+        const std::shared_ptr<const EntryFile> file = table.ShareFile();
+        ASSERT_NE(file, nullptr);
+        for (const PlacedHit& hit : hits) {
+            ASSERT_NE(hit.place.length, 0u) << hit.left;
+            std::string buffer;
+            std::string_view left, right;
+            ASSERT_TRUE(file->Read(hit.place, encoding_, buffer, left, right)) << hit.left;
+            EXPECT_EQ(left, hit.left);
+            EXPECT_EQ(right, hit.right);
+        }
+    }
+}
+
+// Enough entries to cross the stream's chunks many times, some of them
+// with the bytes that make a chunk be parsed rather than indexed.
+TEST_F(HitPlaceTest, PlacesHoldAcrossChunks)
+{
+    std::string bytes;
+    for (int i = 0; i < 40000; ++i) {
+        bytes += "key" + std::to_string(i) + (i % 97 == 0 ? "\r\r" : "") + " value_" +
+                 std::to_string(i * 7) + (i % 13 == 0 ? "\r\n" : "\n");
+    }
+    Write(bytes);
+    for (const bool prefix : {false, true}) {
+        TermTable table;
+        const std::vector<PlacedHit> hits = Search(table, "key1", prefix);
+        ASSERT_GT(hits.size(), 10000u);
+        const auto file = table.ShareFile();
+        std::string buffer;
+        for (const PlacedHit& hit : hits) {
+            std::string_view left, right;
+            ASSERT_TRUE(file->Read(hit.place, encoding_, buffer, left, right)) << hit.left;
+            ASSERT_EQ(left, hit.left);
+            ASSERT_EQ(right, hit.right);
+        }
+    }
+}
+
+TEST_F(HitPlaceTest, TheFileStaysReadableAfterItsNameGoesAndAChangeIsNoticed)
+{
+    Write("alpha one\nbeta two\n");
+    TermTable table;
+    const std::vector<PlacedHit> hits = Search(table, "beta", false);
+    ASSERT_EQ(hits.size(), 1u);
+    const auto file = table.ShareFile();
+    // The table moves on to another file, and the name goes.
+    std::filesystem::remove(path_);
+    Write("other x\n");
+    ASSERT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
+    std::string buffer;
+    std::string_view left, right;
+    ASSERT_TRUE(file->Read(hits[0].place, encoding_, buffer, left, right));
+    EXPECT_EQ(left, "beta");
+    EXPECT_EQ(right, "two");
+
+    // The same file cut short where it stands: the place no longer holds an entry.
+    Write("alpha one\nbeta two\n");
+    TermTable again;
+    const std::vector<PlacedHit> found = Search(again, "beta", false);
+    const auto shared = again.ShareFile();
+    ASSERT_EQ(::truncate(path_.c_str(), 12), 0);
+    EXPECT_FALSE(shared->Read(found[0].place, encoding_, buffer, left, right));
+}
+
+TEST_F(HitPlaceTest, InputThatIsNotTheFilesBytesComesWithoutPlaces)
+{
+    // UTF-16 is searched in a UTF-8 copy.
+    Write(std::string("\xff\xfe" "a\0 \0b\0\n\0", 10));
+    TermTable utf16;
+    const std::vector<PlacedHit> hits = Search(utf16, "a", true);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].place.length, 0u);
+
+    // A table read into memory has no file to read again.
+    TermTable table;
+    table.LoadTermBytes("a b\n");
+    EXPECT_EQ(table.ShareFile(), nullptr);
+}
+
+} // namespace
+} // namespace glossik
