@@ -41,18 +41,21 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
         if (format == GlossaryFormat::Plain) {
             outcome.status = terms.LoadTermFile(path);
             if (outcome.status == LoadStatus::Loaded) {
+                HitOrigin origin{terms.ShareFile(), {}};
                 outcome.status = SearchTerms(
                     terms, state,
-                    [&](int64_t row, std::string_view left, std::string_view right) {
-                        hit(total + row, left, right, {});
+                    [&](int64_t row, std::string_view left, std::string_view right, HitPlace at) {
+                        origin.place = at;
+                        hit(total + row, left, right, {}, origin);
                     },
                     textFor);
                 outcome.encoding = terms.Encoding();
             }
         } else {
+            const HitOrigin none;
             const EntryHitReceiver entryHit =
                 [&](int64_t row, std::string_view left, std::string_view right,
-                    std::string_view comment) { hit(total + row, left, right, comment); };
+                    std::string_view comment) { hit(total + row, left, right, comment, none); };
             if (format == GlossaryFormat::Tbx) {
                 // Streamed: each pass of the search reads the file again,
                 // a concept at a time.

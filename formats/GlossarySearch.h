@@ -6,12 +6,14 @@
 // and searched from the typed text on its own; the hits run on
 // from one glossary's to the next's. Qt Core only, no widgets.
 
+#include "glossik/EntryFile.h"
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +36,18 @@ struct GlossaryOutcome {
     int64_t hits = 0;
 };
 
+// Where a hit can be read back from instead of being kept: a term file
+// searched where it lies gives its file (shared for as long as anyone
+// holds it) and the hit's place there; file is null, or the place's length
+// 0, for a hit whose fields are all there is.
+struct HitOrigin {
+    std::shared_ptr<const EntryFile> file;
+    HitPlace place;
+};
+
 // row counts over all glossaries; comment is empty for the term file.
 using GlossaryHit = std::function<void(int64_t row, std::string_view first, std::string_view second,
-                                       std::string_view comment)>;
+                                       std::string_view comment, const HitOrigin& origin)>;
 
 // textFor must set state.SearchText from the typed text for the encoding it
 // is given: each glossary starts from it. state.HitCount ends as the total.

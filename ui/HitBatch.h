@@ -1,11 +1,19 @@
 #pragma once
-// Hits as the search thread hands them to the grid: the fields' bytes of a
-// run of hits in one block, and for each hit 16 bytes that place its fields
-// there. The grid keeps the blocks as they come and draws from them.
+// Hits as the search thread hands them to the grid. A hit that can be read
+// back from its glossary's file (a term file searched where it lies) is
+// kept as its place there, 16 bytes; any other keeps its fields' bytes in
+// the batch's block, with 16 bytes that place them there. The grid keeps
+// the blocks as they come and draws from them, or from the file.
 
+#include "glossik/EntryFile.h"
 #include "glossik/MatchRange.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -15,9 +23,25 @@
 namespace glossik::ui {
 
 struct HitRow {
-    std::uint64_t at; // the first field's first byte; the second follows it
+    // Fields kept: where the first field's first byte is among the blocks,
+    // the second following it. Placed (leftLength has kPlaced): the
+    // entry's offset in the file, its length in leftLength's other bits,
+    // and in rightLength the Check of the fields as they were found.
+    std::uint64_t at;
     std::uint32_t leftLength;
     std::uint32_t rightLength;
+
+    static constexpr std::uint32_t kPlaced = std::uint32_t{1} << 31;
+    bool Placed() const { return (leftLength & kPlaced) != 0; }
+    HitPlace Place() const { return {at, leftLength & ~kPlaced}; }
+    // What tells a placed hit's entry from whatever its place holds once
+    // the file has been changed where it stands.
+    static std::uint32_t Check(std::string_view left, std::string_view right)
+    {
+        const std::size_t h = qHashMulti(0, QByteArrayView(left.data(), qsizetype(left.size())),
+                                         QByteArrayView(right.data(), qsizetype(right.size())));
+        return static_cast<std::uint32_t>(h ^ (h >> 16 >> 16));
+    }
 };
 static_assert(sizeof(HitRow) == 16);
 
@@ -38,6 +62,8 @@ struct HitBatch {
     std::vector<char> bytes;
     std::vector<HitRow> rows;         // `at` within bytes
     std::vector<HitComment> comments; // in row order, `at` within bytes
+    // The file the placed rows are read back from.
+    std::shared_ptr<const EntryFile> file;
     // How the hits were matched, for the grid's marks; their bytes (and
     // their comments') are UTF-8 when match.encoding says so. A batch holds
     // the hits of one glossary's search text only: each glossary may be in

@@ -26,7 +26,8 @@ public:
     {
     }
 
-    void Take(int64_t row, std::string_view left, std::string_view right, std::string_view comment)
+    void Take(int64_t row, std::string_view left, std::string_view right, std::string_view comment,
+              const formats::HitOrigin& origin)
     {
         if (row != next_) {
             // The search started again, or a glossary that failed part way
@@ -35,13 +36,42 @@ public:
             batch_.firstRow = row;
         }
         next_ = row + 1;
+        const bool placed = origin.file && origin.place.length != 0 &&
+                            origin.place.length < HitRow::kPlaced && comment.empty();
         // A batch's hits share one rule: the next glossary's text (another
-        // encoding), or the fallback's shorter one, starts a new batch.
+        // encoding), or the fallback's shorter one, starts a new batch; so
+        // does the next glossary's file.
         if (!batch_.rows.empty() &&
-            (state_.Encoding != batch_.match.encoding || state_.SearchText != batch_.match.text))
+            (state_.Encoding != batch_.match.encoding || state_.SearchText != batch_.match.text ||
+             (placed && batch_.file && batch_.file != origin.file)))
             Flush();
         if (batch_.rows.empty())
             batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
+        if (placed) {
+            // Read back from the file when drawn: the fields stay where they are.
+            batch_.file = origin.file;
+            batch_.rows.push_back(HitRow{origin.place.offset, HitRow::kPlaced | origin.place.length,
+                                         HitRow::Check(left, right)});
+        } else {
+            Keep(left, right, comment);
+        }
+        const std::size_t rows = batch_.rows.size();
+        // The clock is asked at every hit while they are few, then now and
+        // then: it costs more than a hit.
+        if (rows < 64 || rows % 256 == 0) {
+            const bool firstScreen = first_ && rows >= SearchRun::kFirstRows;
+            if (firstScreen ||
+                Clock::now() - last_ >= std::chrono::milliseconds(SearchRun::kBatchMs))
+                Flush();
+        }
+    }
+
+    // The hit's fields into the batch's block.
+    void Keep(std::string_view left, std::string_view right, std::string_view comment)
+    {
+        // Longer fields than a row can place are shown cut.
+        left = left.substr(0, HitRow::kPlaced - 1);
+        right = right.substr(0, HitRow::kPlaced - 1);
         // Blocks of a fixed size, so that none holds twice the room it needs
         // as a growing one would.
         const std::size_t need = left.size() + right.size() + comment.size();
@@ -62,15 +92,6 @@ public:
         }
         batch_.rows.push_back(HitRow{at, static_cast<std::uint32_t>(left.size()),
                                      static_cast<std::uint32_t>(right.size())});
-        const std::size_t rows = batch_.rows.size();
-        // The clock is asked at every hit while they are few, then now and
-        // then: it costs more than a hit.
-        if (rows < 64 || rows % 256 == 0) {
-            const bool firstScreen = first_ && rows >= SearchRun::kFirstRows;
-            if (firstScreen ||
-                Clock::now() - last_ >= std::chrono::milliseconds(SearchRun::kBatchMs))
-                Flush();
-        }
     }
 
     // A batch that has waited its time goes even when no hit follows.
@@ -218,13 +239,13 @@ void SearchRun::Run(const Job& job)
                                                       : SearchBytes(text);
                                },
                                const_cast<QString*>(&job.request.typed)};
-        outcome.sources =
-            formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state, textFor,
-                                      [&](int64_t row, std::string_view left,
-                                          std::string_view right, std::string_view comment) {
-                                          const std::lock_guard lock(batchMutex_);
-                                          batcher.Take(row, left, right, comment);
-                                      });
+        outcome.sources = formats::SearchGlossaries(
+            job.request.glossaries, unit_.Terms, state, textFor,
+            [&](int64_t row, std::string_view left, std::string_view right,
+                std::string_view comment, const formats::HitOrigin& origin) {
+                const std::lock_guard lock(batchMutex_);
+                batcher.Take(row, left, right, comment, origin);
+            });
         const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {

@@ -146,15 +146,21 @@ void GridCells::AddHits(HitBatch&& batch)
     const auto firstRow = static_cast<std::int64_t>(rows_.size());
     const MatchRule& rule = batch.match;
     if (runs_.empty() || runs_.back().rule.text != rule.text ||
-        runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding)
-        runs_.push_back(Run{firstRow, std::move(batch.match)});
+        runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding ||
+        (batch.file && runs_.back().file != batch.file))
+        runs_.push_back(Run{firstRow, std::move(batch.match), std::move(batch.file)});
     for (HitRow& row : batch.rows)
-        row.at += base;
+        if (!row.Placed())
+            row.at += base;
     for (const HitComment& comment : batch.comments)
         comments_.push_back(CommentAt{firstRow + comment.row, comment.at + base, comment.length});
     rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
-    end_ += batch.bytes.size();
-    blocks_.push_back(Block{base, std::move(batch.bytes)});
+    // A batch of placed hits only has no block (one with hits of empty
+    // fields still has one, for their places to point into).
+    if (batch.bytes.capacity() != 0) {
+        end_ += batch.bytes.size();
+        blocks_.push_back(Block{base, firstRow, std::move(batch.bytes)});
+    }
 }
 
 void GridCells::KeepRows(std::size_t first)
@@ -166,17 +172,19 @@ void GridCells::KeepRows(std::size_t first)
     if (first >= rows_.size())
         return;
     rows_.resize(first);
-    // Blocks after the last kept hit's text hold only replaced hits.
-    const std::uint64_t kept = rows_.back().at;
-    while (!blocks_.empty() && blocks_.back().base > kept) {
+    const auto rows = static_cast<std::int64_t>(first);
+    // Blocks that start with a replaced hit hold only replaced hits' text.
+    while (!blocks_.empty() && blocks_.back().firstRow >= rows) {
         end_ = blocks_.back().base;
         blocks_.pop_back();
     }
-    const auto rows = static_cast<std::int64_t>(first);
     while (!runs_.empty() && runs_.back().firstRow >= rows)
         runs_.pop_back();
     while (!comments_.empty() && comments_.back().row >= rows)
         comments_.pop_back();
+    for (ReadBack& read : readBacks_)
+        if (read.row >= rows)
+            read.row = -1;
 }
 
 void GridCells::ClearHits()
@@ -187,7 +195,11 @@ void GridCells::ClearHits()
     std::vector<Run>().swap(runs_);
     std::deque<CommentAt>().swap(comments_);
     end_ = 0;
-    if (held > kKeptBufferBytes)
+    for (ReadBack& read : readBacks_)
+        read = ReadBack{};
+    // A million placed hits hold less than a kept buffer, but are as much
+    // memory the window no longer needs.
+    if (held > (std::size_t{4} << 20))
         ReturnFreedMemory();
 }
 
@@ -197,6 +209,22 @@ const char* GridCells::BytesAt(std::uint64_t at) const
                                   [](std::uint64_t a, const Block& b) { return a < b.base; });
     --block; // the first block starts at 0, so one lies at or before any hit
     return block->bytes.data() + (at - block->base);
+}
+
+const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) const
+{
+    ReadBack& read = readBacks_[static_cast<std::size_t>(row) % kReadBacks];
+    if (read.row == row)
+        return read;
+    read.row = row;
+    const Run* run = RunOf(row);
+    if (!run || !run->file ||
+        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right) ||
+        HitRow::Check(read.left, read.right) != hit.rightLength) {
+        read.left = {};
+        read.right = {};
+    }
+    return read;
 }
 
 std::size_t GridCells::ReservedBytes() const
@@ -213,12 +241,18 @@ QString GridCells::Shown(std::string_view bytes, TextEncoding encoding)
     return encoding == TextEncoding::Utf8 ? FromUtf8(bytes) : FromCp932(bytes);
 }
 
+const GridCells::Run* GridCells::RunOf(int row) const
+{
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t{row},
+                                      [](std::int64_t r, const Run& b) { return r < b.firstRow; });
+    return run == runs_.begin() ? nullptr : &*std::prev(run);
+}
+
 const MatchRule& GridCells::RuleOf(int row) const
 {
     static const MatchRule none;
-    const auto run = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t{row},
-                                      [](std::int64_t r, const Run& b) { return r < b.firstRow; });
-    return run == runs_.begin() ? none : std::prev(run)->rule;
+    const Run* run = RunOf(row);
+    return run ? run->rule : none;
 }
 
 QString GridCells::Text(int column, int row) const
@@ -241,6 +275,10 @@ std::string_view GridCells::Cell(int column, int row) const
     if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) >= rows_.size())
         return {};
     const HitRow& hit = rows_[static_cast<std::size_t>(row)];
+    if (hit.Placed()) {
+        const ReadBack& read = ReadPlaced(row, hit);
+        return column == 0 ? read.left : read.right;
+    }
     const char* left = BytesAt(hit.at);
     return column == 0 ? std::string_view(left, hit.leftLength)
                        : std::string_view(left + hit.leftLength, hit.rightLength);

@@ -1,8 +1,9 @@
 #pragma once
 // The result grid: a view over the search's hits (glossary text, code page
 // 932 or UTF-8, as each glossary is), a row count that can be set at any
-// time, whole-row selection. Hits are kept as bytes in the blocks the search
-// thread filled and turned into Unicode only when a row is drawn, with the
+// time, whole-row selection. Hits are kept as their places in a term file,
+// read back when a row is drawn, or as bytes in the blocks the search
+// thread filled; either is turned into Unicode only when drawn, with the
 // matched text marked by the rule of the glossary the row came from.
 
 #include "HitBatch.h"
@@ -12,10 +13,12 @@
 
 class QPainter;
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,14 +67,24 @@ public:
 
 private:
     struct Block {
-        std::uint64_t base; // the offset of its first byte among all blocks
+        std::uint64_t base;    // the offset of its first byte among all blocks
+        std::int64_t firstRow; // of the hits whose text it holds
         std::vector<char> bytes;
     };
-    // The rows from firstRow on, to the next run, share a rule: a run for
-    // each glossary (and each fallback text) that found something.
+    // The rows from firstRow on, to the next run, share a rule and a file:
+    // a run for each glossary (and each fallback text) that found something.
     struct Run {
         std::int64_t firstRow;
         MatchRule rule;
+        std::shared_ptr<const EntryFile> file;
+    };
+    // A placed hit's fields as last read back from its file; a few rows are
+    // kept, so that both cells of a row, and the rows on screen, are read
+    // once a paint.
+    struct ReadBack {
+        std::int64_t row = -1;
+        std::string bytes;
+        std::string_view left, right;
     };
     struct CommentAt {
         std::int64_t row;
@@ -79,6 +92,10 @@ private:
         std::uint32_t length;
     };
     const char* BytesAt(std::uint64_t at) const;
+    const Run* RunOf(int row) const;
+    // Reads a placed hit back; empty fields when its place no longer holds
+    // the entry that was found there.
+    const ReadBack& ReadPlaced(int row, const HitRow& hit) const;
 
     std::vector<Block> blocks_;
     std::uint64_t end_ = 0; // where the next block starts
@@ -88,6 +105,8 @@ private:
     std::vector<Run> runs_;
     std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
+    static constexpr std::size_t kReadBacks = 64;
+    mutable std::array<ReadBack, kReadBacks> readBacks_; // by row modulo their count
 };
 
 class StringGrid : public QTableView {

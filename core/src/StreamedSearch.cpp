@@ -393,8 +393,7 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
         textFor.call(textFor.context, encoding, state);
     if (!source.Seek(start))
         return LoadStatus::ReadError;
-    return StreamedSearch(source, state, receiver, detail, encoding, nullptr, true)
-        .Run(wrongGuess);
+    return StreamedSearch(source, state, receiver, detail, encoding, nullptr, true).Run(wrongGuess);
 }
 
 } // namespace detail

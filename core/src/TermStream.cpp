@@ -166,7 +166,8 @@ bool TermStream::PlaceOf(const char* first, const char* textEnd, HitPlace& place
     if (!at.linear || (a + 1 < anchors_.size() && anchors_[a + 1].index < end) ||
         end - begin > UINT32_MAX)
         return false;
-    place.offset = static_cast<std::uint64_t>(at.file + static_cast<std::int64_t>(begin - at.index));
+    place.offset =
+        static_cast<std::uint64_t>(at.file + static_cast<std::int64_t>(begin - at.index));
     place.length = static_cast<std::uint32_t>(end - begin);
     return true;
 }

@@ -2,8 +2,8 @@
 // entries are asked for, or (LoadTermFile) left in the file until something
 // reads it, a search streaming it meanwhile as the companion does.
 
-#include "glossik/TermSearch.h"
 #include "glossik/EntryFile.h"
+#include "glossik/TermSearch.h"
 
 #include "Buffers.h"
 #include "Chunk.h"
@@ -209,7 +209,9 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
         encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
     }
     // The last text's buffers stay for a later read: fresh memory costs more
-    // to touch than the read itself.
+    // to touch than the read itself; but a large text read whole before (a
+    // UTF-16 file) does not pin its memory for searches that stream.
+    ReleaseLargeBuffers();
     textSize_ = 0;
     indexed_ = false;
     entries_.clear();

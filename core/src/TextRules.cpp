@@ -125,6 +125,8 @@ void Cp932UnderscoresToBlanks(char* field, std::size_t length)
 
 void UnderscoresToBlanks(char* field, std::size_t length, TextEncoding encoding)
 {
+    if (length == 0 || !std::memchr(field, '_', length))
+        return; // most fields, looked through at the speed of memchr
     if (encoding == TextEncoding::Cp932) {
         Cp932UnderscoresToBlanks(field, length);
         return;

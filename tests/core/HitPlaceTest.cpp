@@ -69,7 +69,8 @@ TEST_F(HitPlaceTest, APlaceReadAgainGivesTheFieldsTheSearchGave)
         bool prefix;
         std::size_t hits;
     } cases[] = {
-        {"plain lines", "apple ringo\r\nbanana banana_split\r\ncherry sakuranbo\r\n", "an", false, 2},
+        {"plain lines", "apple ringo\r\nbanana banana_split\r\ncherry sakuranbo\r\n", "an", false,
+         2},
         {"underscores become blanks", "a x_y\nb x_y_z\n", "x y", false, 2},
         {"a CR inside a field", "ap\rple fruit\r\npear fr\r\rui\rt\r\n", "fruit", false, 2},
         {"a zero byte cuts a field", std::string("abc de\0fg\nabd de\n", 18), "de", false, 2},
@@ -154,7 +155,9 @@ TEST_F(HitPlaceTest, TheFileStaysReadableAfterItsNameGoesAndAChangeIsNoticed)
 TEST_F(HitPlaceTest, InputThatIsNotTheFilesBytesComesWithoutPlaces)
 {
     // UTF-16 is searched in a UTF-8 copy.
-    Write(std::string("\xff\xfe" "a\0 \0b\0\n\0", 10));
+    Write(std::string("\xff\xfe"
+                      "a\0 \0b\0\n\0",
+                      10));
     TermTable utf16;
     const std::vector<PlacedHit> hits = Search(utf16, "a", true);
     ASSERT_EQ(hits.size(), 1u);

@@ -44,15 +44,24 @@ protected:
                                },
                                const_cast<std::string*>(&text)};
         std::vector<Hit> hits;
-        outcomes_ = SearchGlossaries(glossaries, terms_, state, textFor,
-                                     [&](int64_t row, std::string_view first,
-                                         std::string_view second, std::string_view comment) {
-                                         std::string line =
-                                             std::string(first) + "|" + std::string(second);
-                                         if (!comment.empty())
-                                             line += "|" + std::string(comment);
-                                         hits.push_back({row, line});
-                                     });
+        outcomes_ = SearchGlossaries(
+            glossaries, terms_, state, textFor,
+            [&](int64_t row, std::string_view first, std::string_view second,
+                std::string_view comment, const HitOrigin& origin) {
+                // A hit with a place reads back as it came.
+                if (origin.file && origin.place.length != 0) {
+                    std::string bytes;
+                    std::string_view l, r;
+                    EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, l, r));
+                    EXPECT_EQ(l, first);
+                    EXPECT_EQ(r, second);
+                    ++placed_;
+                }
+                std::string line = std::string(first) + "|" + std::string(second);
+                if (!comment.empty())
+                    line += "|" + std::string(comment);
+                hits.push_back({row, line});
+            });
         EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
         return hits;
     }
@@ -76,6 +85,7 @@ protected:
     QTemporaryDir dir_;
     TermTable terms_;
     std::vector<GlossaryOutcome> outcomes_;
+    int placed_ = 0; // hits that came with a place to read them back from
 };
 
 TEST_F(GlossarySearchTest, TbxHitsFollowTheTermFileWithTheirComments)
@@ -94,6 +104,8 @@ TEST_F(GlossarySearchTest, TbxHitsFollowTheTermFileWithTheirComments)
     EXPECT_EQ(outcomes_[1].encoding, TextEncoding::Utf8);
     EXPECT_EQ(outcomes_[1].firstRow, 1);
     EXPECT_EQ(outcomes_[1].hits, 2);
+    // The term file's hit can be read back from its place; TBX hits cannot.
+    EXPECT_EQ(placed_, 1);
 }
 
 TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)

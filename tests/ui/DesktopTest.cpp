@@ -650,8 +650,10 @@ constexpr std::size_t kLargeBytes = 3 * kKeptBufferBytes;
 
 class MemoryTest : public DesktopTest {
 protected:
-    // Long entries, so the hits' texts fill the grid's arena.
-    void WriteLargeTerms()
+    // Long entries. Searched where it lies, a term file's hits are read
+    // back from it when drawn; in UTF-16 (searched in a UTF-8 copy) their
+    // texts fill the grid's arena.
+    void WriteLargeTerms(bool utf16 = false)
     {
         const QByteArray second(4000, 'v');
         QByteArray terms;
@@ -659,19 +661,54 @@ protected:
         for (int i = 0; static_cast<std::size_t>(terms.size()) < kLargeBytes; ++i)
             terms += "big" + QByteArray::number(i) + " " + second + "\r\n";
         terms += "small x\r\n";
+        if (utf16) {
+            const QString text = QString::fromLatin1(terms);
+            terms = QByteArray("\xff\xfe", 2) +
+                    QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        }
         WriteTerms(terms);
     }
 };
 
-TEST_F(MemoryTest, ASmallSearchAfterALargeOneGivesTheMemoryBack)
+TEST_F(MemoryTest, ATermFileSearchedWhereItLiesLeavesItsHitsThere)
 {
     WriteLargeTerms();
     TFZel& form = Open();
     Search(QStringLiteral("big"));
+    const int hits = unit_->HitCount;
+    ASSERT_GT(hits, 10000);
+    // A few words a hit, not its 4 KB; and the table holds none of the file.
+    EXPECT_LT(form.Sgrid->ReservedBytes(), static_cast<std::size_t>(hits) * 16 + (64 << 10));
+    EXPECT_LT(unit_->Terms.ReservedBytes(), kKeptBufferBytes);
+    EXPECT_EQ(form.Sgrid->CellText(0, hits - 1), QStringLiteral("big%1").arg(hits - 1));
+    EXPECT_EQ(form.Sgrid->CellText(1, hits - 1), QString(4000, QLatin1Char('v')));
+    // Its name given to another file, the one searched is still read.
+    ASSERT_TRUE(QFile::rename("word.txt", "old.txt"));
+    WriteTerms("big0 changed\r\n");
+    EXPECT_EQ(form.Sgrid->CellText(0, 1), QStringLiteral("big1"));
+    // The file searched changed where its hits stand: cells not drawn
+    // before go blank rather than show what now stands there.
+    QFile old(work_.filePath("old.txt"));
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    const QByteArray changed = old.readAll().replace('v', 'w');
+    ASSERT_TRUE(old.seek(0));
+    ASSERT_EQ(old.write(changed), changed.size());
+    old.close();
+    EXPECT_EQ(form.Sgrid->RowText(50), QString());
+    EXPECT_EQ(form.Sgrid->CellText(0, 51), QString());
+    // Cut short, the same.
+    ASSERT_TRUE(old.resize(100));
+    EXPECT_EQ(form.Sgrid->CellText(0, 52), QString());
+}
+
+TEST_F(MemoryTest, ASmallSearchAfterALargeOneGivesTheMemoryBack)
+{
+    WriteLargeTerms(true);
+    TFZel& form = Open();
+    Search(QStringLiteral("big"));
     ASSERT_GT(unit_->HitCount, 10000);
     EXPECT_GE(form.Sgrid->ReservedBytes(), kLargeBytes);
-    // The search streams the file: the table holds none of it.
-    EXPECT_LT(unit_->Terms.ReservedBytes(), kKeptBufferBytes);
+    // UTF-16 is read whole into the table; the next file, streamed, lets it go.
     WriteTerms("small x\r\nother y\r\n");
     Search(QStringLiteral("small"));
     EXPECT_EQ(unit_->HitCount, 1);
