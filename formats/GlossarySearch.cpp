@@ -41,14 +41,20 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
         if (format == GlossaryFormat::Plain) {
             outcome.status = terms.LoadTermFile(path);
             if (outcome.status == LoadStatus::Loaded) {
+                // Hits are handed on as their places in the file when it
+                // can be shared for reading them back, else with their fields.
                 HitOrigin origin{terms.ShareFile(), {}};
-                outcome.status = SearchTerms(
-                    terms, state,
-                    [&](int64_t row, std::string_view left, std::string_view right, HitPlace at) {
-                        origin.place = at;
-                        hit(total + row, left, right, {}, origin);
-                    },
-                    textFor);
+                const auto placed = [&](int64_t row, std::string_view left, std::string_view right,
+                                        HitPlace at) {
+                    origin.place = at;
+                    hit(total + row, left, right, {}, origin);
+                };
+                const auto fields = [&](int64_t row, std::string_view left,
+                                        std::string_view right) {
+                    hit(total + row, left, right, {}, origin);
+                };
+                outcome.status = origin.file ? SearchTerms(terms, state, placed, textFor)
+                                             : SearchTerms(terms, state, fields, textFor);
                 outcome.encoding = terms.Encoding();
             }
         } else {

@@ -38,8 +38,9 @@ struct GlossaryOutcome {
 
 // Where a hit can be read back from instead of being kept: a term file
 // searched where it lies gives its file (shared for as long as anyone
-// holds it) and the hit's place there; file is null, or the place's length
-// 0, for a hit whose fields are all there is.
+// holds it) and the hit's place there, and then empty fields (read them
+// back with EntryFile::Read); the place's length is 0 for a hit that comes
+// with its fields.
 struct HitOrigin {
     std::shared_ptr<const EntryFile> file;
     HitPlace place;

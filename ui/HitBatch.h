@@ -8,12 +8,8 @@
 #include "glossik/EntryFile.h"
 #include "glossik/MatchRange.h"
 
-#include <QByteArrayView>
-#include <QHashFunctions>
-
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <vector>
 
 #if defined(__GLIBC__)
@@ -26,22 +22,14 @@ struct HitRow {
     // Fields kept: where the first field's first byte is among the blocks,
     // the second following it. Placed (leftLength has kPlaced): the
     // entry's offset in the file, its length in leftLength's other bits,
-    // and in rightLength the Check of the fields as they were found.
+    // and in rightLength the check of its fields (HitPlace).
     std::uint64_t at;
     std::uint32_t leftLength;
     std::uint32_t rightLength;
 
     static constexpr std::uint32_t kPlaced = std::uint32_t{1} << 31;
     bool Placed() const { return (leftLength & kPlaced) != 0; }
-    HitPlace Place() const { return {at, leftLength & ~kPlaced}; }
-    // What tells a placed hit's entry from whatever its place holds once
-    // the file has been changed where it stands.
-    static std::uint32_t Check(std::string_view left, std::string_view right)
-    {
-        const std::size_t h = qHashMulti(0, QByteArrayView(left.data(), qsizetype(left.size())),
-                                         QByteArrayView(right.data(), qsizetype(right.size())));
-        return static_cast<std::uint32_t>(h ^ (h >> 16 >> 16));
-    }
+    HitPlace Place() const { return {at, leftLength & ~kPlaced, rightLength}; }
 };
 static_assert(sizeof(HitRow) == 16);
 

@@ -36,14 +36,16 @@ public:
             batch_.firstRow = row;
         }
         next_ = row + 1;
-        const bool placed = origin.file && origin.place.length != 0 &&
-                            origin.place.length < HitRow::kPlaced && comment.empty();
+        const bool placed = origin.place.length != 0;
         // A batch's hits share one rule: the next glossary's text (another
         // encoding), or the fallback's shorter one, starts a new batch; so
         // does the next glossary's file.
-        if (!batch_.rows.empty() &&
-            (state_.Encoding != batch_.match.encoding || state_.SearchText != batch_.match.text ||
-             (placed && batch_.file && batch_.file != origin.file)))
+        // All of them come from the one typed text: in one encoding, a
+        // text of another length is another text (compared at every hit,
+        // their bytes would cost more than the hit).
+        if (!batch_.rows.empty() && (state_.Encoding != batch_.match.encoding ||
+                                     state_.SearchText.size() != batch_.match.text.size() ||
+                                     (placed && batch_.file && batch_.file != origin.file)))
             Flush();
         if (batch_.rows.empty())
             batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
@@ -51,7 +53,7 @@ public:
             // Read back from the file when drawn: the fields stay where they are.
             batch_.file = origin.file;
             batch_.rows.push_back(HitRow{origin.place.offset, HitRow::kPlaced | origin.place.length,
-                                         HitRow::Check(left, right)});
+                                         origin.place.check});
         } else {
             Keep(left, right, comment);
         }

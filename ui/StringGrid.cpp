@@ -219,8 +219,7 @@ const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) con
     read.row = row;
     const Run* run = RunOf(row);
     if (!run || !run->file ||
-        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right) ||
-        HitRow::Check(read.left, read.right) != hit.rightLength) {
+        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right)) {
         read.left = {};
         read.right = {};
     }

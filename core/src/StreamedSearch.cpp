@@ -14,6 +14,7 @@
 #include "TermFile.h"
 #include "TermStream.h"
 #include "TextRules.h"
+#include "glossik/EntryFile.h"
 
 #include "platform/Files.h"
 
@@ -35,7 +36,9 @@ public:
     StreamedSearch(ByteSource& source, SearchState& state, HitReceiver receiver, HitDetail detail,
                    TextEncoding encoding, EncodingJudge* judge, bool placed)
         : source_(source), state_(state), receiver_(receiver),
-          placed_(placed && source.Regular() && receiver.TakesPlaces()),
+          // Hits held for the encoding's verdict keep their fields.
+          placed_(placed && source.Regular() && receiver.TakesPlaces() &&
+                  !(judge != nullptr && judge->holdHits)),
           rowOnly_(detail == HitDetail::RowOnly), encoding_(encoding), judge_(judge),
           // A text with "_" or a blank needs the underscore pass on every
           // second field; any other text finds the same occurrences without
@@ -134,18 +137,25 @@ private:
     LoadStatus RunPrefix(bool& wrongGuess);
     LoadStatus RunRegular(bool& wrongGuess);
 
-    // Calls hit(left, right, place) for each hit of pass in chunk, its
-    // second field with blanks for underscores.
+    // Calls hit(left, right, place) for each hit of pass in chunk: its
+    // place in the file with empty fields when the receiver keeps places
+    // and the hit has one, else its fields, the second with blanks for
+    // underscores.
     template <class Hit> void Each(const Pass& pass, const Chunk& chunk, Hit&& hit)
     {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
             HitPlace at;
-            if (placed_ && !stream_.PlaceOf(left, right + rightLength, at))
-                at = {};
+            if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
+                at.check = EntryFile::Check(std::string_view(left, leftLength),
+                                            std::string_view(right, rightLength));
+                hit(std::string_view(), std::string_view(), at);
+                return;
+            }
             if (lazyBlanks_)
                 UnderscoresToBlanks(right, rightLength, encoding_);
-            hit(std::string_view(left, leftLength), std::string_view(right, rightLength), at);
+            hit(std::string_view(left, leftLength), std::string_view(right, rightLength),
+                HitPlace{});
         });
     }
 

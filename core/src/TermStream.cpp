@@ -164,7 +164,7 @@ bool TermStream::PlaceOf(const char* first, const char* textEnd, HitPlace& place
         ++a;
     const Anchor& at = anchors_[a];
     if (!at.linear || (a + 1 < anchors_.size() && anchors_[a + 1].index < end) ||
-        end - begin > UINT32_MAX)
+        end - begin > INT32_MAX)
         return false;
     place.offset =
         static_cast<std::uint64_t>(at.file + static_cast<std::int64_t>(begin - at.index));

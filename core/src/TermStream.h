@@ -85,7 +85,8 @@ public:
     // its first field's first byte (first) to the end of its second field's
     // text (textEnd) and any bytes the field's text left behind (squeezed
     // CRs, what follows a zero byte). False when those bytes are not one to
-    // one with the file's (a hole's stand-in, shrunk bytes) or too many.
+    // one with the file's (a hole's stand-in, shrunk bytes) or are 2 GiB
+    // or more.
     bool PlaceOf(const char* first, const char* textEnd, HitPlace& place) const;
 
     // Streams from offset on, handing each chunk and each long entry that

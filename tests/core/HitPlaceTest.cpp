@@ -39,20 +39,46 @@ protected:
         std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
     }
 
-    // The window's road: a table left in its file, searched as it streams.
+    // The window's road: a table left in its file, searched as it streams,
+    // its hits handed on as places; each is read back, and checked against
+    // the fields the same search hands on to a receiver that keeps fields.
     std::vector<PlacedHit> Search(TermTable& table, const std::string& text, bool prefix)
     {
-        EXPECT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
         SearchState state;
         state.SearchText = text;
         state.PrefixMode = prefix ? 1 : 0;
+        std::vector<PlacedHit> fields;
+        EXPECT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
+        EXPECT_EQ(SearchTerms(table, state,
+                              [&](int64_t, std::string_view l, std::string_view r) {
+                                  fields.push_back({std::string(l), std::string(r), {}});
+                              }),
+                  LoadStatus::Loaded);
+        state.SearchText = text;
         std::vector<PlacedHit> hits;
+        EXPECT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
         EXPECT_EQ(SearchTerms(table, state,
                               [&](int64_t, std::string_view l, std::string_view r, HitPlace at) {
                                   hits.push_back({std::string(l), std::string(r), at});
                               }),
                   LoadStatus::Loaded);
         encoding_ = state.Encoding;
+        const std::shared_ptr<const EntryFile> file = table.ShareFile();
+        EXPECT_EQ(hits.size(), fields.size());
+        for (std::size_t i = 0; i < hits.size() && i < fields.size(); ++i) {
+            PlacedHit& hit = hits[i];
+            if (hit.place.length == 0)
+                continue; // came with its fields
+            EXPECT_TRUE(hit.left.empty() && hit.right.empty());
+            std::string buffer;
+            std::string_view left, right;
+            EXPECT_TRUE(file && file->Read(hit.place, encoding_, buffer, left, right))
+                << fields[i].left;
+            hit.left = left;
+            hit.right = right;
+            EXPECT_EQ(hit.left, fields[i].left);
+            EXPECT_EQ(hit.right, fields[i].right);
+        }
         return hits;
     }
 
@@ -88,16 +114,8 @@ TEST_F(HitPlaceTest, APlaceReadAgainGivesTheFieldsTheSearchGave)
         TermTable table;
         const std::vector<PlacedHit> hits = Search(table, c.text, c.prefix);
         ASSERT_EQ(hits.size(), c.hits);
-        const std::shared_ptr<const EntryFile> file = table.ShareFile();
-        ASSERT_NE(file, nullptr);
-        for (const PlacedHit& hit : hits) {
-            ASSERT_NE(hit.place.length, 0u) << hit.left;
-            std::string buffer;
-            std::string_view left, right;
-            ASSERT_TRUE(file->Read(hit.place, encoding_, buffer, left, right)) << hit.left;
-            EXPECT_EQ(left, hit.left);
-            EXPECT_EQ(right, hit.right);
-        }
+        for (const PlacedHit& hit : hits)
+            EXPECT_NE(hit.place.length, 0u) << hit.left;
     }
 }
 
@@ -115,14 +133,8 @@ TEST_F(HitPlaceTest, PlacesHoldAcrossChunks)
         TermTable table;
         const std::vector<PlacedHit> hits = Search(table, "key1", prefix);
         ASSERT_GT(hits.size(), 10000u);
-        const auto file = table.ShareFile();
-        std::string buffer;
-        for (const PlacedHit& hit : hits) {
-            std::string_view left, right;
-            ASSERT_TRUE(file->Read(hit.place, encoding_, buffer, left, right)) << hit.left;
-            ASSERT_EQ(left, hit.left);
-            ASSERT_EQ(right, hit.right);
-        }
+        for (const PlacedHit& hit : hits)
+            ASSERT_NE(hit.place.length, 0u) << hit.left;
     }
 }
 
@@ -141,13 +153,21 @@ TEST_F(HitPlaceTest, TheFileStaysReadableAfterItsNameGoesAndAChangeIsNoticed)
     std::string_view left, right;
     ASSERT_TRUE(file->Read(hits[0].place, encoding_, buffer, left, right));
     EXPECT_EQ(left, "beta");
+    EXPECT_EQ(hits[0].left, "beta");
     EXPECT_EQ(right, "two");
 
-    // The same file cut short where it stands: the place no longer holds an entry.
+    // The same file changed where it stands, its length kept, then cut
+    // short: the place no longer holds the entry found there.
     Write("alpha one\nbeta two\n");
     TermTable again;
     const std::vector<PlacedHit> found = Search(again, "beta", false);
     const auto shared = again.ShareFile();
+    {
+        std::fstream same(path_, std::ios::binary | std::ios::in | std::ios::out);
+        same.seekp(15);
+        same << "w";
+    }
+    EXPECT_FALSE(shared->Read(found[0].place, encoding_, buffer, left, right));
     ASSERT_EQ(::truncate(path_.c_str(), 12), 0);
     EXPECT_FALSE(shared->Read(found[0].place, encoding_, buffer, left, right));
 }

@@ -48,13 +48,12 @@ protected:
             glossaries, terms_, state, textFor,
             [&](int64_t row, std::string_view first, std::string_view second,
                 std::string_view comment, const HitOrigin& origin) {
-                // A hit with a place reads back as it came.
-                if (origin.file && origin.place.length != 0) {
-                    std::string bytes;
-                    std::string_view l, r;
-                    EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, l, r));
-                    EXPECT_EQ(l, first);
-                    EXPECT_EQ(r, second);
+                // A hit with a place is read back.
+                std::string bytes;
+                if (origin.place.length != 0) {
+                    EXPECT_TRUE(first.empty() && second.empty());
+                    EXPECT_TRUE(origin.file && origin.file->Read(origin.place, state.Encoding,
+                                                                 bytes, first, second));
                     ++placed_;
                 }
                 std::string line = std::string(first) + "|" + std::string(second);

@@ -7,6 +7,7 @@
 #include "glossik/OpenFile.h"
 #include "glossik/TermSearch.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,16 @@ class EntryFile {
 public:
     explicit EntryFile(detail::FileHandle file) : file_(std::move(file)) {}
 
-    // The entry at place as the search handed it on (the second field with
+    // The entry at place as a search hands on its fields (the second with
     // blanks for underscores), its bytes in buffer. False when the bytes
-    // there no longer make one entry (the file was changed where it
-    // stands) or cannot be read.
+    // there are no longer the entry that was found (the file was changed
+    // where it stands) or cannot be read.
     bool Read(HitPlace place, TextEncoding encoding, std::string& buffer, std::string_view& left,
               std::string_view& right) const;
+
+    // The check of an entry's fields for HitPlace, taken before or after
+    // the underscore pass (Read accepts either).
+    static std::uint32_t Check(std::string_view left, std::string_view right);
 
 private:
     detail::FileHandle file_;

@@ -81,18 +81,22 @@ enum class LoadStatus {
 
 // Where a streamed search found a hit's entry in its file: the bytes from
 // its first field's first byte to the end of its second, which read again
-// (EntryFile::Read) give the same fields. A length of 0 means no such place:
+// (EntryFile::Read) give the same fields, and a check of those fields that
+// tells whether they still stand there. A length of 0 means no such place:
 // input that cannot be read again (a pipe, a UTF-16 file turned into UTF-8
 // on the way), a table read into memory, or an entry too long to hold.
 struct HitPlace {
     std::uint64_t offset = 0;
     std::uint32_t length = 0;
+    std::uint32_t check = 0;
 };
 
 // A non-owning reference to "void(int64_t row, string_view left, string_view
 // right)", or to the same with a HitPlace after them for a receiver that
-// keeps places rather than fields; cheaper than std::function on the
-// per-hit path.
+// keeps places rather than fields: a hit that has a place then comes with
+// empty fields, which are neither cut out nor given the underscore pass,
+// and is read back from the file when it is wanted. Cheaper than
+// std::function on the per-hit path.
 class HitReceiver {
 public:
     template <class F,
