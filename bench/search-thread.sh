@@ -44,7 +44,7 @@ done
 printed_ms=$(printf '%s\n' "${printed[@]}" | median | awk '{ printf "%.1f", $1 / 1000 }')
 
 declare -A seen
-keys=(first_rows_ms full_ms longest_stall_ms longest_busy_stall_ms rss_before_kib peak_kib rss_after_esc_kib)
+keys=(first_rows_ms full_ms longest_stall_ms longest_busy_stall_ms rss_before_kib peak_kib rss_after_esc_kib search_thread_cpu_ms)
 hits=0
 for ((i = 0; i < runs; i++)); do
   line=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/window_probe" "$big" "$text" 2>/dev/null)
@@ -64,6 +64,7 @@ printf '%-34s %s\n' "hits" "$hits" \
   "window: first rows drawn (ms)" "$(med first_rows_ms)" \
   "window: whole search (ms)" "$(med full_ms)" \
   "window / companion --count" "$(awk -v w="$(med full_ms)" -v c="$companion_ms" 'BEGIN { printf "%.2f", w / c }')" \
+  "  the search thread's processor (ms)" "$(med search_thread_cpu_ms)" \
   "window / companion --raw" "$(awk -v w="$(med full_ms)" -v c="$printed_ms" 'BEGIN { printf "%.2f", w / c }')" \
   "window: longest GUI stall (ms)" "$(med longest_stall_ms)" \
   "  less its wait for a processor (ms)" "$(med longest_busy_stall_ms)" \

@@ -8,6 +8,9 @@
 // sat runnable but unscheduled during a gap (the kernel's schedstat) is
 // taken off for longest_busy_stall_ms, what the window itself held up.
 //
+// The search thread's own processor time is given too: on a busy machine
+// the whole search's time also holds the waits of both threads.
+//
 //   window_probe FILE TEXT        (QT_QPA_PLATFORM=offscreen or on Xvfb)
 
 #include "SearchRun.h"
@@ -24,9 +27,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +55,24 @@ long long RunQueueWaitNs()
     long long onCpu = 0, waited = 0;
     stat >> onCpu >> waited;
     return waited;
+}
+
+// The most time on a processor any thread but this one has had, in
+// nanoseconds (the first field of each /proc/self/task/N/schedstat): the
+// search thread's, which is idle but for the search.
+long long BusiestOtherThreadNs()
+{
+    const std::string self = std::to_string(::gettid());
+    long long most = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == self)
+            continue;
+        std::ifstream stat(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (stat >> onCpu)
+            most = std::max(most, onCpu);
+    }
+    return most;
 }
 
 // Notes the first paint of the grid that has rows to show.
@@ -124,6 +148,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 10; ++i) // the last rows drawn
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     probe.stop();
+    const long long searchCpu = BusiestOtherThreadNs();
     const long peak = StatusKiB("VmHWM");
     const long searched = StatusKiB("VmRSS");
 
@@ -135,10 +160,11 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     const long afterEsc = StatusKiB("VmRSS");
 
-    std::printf("hits=%lld first_rows_ms=%.1f full_ms=%.1f longest_stall_ms=%.1f "
-                "longest_stall_end_ms=%.1f longest_busy_stall_ms=%.1f rss_before_kib=%ld "
-                "peak_kib=%ld rss_searched_kib=%ld rss_after_esc_kib=%ld\n",
-                static_cast<long long>(unit.HitCount), first.at / 1e6, done / 1e6, longest / 1e6,
-                longestEnd / 1e6, longestBusy / 1e6, before, peak, searched, afterEsc);
+    std::printf(
+        "hits=%lld first_rows_ms=%.1f full_ms=%.1f longest_stall_ms=%.1f "
+        "longest_stall_end_ms=%.1f longest_busy_stall_ms=%.1f rss_before_kib=%ld "
+        "peak_kib=%ld rss_searched_kib=%ld rss_after_esc_kib=%ld search_thread_cpu_ms=%.1f\n",
+        static_cast<long long>(unit.HitCount), first.at / 1e6, done / 1e6, longest / 1e6,
+        longestEnd / 1e6, longestBusy / 1e6, before, peak, searched, afterEsc, searchCpu / 1e6);
     return 0;
 }
