@@ -15,6 +15,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// Rows a batch holds at most: a batch of placed hits has no block to fill,
+// and a growing vector of a second's hits would hold twice their room.
+constexpr std::size_t kBatchRows = std::size_t{1} << 16;
 
 } // namespace
 
@@ -58,6 +61,10 @@ public:
             Keep(left, right, comment);
         }
         const std::size_t rows = batch_.rows.size();
+        if (rows >= kBatchRows) {
+            Flush();
+            return;
+        }
         // The clock is asked at every hit while they are few, then now and
         // then: it costs more than a hit.
         if (rows < 64 || rows % 256 == 0) {
