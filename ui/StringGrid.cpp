@@ -143,7 +143,7 @@ void GridCells::AddHits(HitBatch&& batch)
     if (batch.rows.empty())
         return;
     const std::uint64_t base = end_;
-    const auto firstRow = static_cast<std::int64_t>(rows_.size());
+    const auto firstRow = static_cast<std::int64_t>(rowCountHeld_);
     const MatchRule& rule = batch.match;
     if (runs_.empty() || runs_.back().rule.text != rule.text ||
         runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding ||
@@ -154,7 +154,11 @@ void GridCells::AddHits(HitBatch&& batch)
             row.at += base;
     for (const HitComment& comment : batch.comments)
         comments_.push_back(CommentAt{firstRow + comment.row, comment.at + base, comment.length});
-    rows_.insert(rows_.end(), batch.rows.begin(), batch.rows.end());
+    rowCountHeld_ += batch.rows.size();
+    // Copied into room of its own size: the batch's vector, let go, is
+    // taken again by the search thread, whose pages are then already in
+    // place, and the fresh pages are touched here, beside the search.
+    rowRuns_.push_back(RowRun{firstRow, std::vector<HitRow>(batch.rows.begin(), batch.rows.end())});
     // A batch of placed hits only has no block (one with hits of empty
     // fields still has one, for their places to point into).
     if (batch.bytes.capacity() != 0) {
@@ -169,9 +173,13 @@ void GridCells::KeepRows(std::size_t first)
         ClearHits();
         return;
     }
-    if (first >= rows_.size())
+    if (first >= rowCountHeld_)
         return;
-    rows_.resize(first);
+    while (!rowRuns_.empty() && rowRuns_.back().firstRow >= static_cast<std::int64_t>(first))
+        rowRuns_.pop_back();
+    if (!rowRuns_.empty())
+        rowRuns_.back().rows.resize(first - static_cast<std::size_t>(rowRuns_.back().firstRow));
+    rowCountHeld_ = first;
     const auto rows = static_cast<std::int64_t>(first);
     // Blocks that start with a replaced hit hold only replaced hits' text.
     while (!blocks_.empty() && blocks_.back().firstRow >= rows) {
@@ -191,7 +199,8 @@ void GridCells::ClearHits()
 {
     const std::size_t held = ReservedBytes();
     std::vector<Block>().swap(blocks_);
-    std::deque<HitRow>().swap(rows_);
+    std::vector<RowRun>().swap(rowRuns_);
+    rowCountHeld_ = 0;
     std::vector<Run>().swap(runs_);
     std::deque<CommentAt>().swap(comments_);
     end_ = 0;
@@ -228,16 +237,27 @@ const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) con
 
 std::size_t GridCells::ReservedBytes() const
 {
-    std::size_t bytes = rows_.size() * sizeof(HitRow) + blocks_.capacity() * sizeof(Block) +
+    std::size_t bytes = rowRuns_.capacity() * sizeof(RowRun) + blocks_.capacity() * sizeof(Block) +
                         comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run);
     for (const Block& block : blocks_)
         bytes += block.bytes.capacity();
+    for (const RowRun& run : rowRuns_)
+        bytes += run.rows.capacity() * sizeof(HitRow);
     return bytes;
 }
 
 QString GridCells::Shown(std::string_view bytes, TextEncoding encoding)
 {
     return encoding == TextEncoding::Utf8 ? FromUtf8(bytes) : FromCp932(bytes);
+}
+
+const HitRow* GridCells::RowAt(std::size_t row) const
+{
+    const auto run =
+        std::upper_bound(rowRuns_.begin(), rowRuns_.end(), static_cast<std::int64_t>(row),
+                         [](std::int64_t r, const RowRun& b) { return r < b.firstRow; });
+    const RowRun& at = *std::prev(run); // the first run starts at row 0
+    return &at.rows[row - static_cast<std::size_t>(at.firstRow)];
 }
 
 const GridCells::Run* GridCells::RunOf(int row) const
@@ -271,9 +291,9 @@ QString GridCells::Comment(int row) const
 
 std::string_view GridCells::Cell(int column, int row) const
 {
-    if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) >= rows_.size())
+    if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) >= rowCountHeld_)
         return {};
-    const HitRow& hit = rows_[static_cast<std::size_t>(row)];
+    const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
     if (hit.Placed()) {
         const ReadBack& read = ReadPlaced(row, hit);
         return column == 0 ? read.left : read.right;

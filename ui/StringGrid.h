@@ -38,7 +38,7 @@ public:
     void ClearHits();
     // Forgets the hits from `first` on.
     void KeepRows(std::size_t first);
-    int HitRows() const { return static_cast<int>(rows_.size()); }
+    int HitRows() const { return static_cast<int>(rowCountHeld_); }
     std::string_view Cell(int column, int row) const;
     // A cell's text, from its row's encoding.
     QString Text(int column, int row) const;
@@ -99,9 +99,15 @@ private:
 
     std::vector<Block> blocks_;
     std::uint64_t end_ = 0; // where the next block starts
-    // In small blocks: a million rows grow without copying them all over
-    // while the window waits.
-    std::deque<HitRow> rows_;
+    // The rows, a run for each batch: a million rows grow without being
+    // copied all over again while the window waits.
+    struct RowRun {
+        std::int64_t firstRow;
+        std::vector<HitRow> rows;
+    };
+    const HitRow* RowAt(std::size_t row) const;
+    std::vector<RowRun> rowRuns_;
+    std::size_t rowCountHeld_ = 0;
     std::vector<Run> runs_;
     std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;

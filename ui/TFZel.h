@@ -188,7 +188,7 @@ private:
     QTimer* typeTimer_ = nullptr;
     QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
     static constexpr int kRowsAtOnce = 1000;
-    static constexpr int kRowsGrowMs = 250;
+    static constexpr int kRowsGrowMs = 40;
 };
 
 } // namespace glossik::ui

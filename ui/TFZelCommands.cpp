@@ -154,9 +154,10 @@ void TFZel::OnRows(HitBatch&& batch)
         throw;
     }
     const int rows = Sgrid->HitRows();
-    // The view's rows cost it time in proportion to their number each time
-    // they grow: past the first screenfuls they grow now and then, the hits
-    // kept meanwhile.
+    // The view's rows cost it time each time they grow, in proportion to
+    // the new ones (the header's fresh memory) and to all of them: past the
+    // first screenfuls they grow at a batch's pace, the hits kept
+    // meanwhile, so that the last growth, at the end, is a small one.
     if (rows > Sgrid->RowCount()) {
         if (Sgrid->RowCount() < kRowsAtOnce)
             Sgrid->SetRowCount(std::min(rows, kRowsAtOnce));
