@@ -36,8 +36,9 @@ public:
     StreamedSearch(ByteSource& source, SearchState& state, HitReceiver receiver, HitDetail detail,
                    TextEncoding encoding, EncodingJudge* judge, bool placed)
         : source_(source), state_(state), receiver_(receiver),
-          // Hits held for the encoding's verdict keep their fields.
-          placed_(placed && source.Regular() && receiver.TakesPlaces() &&
+          // Hits held for the encoding's verdict keep their fields; so do a
+          // kernel file's (no size: its text is made afresh at every read).
+          placed_(placed && source.Regular() && source.Size() > 0 && receiver.TakesPlaces() &&
                   !(judge != nullptr && judge->holdHits)),
           rowOnly_(detail == HitDetail::RowOnly), encoding_(encoding), judge_(judge),
           // A text with "_" or a blank needs the underscore pass on every

@@ -83,6 +83,7 @@ protected:
     }
 
     std::string path_;
+    TermTable table_;
     TextEncoding encoding_ = TextEncoding::Cp932;
 };
 
@@ -182,6 +183,20 @@ TEST_F(HitPlaceTest, InputThatIsNotTheFilesBytesComesWithoutPlaces)
     const std::vector<PlacedHit> hits = Search(utf16, "a", true);
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].place.length, 0u);
+
+    // A kernel file's text is made afresh at every read.
+    ASSERT_EQ(table_.LoadTermFile("/proc/self/status"), LoadStatus::Loaded);
+    SearchState state;
+    state.SearchText = "Name";
+    state.PrefixMode = 1;
+    std::vector<HitPlace> places;
+    EXPECT_EQ(SearchTerms(table_, state,
+                          [&](int64_t, std::string_view, std::string_view, HitPlace at) {
+                              places.push_back(at);
+                          }),
+              LoadStatus::Loaded);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].length, 0u);
 
     // A table read into memory has no file to read again.
     TermTable table;
