@@ -177,6 +177,21 @@ std::string Lines(bool utf8, std::size_t bytes)
     return out;
 }
 
+// Fields after blanks that follow a tab or a line feed, each line a byte
+// longer than the last, so that the blanks and the field's first bytes fall
+// on every side of a vector step's edge.
+std::string BlanksAtEveryEdge()
+{
+    const char* const blanks[] = {"", " ", "  ", "\r ", " \v\f "};
+    std::string out;
+    for (std::size_t i = 0; i < 200; ++i) {
+        const std::string pad = blanks[i % 5];
+        out += pad + (i % 2 ? "ab" : "xy") + std::string(i % 67, 'x') + "\t" + pad +
+               (i % 3 ? "Table" : "ab") + std::string(i % 5, ' ') + "\t" + pad + "abc\n";
+    }
+    return out;
+}
+
 TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
 {
     const std::string longLine = "long " + std::string(600 * 1024, 'x') + "ab\tend\n";
@@ -195,6 +210,7 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
          Lines(true, 300 * 1024) + "ab\x1A\tafter\n" + Lines(false, 1000)},
         {"a zero byte ends a field's text",
          std::string("ab\0cd\tx ab\n0 abcdefgh\tz\0ab\tab\0\n", 30) + Lines(false, 1000)},
+        {"blanks before fields at every vector edge", BlanksAtEveryEdge()},
         {"nothing but comments", "# a\tb\n# ab\n"},
         {"empty", ""},
         // The first bytes guess the encoding; the verdict comes later.
