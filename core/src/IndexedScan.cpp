@@ -124,20 +124,35 @@ inline bool MayStartTabField(const char* d, std::size_t p)
     return AtMostBlank(d[p - 1]) && (p == 1 || AtMostBlank(d[p - 2]));
 }
 
+// The byte after p is c or e, when kSecond is set.
+template <bool kSecond>
+inline bool SecondFits(const char* d, std::size_t p, std::size_t end, char c, char e)
+{
+    return !kSecond || (p + 1 < end && (d[p + 1] == c || d[p + 1] == e));
+}
+
 #if defined(GLOSSIK_X86_KERNELS)
-__attribute__((target("avx2"))) std::size_t NextTabFieldStartAvx2(const char* d, std::size_t p,
-                                                                  std::size_t end, char a, char b)
+template <bool kSecond>
+__attribute__((target("avx2"))) std::size_t
+NextTabFieldStartAvx2(const char* d, std::size_t p, std::size_t end, char a, char b, char c, char e)
 {
     const __m256i va = _mm256_set1_epi8(a);
     const __m256i vb = _mm256_set1_epi8(b);
+    const __m256i vc = _mm256_set1_epi8(c);
+    const __m256i ve = _mm256_set1_epi8(e);
     const __m256i tab = _mm256_set1_epi8('\t');
     const __m256i feed = _mm256_set1_epi8('\n');
     const __m256i blank = _mm256_set1_epi8(' ');
-    for (; p + 32 <= end; p += 32) {
+    for (; p + 32 + kSecond <= end; p += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p - 1));
         const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p - 2));
-        const __m256i wanted = _mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb));
+        __m256i wanted = _mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb));
+        if constexpr (kSecond) {
+            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p + 1));
+            wanted = _mm256_and_si256(
+                wanted, _mm256_or_si256(_mm256_cmpeq_epi8(next, vc), _mm256_cmpeq_epi8(next, ve)));
+        }
         const __m256i ends =
             _mm256_or_si256(_mm256_cmpeq_epi8(before, tab), _mm256_cmpeq_epi8(before, feed));
         const __m256i low =
@@ -151,19 +166,27 @@ __attribute__((target("avx2"))) std::size_t NextTabFieldStartAvx2(const char* d,
     return p;
 }
 
+template <bool kSecond>
 __attribute__((target("avx512f,avx512bw"))) std::size_t
-NextTabFieldStartAvx512(const char* d, std::size_t p, std::size_t end, char a, char b)
+NextTabFieldStartAvx512(const char* d, std::size_t p, std::size_t end, char a, char b, char c,
+                        char e)
 {
     const __m512i va = _mm512_set1_epi8(a);
     const __m512i vb = _mm512_set1_epi8(b);
+    const __m512i vc = _mm512_set1_epi8(c);
+    const __m512i ve = _mm512_set1_epi8(e);
     const __m512i tab = _mm512_set1_epi8('\t');
     const __m512i feed = _mm512_set1_epi8('\n');
     const __m512i blank = _mm512_set1_epi8(' ');
-    for (; p + 64 <= end; p += 64) {
+    for (; p + 64 + kSecond <= end; p += 64) {
         const __m512i v = _mm512_loadu_si512(d + p);
         const __m512i before = _mm512_loadu_si512(d + p - 1);
         const __m512i twoBefore = _mm512_loadu_si512(d + p - 2);
-        const __mmask64 wanted = _mm512_cmpeq_epi8_mask(v, va) | _mm512_cmpeq_epi8_mask(v, vb);
+        __mmask64 wanted = _mm512_cmpeq_epi8_mask(v, va) | _mm512_cmpeq_epi8_mask(v, vb);
+        if constexpr (kSecond) {
+            const __m512i next = _mm512_loadu_si512(d + p + 1);
+            wanted &= _mm512_cmpeq_epi8_mask(next, vc) | _mm512_cmpeq_epi8_mask(next, ve);
+        }
         const __mmask64 ends =
             _mm512_cmpeq_epi8_mask(before, tab) | _mm512_cmpeq_epi8_mask(before, feed);
         const __mmask64 low =
@@ -176,23 +199,24 @@ NextTabFieldStartAvx512(const char* d, std::size_t p, std::size_t end, char a, c
 }
 #endif
 
-} // namespace
-
-std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b)
+template <bool kSecond>
+std::size_t FindTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                              char c, char e)
 {
     std::size_t p = from;
     for (; p < end && p < 2; ++p)
-        if ((d[p] == a || d[p] == b) && MayStartTabField(d, p))
+        if ((d[p] == a || d[p] == b) && SecondFits<kSecond>(d, p, end, c, e) &&
+            MayStartTabField(d, p))
             return p;
 #if defined(GLOSSIK_X86_KERNELS)
     if (IndexKernel() == Kernel::Avx512) {
-        p = NextTabFieldStartAvx512(d, p, end, a, b);
-        if (p + 64 <= end)
+        p = NextTabFieldStartAvx512<kSecond>(d, p, end, a, b, c, e);
+        if (p + 64 + kSecond <= end)
             return p;
     }
     if (IndexKernel() != Kernel::Portable) {
-        p = NextTabFieldStartAvx2(d, p, end, a, b);
-        if (p + 32 <= end)
+        p = NextTabFieldStartAvx2<kSecond>(d, p, end, a, b, c, e);
+        if (p + 32 + kSecond <= end)
             return p;
     }
 #endif
@@ -200,14 +224,21 @@ std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, 
     if (VectorsAllowed()) {
         const __m128i va = _mm_set1_epi8(a);
         const __m128i vb = _mm_set1_epi8(b);
+        const __m128i vc = _mm_set1_epi8(c);
+        const __m128i ve = _mm_set1_epi8(e);
         const __m128i tab = _mm_set1_epi8('\t');
         const __m128i feed = _mm_set1_epi8('\n');
         const __m128i blank = _mm_set1_epi8(' ');
-        for (; p + 16 <= end; p += 16) {
+        for (; p + 16 + kSecond <= end; p += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
             const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 1));
             const __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 2));
-            const __m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
+            __m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
+            if constexpr (kSecond) {
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1));
+                wanted = _mm_and_si128(
+                    wanted, _mm_or_si128(_mm_cmpeq_epi8(next, vc), _mm_cmpeq_epi8(next, ve)));
+            }
             const __m128i ends =
                 _mm_or_si128(_mm_cmpeq_epi8(before, tab), _mm_cmpeq_epi8(before, feed));
             const __m128i low =
@@ -220,9 +251,23 @@ std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, 
     }
 #endif
     for (; p < end; ++p)
-        if ((d[p] == a || d[p] == b) && MayStartTabField(d, p))
+        if ((d[p] == a || d[p] == b) && SecondFits<kSecond>(d, p, end, c, e) &&
+            MayStartTabField(d, p))
             return p;
     return end;
+}
+
+} // namespace
+
+std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b)
+{
+    return FindTabFieldStart<false>(d, from, end, a, b, a, b);
+}
+
+std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                              char c, char e)
+{
+    return FindTabFieldStart<true>(d, from, end, a, b, c, e);
 }
 
 } // namespace glossik::detail

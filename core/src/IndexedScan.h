@@ -27,6 +27,9 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
 // bytes of 0x20 or below): the caller reads the line to know. Lines start
 // at 0 and after line feeds.
 std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b);
+// The same, where also the byte after the position, before end, is c or e.
+std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                              char c, char e);
 
 // The first position in [from, end) where a stands with b after it, or end.
 std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b);

@@ -21,10 +21,15 @@ bool AtMostBlank(char c)
 
 // After a tab or a line feed, or after two bytes of 0x20 or below; at the
 // start, or after one such byte at the start.
-std::size_t Reference(const char* d, std::size_t from, std::size_t end, char a, char b)
+// With second set, the byte after the place, before end, must be one of the
+// two too.
+std::size_t Reference(const char* d, std::size_t from, std::size_t end, char a, char b,
+                      const char* second = nullptr)
 {
     for (std::size_t p = from; p < end; ++p) {
         if (d[p] != a && d[p] != b)
+            continue;
+        if (second && (p + 1 >= end || (d[p + 1] != second[0] && d[p + 1] != second[1])))
             continue;
         if (p == 0 || d[p - 1] == '\t' || d[p - 1] == '\n' ||
             (AtMostBlank(d[p - 1]) && (p == 1 || AtMostBlank(d[p - 2]))))
@@ -53,10 +58,19 @@ TEST(TabFieldStart, EveryKernelFindsWhatTheRuleFinds)
             // place of a 16, 32 and 64-byte step.
             for (std::size_t shift = 0; shift < 64; ++shift) {
                 const char* d = bytes.data() + shift;
-                for (std::size_t from = 0; from <= kSize; ++from)
+                for (std::size_t from = 0; from <= kSize; ++from) {
                     ASSERT_EQ(NextTabFieldStart(d, from, kSize, 'a', 'A'),
                               Reference(d, from, kSize, 'a', 'A'))
                         << "round " << round << " shift " << shift << " from " << from;
+                    // A text's second byte too: one byte, then two, one of
+                    // them a blank, which must not be taken for a field start.
+                    const char one[2] = {'x', 'x'}, two[2] = {'A', ' '};
+                    for (const char* second : {one, two})
+                        ASSERT_EQ(NextTabFieldStart(d, from, kSize, 'a', 'A', second[0], second[1]),
+                                  Reference(d, from, kSize, 'a', 'A', second))
+                            << "round " << round << " shift " << shift << " from " << from
+                            << " second " << second[0] << second[1];
+                }
             }
         }
     }

@@ -227,6 +227,37 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
     detail::UseInstructionSet(detail::InstructionSet::Widest);
 }
 
+TEST_F(TabFileSearchTest, PrefixSearchFindsEveryCaseOfATextsSecondByte)
+{
+    // Code page 932 letters whose lowering changes their second byte, next
+    // to ASCII ones, as fields of every kind and as texts.
+    const std::vector<Typed> words = {
+        {"\xEF\xBD\x81\xEF\xBD\x82", "\x82\x81\x82\x82"}, // ａｂ
+        {"\xEF\xBC\xA1", "\x82\x60"},                     // Ａ
+        {"\xEF\xBD\x81", "\x82\x81"},                     // ａ
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", "\x82\x60\x82\x61"}, // ＡＢ
+        {"t\xEF\xBC\xA1", "t\x82\x60"},                   // tＡ
+        {"\xEF\xBC\xB4o", "\x82\x73o"},                   // Ｔo
+        {"tO", "tO"},
+        {"To", "To"},
+        {"\xCE\xB1", "\x83\xBF"},                 // α
+        {"\xCE\x91", "\x83\x9F"},                 // Α
+        {"\xD0\x81", "\x84\x46"},                 // Ё
+        {"\xD1\x91", "\x84\x76"},                 // ё
+        {"\xD0\x96\xD1\x83", "\x84\x47\x84\x85"}, // Жу
+        {"\xD0\xB6\xD0\xA3", "\x84\x77\x84\x54"}, // жУ
+        {"\xD0\xAF\xD1\x8F", "\x84\x60\x84\x91"}, // Яя
+        {"\xD1\x8F", "\x84\x91"},                 // я
+        kNihon,
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = 0; j < words.size(); ++j)
+            bytes += words[i].cp932 + std::string(j % 3, 'x') + "\t" + std::string(i % 3, ' ') +
+                     words[j].cp932 + "z\t" + words[(i + j) % words.size()].cp932 + "\n";
+    ExpectAlike("letters of both cases, code page 932", bytes, words);
+}
+
 TEST_F(TabFileSearchTest, HitsPastWhatAGuessMayHoldStartOver)
 {
     // More hits than the search holds while it judges the encoding (UTF-8,
