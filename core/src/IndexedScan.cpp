@@ -166,29 +166,38 @@ NextTabFieldStartAvx2(const char* d, std::size_t p, std::size_t end, char a, cha
     return p;
 }
 
+// The bytes equal to x or y: one compare when they differ in one bit at
+// most (a letter's two cases), as the mask compares all take one port.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __mmask64 EitherOf(__m512i v,
+                                                                                     char x, char y)
+{
+    const auto bit = static_cast<unsigned char>(x ^ y);
+    if ((bit & (bit - 1)) == 0) {
+        const __m512i m = _mm512_set1_epi8(static_cast<char>(bit));
+        return _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, m),
+                                      _mm512_set1_epi8(static_cast<char>(x | bit)));
+    }
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(x)) |
+           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(y));
+}
+
 template <bool kSecond>
 __attribute__((target("avx512f,avx512bw"))) std::size_t
 NextTabFieldStartAvx512(const char* d, std::size_t p, std::size_t end, char a, char b, char c,
                         char e)
 {
-    const __m512i va = _mm512_set1_epi8(a);
-    const __m512i vb = _mm512_set1_epi8(b);
-    const __m512i vc = _mm512_set1_epi8(c);
-    const __m512i ve = _mm512_set1_epi8(e);
-    const __m512i tab = _mm512_set1_epi8('\t');
-    const __m512i feed = _mm512_set1_epi8('\n');
+    const __m512i nine = _mm512_set1_epi8('\t');
+    const __m512i two = _mm512_set1_epi8(2);
     const __m512i blank = _mm512_set1_epi8(' ');
     for (; p + 64 + kSecond <= end; p += 64) {
         const __m512i v = _mm512_loadu_si512(d + p);
         const __m512i before = _mm512_loadu_si512(d + p - 1);
         const __m512i twoBefore = _mm512_loadu_si512(d + p - 2);
-        __mmask64 wanted = _mm512_cmpeq_epi8_mask(v, va) | _mm512_cmpeq_epi8_mask(v, vb);
-        if constexpr (kSecond) {
-            const __m512i next = _mm512_loadu_si512(d + p + 1);
-            wanted &= _mm512_cmpeq_epi8_mask(next, vc) | _mm512_cmpeq_epi8_mask(next, ve);
-        }
-        const __mmask64 ends =
-            _mm512_cmpeq_epi8_mask(before, tab) | _mm512_cmpeq_epi8_mask(before, feed);
+        __mmask64 wanted = EitherOf(v, a, b);
+        if constexpr (kSecond)
+            wanted &= EitherOf(_mm512_loadu_si512(d + p + 1), c, e);
+        // A tab or a line feed (9 and 10) in one compare.
+        const __mmask64 ends = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(before, nine), two);
         const __mmask64 low =
             _mm512_mask_cmple_epu8_mask(_mm512_cmple_epu8_mask(before, blank), twoBefore, blank);
         const __mmask64 bits = wanted & (ends | low);
