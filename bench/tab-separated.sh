@@ -50,8 +50,9 @@ while [ $# -ge 2 ]; do
     done
 done
 
+# Regular search for "to" and "guitar", prefix search for "to" and 日本.
 printf '\n| window search | plain ms | tab ms | ratio |\n| --- | --- | --- | --- |\n'
-for case in frequent about100; do
+for case in frequent about100 prefix_to prefix_nihon; do
     w() {
         QT_QPA_PLATFORM=offscreen GLOSSIK_BENCH_FILE=$1 "$window" \
             --benchmark_filter="^WindowSearch/$case/" --benchmark_repetitions="$runs" \

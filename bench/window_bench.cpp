@@ -36,12 +36,13 @@ std::string BenchFile()
     return file ? file : "word.txt";
 }
 
-void WindowSearch(benchmark::State& state, const char* text)
+void WindowSearch(benchmark::State& state, const char* text, int32_t prefixMode)
 {
     glossik::ui::UZel unit;
     glossik::ui::TFZel form(unit);
     form.SetSearchWaits(true); // each command timed to its outcome
     unit.TermFileName = QString::fromStdString(BenchFile());
+    unit.PrefixMode = prefixMode;
     form.Edit1->setText(QString::fromUtf8(text));
     for (int i = 0; i < 4; ++i) // the first searches grow the buffers; time the ones after
         form.SpeedButton2Click();
@@ -56,7 +57,7 @@ void WindowSearch(benchmark::State& state, const char* text)
     state.counters["rows"] = form.Sgrid->RowCount();
 }
 
-void CoreSearch(benchmark::State& state, const char* text)
+void CoreSearch(benchmark::State& state, const char* text, int32_t prefixMode)
 {
     glossik::TermTable table;
     glossik::SearchState search;
@@ -75,6 +76,7 @@ void CoreSearch(benchmark::State& state, const char* text)
         }
         table.LoadTermFile(file);
         search.SearchText = bytes;
+        search.PrefixMode = prefixMode;
         std::size_t seen = 0;
         glossik::SearchTerms(table, search, [&](int32_t, std::string_view l, std::string_view r) {
             seen += l.size() + r.size();
@@ -86,10 +88,22 @@ void CoreSearch(benchmark::State& state, const char* text)
                                                   benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK_CAPTURE(CoreSearch, about100, "guitar")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WindowSearch, about100, "guitar")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(CoreSearch, frequent, "to")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(WindowSearch, frequent, "to")->Unit(benchmark::kMillisecond)->UseRealTime();
+// Regular search, and prefix search (the window's 前 mode) for a text whose
+// first byte is common ("t") and for one in Japanese (日本).
+BENCHMARK_CAPTURE(CoreSearch, about100, "guitar", 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WindowSearch, about100, "guitar", 0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(CoreSearch, frequent, "to", 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WindowSearch, frequent, "to", 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(CoreSearch, prefix_to, "to", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(WindowSearch, prefix_to, "to", 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(CoreSearch, prefix_nihon, "\xE6\x97\xA5\xE6\x9C\xAC", 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(WindowSearch, prefix_nihon, "\xE6\x97\xA5\xE6\x9C\xAC", 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -23,8 +23,13 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
 
 // The first position in [from, end) holding a or b where a field of a
 // tab-separated line may start once trimmed (after a tab, a line feed, or
-// blanks that follow one), or end. Lines start at 0 and after line feeds.
+// blanks that follow one), or end. A few other places pass too (after two
+// bytes of 0x20 or below): the caller reads the line to know. Lines start
+// at 0 and after line feeds.
 std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b);
+// The same, where also the byte after the position, before end, is c or e.
+std::size_t NextTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
+                              char c, char e);
 
 // The first position in [from, end) where a stands with b after it, or end.
 std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b);

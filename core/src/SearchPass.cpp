@@ -2,6 +2,10 @@
 
 #include "TextRules.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace glossik::detail {
 namespace {
 
@@ -76,6 +80,57 @@ Probe Pass::StreamProbe() const
     if (prefix_)
         return anyFirst_ ? Probe{} : Probe{Probe::Kind::FieldStart, first_[0], first_[1]};
     return ProbeFor(text_, pairAt_);
+}
+
+bool Pass::SecondFieldBytes(char second[2]) const
+{
+    // UTF-8's lowering looks at bytes further on than a character; code page
+    // 932's goes a character at a time, as LoweredPrefixEquals reads it.
+    if (StreamProbe().kind != Probe::Kind::FieldStart || encoding_ != TextEncoding::Cp932 ||
+        text_.size() < 2)
+        return false;
+    const std::size_t n = lowered_.size();
+    auto lowered = [](unsigned char b, unsigned char t, std::size_t width) {
+        char code[2] = {static_cast<char>(b), static_cast<char>(t)};
+        cp932::LowerInPlace(code, width);
+        return std::pair{code[0], code[1]};
+    };
+    // The first field is matched as it stands.
+    std::vector<char> found{text_[1]};
+    auto add = [&](unsigned t) {
+        if (std::find(found.begin(), found.end(), static_cast<char>(t)) == found.end())
+            found.push_back(static_cast<char>(t));
+    };
+    // The second: its first character lowered, and then (after a single
+    // byte) the next one's first byte.
+    bool afterSingle = false;
+    for (const char f : first_) {
+        const auto b = static_cast<unsigned char>(f);
+        if (!cp932::IsLeadByte(b)) {
+            afterSingle = true;
+            continue;
+        }
+        for (unsigned t = 0; t < 256; ++t)
+            if (lowered(b, static_cast<unsigned char>(t), 2) == std::pair{lowered_[0], lowered_[1]})
+                add(t);
+    }
+    for (unsigned t = 0; afterSingle && t < 256 && found.size() <= 2; ++t) {
+        bool fits = false;
+        if (cp932::IsLeadByte(static_cast<unsigned char>(t)) && n > 2) {
+            for (unsigned u = 0; u < 256 && !fits; ++u)
+                fits = lowered(static_cast<unsigned char>(t), static_cast<unsigned char>(u), 2)
+                           .first == lowered_[1];
+        } else {
+            fits = lowered(static_cast<unsigned char>(t), 0, 1).first == lowered_[1];
+        }
+        if (fits)
+            add(t);
+    }
+    if (found.size() > 2)
+        return false;
+    second[0] = found[0];
+    second[1] = found.back();
+    return true;
 }
 
 bool Pass::Utf8LoweredPrefixEquals(std::string_view field) const

@@ -73,6 +73,12 @@ public:
                (Within(base, e.left, e.leftLength, at) || Within(base, e.right, e.rightLength, at));
     }
 
+    // For a prefix search in code page 932 whose probe is FieldStart: the
+    // bytes, at most two, that a field a hit starts with may hold second
+    // (second[0] and second[1], the same when one). False when there are
+    // more, or the search is of another kind.
+    bool SecondFieldBytes(char second[2]) const;
+
     // Where in the text the bytes the probe picks out stand.
     std::size_t ProbeAt() const { return pairAt_; }
     // The bytes hold a change of form that bears on a text in the one form:

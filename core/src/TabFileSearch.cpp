@@ -7,7 +7,10 @@
 #include "SearchRounds.h"
 #include "TermParser.h"
 #include "platform/Files.h"
+#include "platform/Prefault.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -22,6 +25,18 @@ constexpr std::size_t kPiece = std::size_t{1} << 17;
 // Hits kept while the encoding is not known yet; past this the rest of the
 // file is checked before the search starts over.
 constexpr std::size_t kHeldBytes = std::size_t{16} << 20;
+// The buffer a search starts with: a piece, and room for a line cut off at
+// its end.
+constexpr std::size_t kBuffer = 2 * kPiece;
+
+// The last search's buffer, taken again with its pages in place. At exit it
+// goes with the rest of the process's memory instead of being unmapped on
+// its own, which costs a flush of the address translations.
+std::atomic<char*>& SpareBuffer()
+{
+    static std::atomic<char*> spare{nullptr};
+    return spare;
+}
 
 // Hits set aside in order until the encoding is known, as records of three
 // lengths and their bytes.
@@ -69,7 +84,20 @@ public:
         : fd_(fd), source_(fd), state_(state), receiver_(receiver), textFor_(textFor)
     {
         source_.SetCancel(state.Cancel);
+        if (char* spare = SpareBuffer().exchange(nullptr)) {
+            buffer_.reset(spare);
+            capacity_ = kBuffer;
+        }
     }
+
+    ~TabFileSearch()
+    {
+        if (capacity_ == kBuffer)
+            delete[] SpareBuffer().exchange(buffer_.release());
+    }
+
+    TabFileSearch(const TabFileSearch&) = delete;
+    TabFileSearch& operator=(const TabFileSearch&) = delete;
 
     bool Regular() const { return source_.Regular(); }
 
@@ -182,6 +210,9 @@ private:
                 // Only a line longer than a piece grows the buffer.
                 const std::size_t capacity = 2 * (held + kPiece);
                 std::unique_ptr<char[]> larger(new char[capacity]);
+                // The pages the reads will fill, mapped in with one call
+                // instead of a fault a page.
+                platform::Prefault(larger.get(), std::min(capacity, held + kPiece + 4096));
                 if (held != 0)
                     std::memcpy(larger.get(), buffer_.get(), held);
                 buffer_ = std::move(larger);

@@ -23,6 +23,9 @@ TabPass::TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& r
     : pass_(pass), state_(state), receiver_(receiver)
 {
     one_.resize(1);
+    // A text's second byte is far rarer at a field's start than its first:
+    // most lines with a field that starts with the first byte are never read.
+    secondKnown_ = pass_.SecondFieldBytes(second_);
 }
 
 void TabPass::Search(std::string_view lines)
@@ -49,7 +52,9 @@ void TabPass::Search(std::string_view lines)
 void TabPass::FieldStarts(std::size_t begin, std::size_t end, const Probe& probe)
 {
     for (std::size_t from = begin; from < end;) {
-        const std::size_t p = NextTabFieldStart(d_, from, end, probe.a, probe.b);
+        const std::size_t p = secondKnown_ ? NextTabFieldStart(d_, from, end, probe.a, probe.b,
+                                                               second_[0], second_[1])
+                                           : NextTabFieldStart(d_, from, end, probe.a, probe.b);
         if (p >= end)
             return;
         from = MatchLine(p, begin, end) + 1;

@@ -42,6 +42,10 @@ private:
     const Pass& pass_;
     SearchState& state_;
     const EntryHitReceiver& receiver_;
+    // For a prefix search, the bytes a hit's field may hold second, when
+    // the pass can tell.
+    bool secondKnown_ = false;
+    char second_[2] = {0, 0};
     std::vector<Entry> one_;
     std::vector<Entry> entries_;
     std::vector<std::string_view> comments_;

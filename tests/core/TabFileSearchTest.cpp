@@ -177,6 +177,21 @@ std::string Lines(bool utf8, std::size_t bytes)
     return out;
 }
 
+// Fields after blanks that follow a tab or a line feed, each line a byte
+// longer than the last, so that the blanks and the field's first bytes fall
+// on every side of a vector step's edge.
+std::string BlanksAtEveryEdge()
+{
+    const char* const blanks[] = {"", " ", "  ", "\r ", " \v\f "};
+    std::string out;
+    for (std::size_t i = 0; i < 200; ++i) {
+        const std::string pad = blanks[i % 5];
+        out += pad + (i % 2 ? "ab" : "xy") + std::string(i % 67, 'x') + "\t" + pad +
+               (i % 3 ? "Table" : "ab") + std::string(i % 5, ' ') + "\t" + pad + "abc\n";
+    }
+    return out;
+}
+
 TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
 {
     const std::string longLine = "long " + std::string(600 * 1024, 'x') + "ab\tend\n";
@@ -195,6 +210,7 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
          Lines(true, 300 * 1024) + "ab\x1A\tafter\n" + Lines(false, 1000)},
         {"a zero byte ends a field's text",
          std::string("ab\0cd\tx ab\n0 abcdefgh\tz\0ab\tab\0\n", 30) + Lines(false, 1000)},
+        {"blanks before fields at every vector edge", BlanksAtEveryEdge()},
         {"nothing but comments", "# a\tb\n# ab\n"},
         {"empty", ""},
         // The first bytes guess the encoding; the verdict comes later.
@@ -209,6 +225,37 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
             ExpectAlike(c.what, c.bytes, kTexts);
     }
     detail::UseInstructionSet(detail::InstructionSet::Widest);
+}
+
+TEST_F(TabFileSearchTest, PrefixSearchFindsEveryCaseOfATextsSecondByte)
+{
+    // Code page 932 letters whose lowering changes their second byte, next
+    // to ASCII ones, as fields of every kind and as texts.
+    const std::vector<Typed> words = {
+        {"\xEF\xBD\x81\xEF\xBD\x82", "\x82\x81\x82\x82"}, // ａｂ
+        {"\xEF\xBC\xA1", "\x82\x60"},                     // Ａ
+        {"\xEF\xBD\x81", "\x82\x81"},                     // ａ
+        {"\xEF\xBC\xA1\xEF\xBC\xA2", "\x82\x60\x82\x61"}, // ＡＢ
+        {"t\xEF\xBC\xA1", "t\x82\x60"},                   // tＡ
+        {"\xEF\xBC\xB4o", "\x82\x73o"},                   // Ｔo
+        {"tO", "tO"},
+        {"To", "To"},
+        {"\xCE\xB1", "\x83\xBF"},                 // α
+        {"\xCE\x91", "\x83\x9F"},                 // Α
+        {"\xD0\x81", "\x84\x46"},                 // Ё
+        {"\xD1\x91", "\x84\x76"},                 // ё
+        {"\xD0\x96\xD1\x83", "\x84\x47\x84\x85"}, // Жу
+        {"\xD0\xB6\xD0\xA3", "\x84\x77\x84\x54"}, // жУ
+        {"\xD0\xAF\xD1\x8F", "\x84\x60\x84\x91"}, // Яя
+        {"\xD1\x8F", "\x84\x91"},                 // я
+        kNihon,
+    };
+    std::string bytes;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        for (std::size_t j = 0; j < words.size(); ++j)
+            bytes += words[i].cp932 + std::string(j % 3, 'x') + "\t" + std::string(i % 3, ' ') +
+                     words[j].cp932 + "z\t" + words[(i + j) % words.size()].cp932 + "\n";
+    ExpectAlike("letters of both cases, code page 932", bytes, words);
 }
 
 TEST_F(TabFileSearchTest, HitsPastWhatAGuessMayHoldStartOver)
