@@ -76,7 +76,24 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
                 outcome.reason = QString::fromStdString(reason);
                 outcome.encoding = TextEncoding::Utf8;
             } else {
-                outcome.status = SearchGlossaryFile(path, format, state, entryHit, textFor);
+                // A tab-separated file searched where it lies hands on most
+                // hits as places, as a term file does.
+                HitOrigin origin;
+                PlacedHits placed;
+                placed.receiver = [&](int64_t row, HitPlace at) {
+                    if (!origin.file)
+                        origin.file = placed.file; // shared before the first hit
+                    origin.place = at;
+                    hit(total + row, {}, {}, {}, origin);
+                };
+                const EntryHitReceiver fields = [&](int64_t row, std::string_view left,
+                                                    std::string_view right,
+                                                    std::string_view comment) {
+                    origin.place = {};
+                    hit(total + row, left, right, comment, origin);
+                };
+                outcome.status = SearchGlossaryFile(path, format, state, fields, textFor,
+                                                    FileEncoding::Detect, true, &placed);
                 outcome.encoding = state.Encoding;
             }
         }

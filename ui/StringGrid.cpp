@@ -228,9 +228,11 @@ const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) con
     read.row = row;
     const Run* run = RunOf(row);
     if (!run || !run->file ||
-        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right)) {
+        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right,
+                         &read.comment)) {
         read.left = {};
         read.right = {};
+        read.comment = {};
     }
     return read;
 }
@@ -281,6 +283,11 @@ QString GridCells::Text(int column, int row) const
 
 QString GridCells::Comment(int row) const
 {
+    if (row >= 0 && static_cast<std::size_t>(row) < rowCountHeld_) {
+        const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
+        if (hit.Placed())
+            return Shown(ReadPlaced(row, hit).comment, RuleOf(row).encoding);
+    }
     const auto comment =
         std::lower_bound(comments_.begin(), comments_.end(), std::int64_t{row},
                          [](const CommentAt& c, std::int64_t r) { return c.row < r; });

@@ -84,7 +84,7 @@ private:
     struct ReadBack {
         std::int64_t row = -1;
         std::string bytes;
-        std::string_view left, right;
+        std::string_view left, right, comment;
     };
     struct CommentAt {
         std::int64_t row;

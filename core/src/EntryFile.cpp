@@ -1,5 +1,6 @@
 #include "glossik/EntryFile.h"
 
+#include "TabLine.h"
 #include "TermParser.h"
 #include "TextRules.h"
 
@@ -12,7 +13,8 @@
 namespace glossik {
 
 bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
-                     std::string_view& left, std::string_view& right) const
+                     std::string_view& left, std::string_view& right,
+                     std::string_view* comment) const
 {
     if (!file_ || place.length == 0)
         return false;
@@ -29,6 +31,19 @@ bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
     // A found entry never holds the text's end.
     if (detail::TextEnd(buffer.data(), buffer.size()) != buffer.size())
         return false;
+    if (comment)
+        *comment = {};
+    if (form_ == Form::Tab) {
+        detail::TabFields fields;
+        if (buffer.find('\n') != std::string::npos || !detail::ReadTabLine(buffer, fields) ||
+            Check(fields.first, fields.second) != place.check)
+            return false;
+        left = fields.first;
+        right = fields.second;
+        if (comment)
+            *comment = fields.comment;
+        return true;
+    }
     std::vector<detail::Entry> entries;
     detail::ParseEntries(buffer.data(), buffer.size(), true, 0, entries, false, encoding);
     if (entries.size() != 1)

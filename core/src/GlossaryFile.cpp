@@ -78,11 +78,11 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
 
 LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
                       const EntryHitReceiver& receiver, SearchTextHook textFor,
-                      FileEncoding encoding)
+                      FileEncoding encoding, PlacedHits* placed = nullptr)
 {
     LoadStatus status;
     if (format != GlossaryFormat::Csv &&
-        detail::SearchTabFile(fd, state, receiver, textFor, encoding, status))
+        detail::SearchTabFile(fd, state, receiver, textFor, encoding, status, placed))
         return status;
     std::string bytes;
     if (!ReadAll(fd, bytes, state.Cancel))
@@ -140,13 +140,13 @@ LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& 
 
 LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor,
-                              FileEncoding encoding, bool regularOnly)
+                              FileEncoding encoding, bool regularOnly, PlacedHits* placed)
 {
     const detail::FileHandle file = detail::OpenTermFile(
         name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
     if (!file)
         return LoadStatus::CannotOpen;
-    return SearchFrom(file.get(), format, state, receiver, textFor, encoding);
+    return SearchFrom(file.get(), format, state, receiver, textFor, encoding, placed);
 }
 
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,

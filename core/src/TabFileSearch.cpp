@@ -80,8 +80,9 @@ private:
 class TabFileSearch {
 public:
     TabFileSearch(int fd, SearchState& state, const EntryHitReceiver& receiver,
-                  SearchTextHook textFor)
-        : fd_(fd), source_(fd), state_(state), receiver_(receiver), textFor_(textFor)
+                  SearchTextHook textFor, PlacedHits* placed)
+        : fd_(fd), source_(fd), state_(state), receiver_(receiver), textFor_(textFor),
+          placed_(placed)
     {
         source_.SetCancel(state.Cancel);
         if (char* spare = SpareBuffer().exchange(nullptr)) {
@@ -203,7 +204,11 @@ private:
             status_ = LoadStatus::ReadError;
             return;
         }
-        TabPass tab(pass, state_, receiver);
+        // The hits handed straight on may go as places, while the bytes
+        // are one to one with the file's (a hole reads as one byte).
+        const bool placing = placed_ && placed_->file && &receiver == &receiver_;
+        std::int64_t offset = placing ? TextStart() : -1;
+        TabPass tab(pass, state_, receiver, placing ? placed_ : nullptr);
         std::size_t held = 0;
         for (;;) {
             if (capacity_ < held + kPiece) {
@@ -224,13 +229,15 @@ private:
                 status_ = LoadStatus::ReadError;
                 return;
             }
+            if (source_.Substituted())
+                offset = -1;
             // The first Ctrl-Z ends the text, as it ends a term file's.
             const auto n = static_cast<std::size_t>(read);
             const std::size_t text = TextEnd(b + held, n);
             if (!decided_)
                 judge_.Feed(b + held, text, text < n);
             if (n == 0 || text < n) {
-                tab.Search({b, held + text});
+                tab.Search({b, held + text}, offset);
                 return;
             }
             // What was held has no line feed: only the new bytes can end a
@@ -241,11 +248,13 @@ private:
             held += static_cast<std::size_t>(read);
             if (cut == 0 || b[cut - 1] != '\n')
                 continue;
-            tab.Search({b, cut});
+            tab.Search({b, cut}, offset);
             if (stop && *stop)
                 return;
             std::memmove(b, b + cut, held - cut);
             held -= cut;
+            if (offset >= 0)
+                offset += static_cast<std::int64_t>(cut);
         }
     }
 
@@ -254,6 +263,7 @@ private:
     SearchState& state_;
     const EntryHitReceiver& receiver_;
     SearchTextHook textFor_;
+    PlacedHits* placed_;
     std::int64_t start_ = 0;
     std::size_t mark_ = 0;
     TextEncoding encoding_ = TextEncoding::Cp932;
@@ -267,11 +277,20 @@ private:
 } // namespace
 
 bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
-                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status)
+                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status,
+                   PlacedHits* placed)
 {
-    TabFileSearch search(fd, state, receiver, textFor);
+    TabFileSearch search(fd, state, receiver, textFor, placed);
     if (!search.Regular() || !search.Start(encoding, status))
         return false;
+    // Shared before the first hit, which may come as a place in it; a
+    // kernel file (no size: its text made afresh at every read) is not.
+    platform::FileStatus st;
+    if (placed && platform::StatusOf(fd, st) && st.size > 0) {
+        detail::FileHandle copy(platform::Duplicate(fd));
+        if (copy)
+            placed->file = std::make_shared<const EntryFile>(std::move(copy), EntryFile::Form::Tab);
+    }
     if (status != LoadStatus::Loaded)
         return true;
     status = search.Run();

@@ -6,6 +6,7 @@
 #include "SearchRounds.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -19,8 +20,9 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 } // namespace
 
-TabPass::TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& receiver)
-    : pass_(pass), state_(state), receiver_(receiver)
+TabPass::TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& receiver,
+                 const PlacedHits* placed)
+    : pass_(pass), state_(state), receiver_(receiver), placed_(placed)
 {
     one_.resize(1);
     // A text's second byte is far rarer at a field's start than its first:
@@ -28,8 +30,9 @@ TabPass::TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& r
     secondKnown_ = pass_.SecondFieldBytes(second_);
 }
 
-void TabPass::Search(std::string_view lines)
+void TabPass::Search(std::string_view lines, std::int64_t offset)
 {
+    offset_ = placed_ ? offset : -1;
     d_ = lines.data();
     size_ = lines.size();
     const Probe probe = pass_.StreamProbe();
@@ -100,8 +103,16 @@ std::size_t TabPass::MatchLine(std::size_t p, std::size_t begin, std::size_t end
         return lineEnd;
     one_[0] = EntryOf(fields, d_);
     auto deliver = [&](const Entry&) {
-        if (!Cancelled(state_))
-            receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);
+        if (Cancelled(state_))
+            return;
+        if (offset_ >= 0 && lineEnd - lineBegin <= INT32_MAX) {
+            placed_->receiver(state_.HitCount++,
+                              HitPlace{static_cast<std::uint64_t>(offset_) + lineBegin,
+                                       static_cast<std::uint32_t>(lineEnd - lineBegin),
+                                       EntryFile::Check(fields.first, fields.second)});
+            return;
+        }
+        receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);
     };
     // Most often the text found at p is the hit; otherwise (in a comment,
     // across a tab, inside a character) the matcher weighs the whole line.

@@ -13,6 +13,7 @@
 #include "glossik/Glossary.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -20,9 +21,12 @@ namespace glossik::detail {
 
 class TabPass {
 public:
-    TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& receiver);
-    // Hands on the hits among the lines, rows counted on from state's.
-    void Search(std::string_view lines);
+    // placed, if given, takes the hits found line by line as their places.
+    TabPass(const Pass& pass, SearchState& state, const EntryHitReceiver& receiver,
+            const PlacedHits* placed = nullptr);
+    // Hands on the hits among the lines, rows counted on from state's;
+    // lines start at offset in the file (-1: not one to one with it).
+    void Search(std::string_view lines, std::int64_t offset = -1);
 
 private:
     // A prefix search: a field's first byte is one a hit can start with.
@@ -42,6 +46,8 @@ private:
     const Pass& pass_;
     SearchState& state_;
     const EntryHitReceiver& receiver_;
+    const PlacedHits* placed_;
+    std::int64_t offset_ = -1;
     // For a prefix search, the bytes a hit's field may hold second, when
     // the pass can tell.
     bool secondKnown_ = false;
@@ -59,6 +65,7 @@ private:
 // its end first). False, with nothing read, for input that is no regular
 // file or is UTF-16.
 bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
-                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status);
+                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status,
+                   PlacedHits* placed = nullptr);
 
 } // namespace glossik::detail

@@ -5,6 +5,7 @@
 // bytes are not the file's comes without places.
 
 #include "glossik/EntryFile.h"
+#include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,64 @@ TEST_F(HitPlaceTest, TheFileStaysReadableAfterItsNameGoesAndAChangeIsNoticed)
     EXPECT_FALSE(shared->Read(found[0].place, encoding_, buffer, left, right));
     ASSERT_EQ(::truncate(path_.c_str(), 12), 0);
     EXPECT_FALSE(shared->Read(found[0].place, encoding_, buffer, left, right));
+}
+
+// A tab-separated file's hits found line by line come as places too, read
+// back with their comments; the rest (a block in another form, lines after
+// a hole) come with their fields.
+TEST_F(HitPlaceTest, TabSeparatedLinesReadBackWithTheirComments)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        bool prefix;
+        std::size_t placed;
+    } cases[] = {
+        {"comments and blanks", "# glossary\nfile\tfichier\tnote one\n  file name \tnom\r\n",
+         "file", true, 2},
+        {"a zero byte ends a field", std::string("ab\0x\tcd\nab\tce\n", 14), "c", false, 2},
+        {"a mark, then UTF-8",
+         "\xef\xbb\xbf\xe6\x97\xa5\xe6\x9c\xac\tnihon\tc\n\xe6\x97\xa5\tsun\n", "\xe6\x97\xa5",
+         true, 2},
+        {"the fallback's shorter text", "abcdefXX\tone\nabcdefYY\ttwo\n", "abcdefZZ", false, 2},
+    };
+    const std::string tab = path_ + ".tsv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(tab, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::vector<std::string> fields;
+        const EntryHitReceiver keep = [&](int64_t, std::string_view l, std::string_view r,
+                                          std::string_view m) {
+            fields.push_back(std::string(l) + "|" + std::string(r) + "|" + std::string(m));
+        };
+        SearchState state;
+        state.SearchText = c.text;
+        state.PrefixMode = c.prefix ? 1 : 0;
+        ASSERT_EQ(SearchGlossaryFile(tab, GlossaryFormat::Tab, state, keep), LoadStatus::Loaded);
+        const std::vector<std::string> expected = fields;
+        fields.clear();
+        std::vector<std::pair<std::size_t, HitPlace>> places;
+        PlacedHits placed;
+        placed.receiver = [&](int64_t, HitPlace at) {
+            places.push_back({fields.size(), at});
+            fields.emplace_back();
+        };
+        state.SearchText = c.text;
+        ASSERT_EQ(SearchGlossaryFile(tab, GlossaryFormat::Tab, state, keep, {},
+                                     FileEncoding::Detect, true, &placed),
+                  LoadStatus::Loaded);
+        ASSERT_NE(placed.file, nullptr);
+        EXPECT_EQ(places.size(), c.placed);
+        for (const auto& [row, at] : places) {
+            std::string buffer;
+            std::string_view l, r, m;
+            ASSERT_TRUE(placed.file->Read(at, state.Encoding, buffer, l, r, &m));
+            fields[row] = std::string(l) + "|" + std::string(r) + "|" + std::string(m);
+        }
+        EXPECT_EQ(fields, expected);
+    }
+    std::filesystem::remove(tab);
 }
 
 TEST_F(HitPlaceTest, InputThatIsNotTheFilesBytesComesWithoutPlaces)

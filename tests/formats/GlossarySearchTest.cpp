@@ -51,9 +51,9 @@ protected:
                 // A hit with a place is read back.
                 std::string bytes;
                 if (origin.place.length != 0) {
-                    EXPECT_TRUE(first.empty() && second.empty());
+                    EXPECT_TRUE(first.empty() && second.empty() && comment.empty());
                     EXPECT_TRUE(origin.file && origin.file->Read(origin.place, state.Encoding,
-                                                                 bytes, first, second));
+                                                                 bytes, first, second, &comment));
                     ++placed_;
                 }
                 std::string line = std::string(first) + "|" + std::string(second);

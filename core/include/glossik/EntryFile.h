@@ -15,14 +15,22 @@ namespace glossik {
 
 class EntryFile {
 public:
-    explicit EntryFile(detail::FileHandle file) : file_(std::move(file)) {}
+    // How a place's bytes make an entry: a term file's two fields, or a
+    // tab-separated glossary's line.
+    enum class Form { Term, Tab };
+
+    explicit EntryFile(detail::FileHandle file, Form form = Form::Term)
+        : file_(std::move(file)), form_(form)
+    {
+    }
 
     // The entry at place as a search hands on its fields (the second with
     // blanks for underscores), its bytes in buffer. False when the bytes
     // there are no longer the entry that was found (the file was changed
     // where it stands) or cannot be read.
+    // A tab-separated line's comment goes to comment, when given.
     bool Read(HitPlace place, TextEncoding encoding, std::string& buffer, std::string_view& left,
-              std::string_view& right) const;
+              std::string_view& right, std::string_view* comment = nullptr) const;
 
     // The check of an entry's fields for HitPlace, taken before or after
     // the underscore pass (Read accepts either).
@@ -30,6 +38,7 @@ public:
 
 private:
     detail::FileHandle file_;
+    Form form_;
 };
 
 } // namespace glossik

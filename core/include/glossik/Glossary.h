@@ -7,12 +7,14 @@
 // several codes behave alike. The term file itself keeps its own road
 // (TermTable, SearchTermFile) untouched.
 
+#include "glossik/EntryFile.h"
 #include "glossik/TermSearch.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +57,16 @@ bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 // only for the call.
 using EntryHitReceiver = std::function<void(int64_t row, std::string_view first,
                                             std::string_view second, std::string_view comment)>;
+
+// For a caller that reads the few hits it shows back from the file (see
+// EntryFile): a tab-separated file searched where it lies hands its hits
+// here as their places, without their fields, and shares the file in file
+// before the first; hits with no place (held for the encoding's verdict,
+// of bytes in another form, beyond a hole) still go to the EntryHitReceiver.
+struct PlacedHits {
+    std::function<void(int64_t row, HitPlace place)> receiver;
+    std::shared_ptr<const EntryFile> file;
+};
 
 // Where a glossary's reader puts its entries, one by one.
 class EntrySink {
@@ -165,8 +177,8 @@ LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& 
 // with the encoding found. CannotOpen or ReadError with errno set.
 LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
-                              FileEncoding encoding = FileEncoding::Detect,
-                              bool regularOnly = true);
+                              FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
+                              PlacedHits* placed = nullptr);
 // The same from an open file (standard input), read to its end.
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
