@@ -1,6 +1,7 @@
 #pragma once
 // Hits as the search thread hands them to the grid. A hit that can be read
-// back from its glossary's file (a term file searched where it lies) is
+// back from its glossary's file (a term file or a tab-separated one
+// searched where it lies) is
 // kept as its place there, 16 bytes; any other keeps its fields' bytes in
 // the batch's block, with 16 bytes that place them there. The grid keeps
 // the blocks as they come and draws from them, or from the file.
