@@ -4,9 +4,9 @@
 //
 //   GLOSSIK_BENCH_FILE=glossary.txt window_bench
 
-#include "Cp932Text.h"
-#include "StringGrid.h"
-#include "TFZel.h"
+#include "results/StringGrid.h"
+#include "window/Cp932Text.h"
+#include "window/TFZel.h"
 
 #include "glossik/TermSearch.h"
 

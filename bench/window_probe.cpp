@@ -13,9 +13,9 @@
 //
 //   window_probe FILE TEXT        (QT_QPA_PLATFORM=offscreen or on Xvfb)
 
-#include "SearchRun.h"
-#include "StringGrid.h"
-#include "TFZel.h"
+#include "results/SearchRun.h"
+#include "results/StringGrid.h"
+#include "window/TFZel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // fed them too and fed the whole in one, must each say what a decoder of
 // its own says after every piece.
 
-#include "CpuFeatures.h"
-#include "Utf8Check.h"
+#include "encoding/Utf8Check.h"
+#include "index/CpuFeatures.h"
 
 #include <cstdint>
 #include <string_view>

@@ -49,7 +49,7 @@ fi
 # here: it is built for this machine, from the same utf8proc version.
 tables_tool=$deps/host/glossik_make_form_tables
 if [ ! -x "$tables_tool" ] || [ "$src/tools/make-form-tables.cpp" -nt "$tables_tool" ] ||
-    [ "$src/core/src/LinuxForms.h" -nt "$tables_tool" ]; then
+    [ "$src/core/src/text/LinuxForms.h" -nt "$tables_tool" ]; then
     c++ -std=c++20 -O2 -DUTF8PROC_STATIC -I"$src/core/src" "$src/tools/make-form-tables.cpp" \
         -o "$tables_tool" -l:libutf8proc.a
 fi

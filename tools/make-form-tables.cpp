@@ -1,11 +1,11 @@
-// Writes the tables of UTF-8's one form (core/src/UnicodeForms.cpp) from
+// Writes the tables of UTF-8's one form (core/src/text/UnicodeForms.cpp) from
 // utf8proc's data, at build time, so that a search reads them as constants
 // instead of working them out on every start, and they always agree with
 // the utf8proc the core links.
 //
 //   make-form-tables OUT.inc
 
-#include "LinuxForms.h"
+#include "text/LinuxForms.h"
 
 #include <utf8proc.h>
 

@@ -5,10 +5,10 @@
 // cuts a text with a character the code page cannot hold at the same place
 // whatever the glossary is saved as.
 
-#include "ChunkIndex.h"
-#include "CpuFeatures.h"
-#include "StreamingLimits.h"
-#include "UnicodeForms.h"
+#include "index/ChunkIndex.h"
+#include "index/CpuFeatures.h"
+#include "source/StreamingLimits.h"
+#include "text/UnicodeForms.h"
 
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"

@@ -2,8 +2,8 @@
 // left for Qt instead of being taken for the text. And the text a look-up
 // takes from it or from the selection.
 
-#include "CommandLine.h"
-#include "LookUpText.h"
+#include "handover/CommandLine.h"
+#include "handover/LookUpText.h"
 
 #include <gtest/gtest.h>
 

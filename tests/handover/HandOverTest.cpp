@@ -1,8 +1,8 @@
 // The hand-over between a starting process and the open window, against
 // whatever may lie at the socket path and whatever may arrive on it.
 
-#include "HandOver.h"
-#include "HandOverPlace.h"
+#include "handover/HandOver.h"
+#include "handover/HandOverPlace.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Where the socket lives and what it is named: never in a folder someone
 // else owns or may write, never shared between users or displays.
 
-#include "HandOverPlace.h"
+#include "handover/HandOverPlace.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // child, and snapshots of folders to see what a run has written.
 
 #include "../ui/WindowFixture.h"
-#include "FormLook.h"
+#include "window/FormLook.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The tooltip of a huge cell stays on the screen: a field of 100,000
 // characters, with or without blanks, in either column, Latin or Japanese.
 
-#include "CellTip.h"
+#include "results/CellTip.h"
 #include "WindowFixture.h"
 
 #include <QApplication>

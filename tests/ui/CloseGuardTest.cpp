@@ -2,7 +2,7 @@
 // close that fails says why and stays, a later one that fails asks once
 // whether to end without saving, and ending is the default answer.
 
-#include "CloseGuard.h"
+#include "window/CloseGuard.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>

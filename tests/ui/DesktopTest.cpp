@@ -3,8 +3,8 @@
 // window does, the search picture answers every press, input methods keep
 // their Enter, the platform is chosen for the session, and memory comes back.
 
-#include "Startup.h"
 #include "WindowFixture.h"
+#include "app/Startup.h"
 
 #include <QApplication>
 #include <QClipboard>

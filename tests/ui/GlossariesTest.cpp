@@ -2,8 +2,8 @@
 // searched in order, each hit saying where it came from; found again after a
 // start from another folder; one missing never hides the others' hits.
 
-#include "FormLook.h"
 #include "WindowFixture.h"
+#include "window/FormLook.h"
 
 #include <QTest>
 #include <QToolTip>

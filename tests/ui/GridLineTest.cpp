@@ -4,9 +4,9 @@
 // a style sheet too, and the selected row's colour reaching the lines on
 // either side with no unpainted pixel between.
 
-#include "GridLines.h"
-#include "StyleSheetColours.h"
 #include "WindowFixture.h"
+#include "results/GridLines.h"
+#include "window/StyleSheetColours.h"
 
 #include <QApplication>
 #include <QImage>

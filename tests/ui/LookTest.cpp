@@ -2,8 +2,8 @@
 // and glyph, its own colours whatever palette the application has, and Qt's
 // Japanese texts for the standard dialogs.
 
-#include "Colours.h"
 #include "WindowFixture.h"
+#include "window/Colours.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -3,9 +3,9 @@
 // a newer one, Esc, a mode change or closing ended it, over one glossary or
 // several of several forms.
 
-#include "FormLook.h"
-#include "SearchRun.h"
 #include "WindowFixture.h"
+#include "results/SearchRun.h"
+#include "window/FormLook.h"
 
 #include <QElapsedTimer>
 

@@ -2,9 +2,9 @@
 // key; on, a typed character searches after a pause, an input method's
 // pre-edit never does, and only the latest text's hits ever show.
 
-#include "FormLook.h"
-#include "SearchRun.h"
 #include "WindowFixture.h"
+#include "results/SearchRun.h"
+#include "window/FormLook.h"
 
 #include <QInputMethodEvent>
 

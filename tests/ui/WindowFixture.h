@@ -2,13 +2,13 @@
 // A fresh window with fresh state for every test, its settings and term file
 // in folders of the test's own.
 
-#include "Cp932Text.h"
-#include "ErrorDisplay.h"
-#include "OpenDialog.h"
-#include "PictureBox.h"
-#include "SpeedButton.h"
-#include "StringGrid.h"
-#include "TFZel.h"
+#include "app/ErrorDisplay.h"
+#include "results/StringGrid.h"
+#include "widgets/PictureBox.h"
+#include "widgets/SpeedButton.h"
+#include "window/Cp932Text.h"
+#include "window/OpenDialog.h"
+#include "window/TFZel.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Whether DISPLAY names an X server that answers, checked against a socket
 // the test listens on in the X server's place.
 
-#include "XServerProbe.h"
+#include "app/XServerProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,207 @@
+// The CSV glossary (RFC 4180), with an optional header row that names the
+// columns.
+
+#include "glossik/Glossary.h"
+
+#include "formats/FieldText.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+namespace glossik {
+namespace {
+
+enum class Column { Other, Source, Target, Comment };
+
+// Header names, each in UTF-8 and, for the Japanese ones, in code page 932.
+struct Name {
+    std::string_view text;
+    Column column;
+};
+constexpr Name kNames[] = {
+    {"source", Column::Source},
+    {"source term", Column::Source},
+    {"src", Column::Source},
+    {"term", Column::Source},
+    {"english", Column::Source},
+    {"\xE5\x8E\x9F\xE6\x96\x87", Column::Source}, // 原文
+    {"\x8C\xB4\x95\xB6", Column::Source},
+    {"\xE7\x94\xA8\xE8\xAA\x9E", Column::Source}, // 用語
+    {"\x97\x70\x8C\xEA", Column::Source},
+    {"target", Column::Target},
+    {"target term", Column::Target},
+    {"translation", Column::Target},
+    {"japanese", Column::Target},
+    {"\xE8\xA8\xB3\xE6\x96\x87", Column::Target}, // 訳文
+    {"\x96\xF3\x95\xB6", Column::Target},
+    {"\xE8\xA8\xB3\xE8\xAA\x9E", Column::Target}, // 訳語
+    {"\x96\xF3\x8C\xEA", Column::Target},
+    {"comment", Column::Comment},
+    {"comments", Column::Comment},
+    {"note", Column::Comment},
+    {"notes", Column::Comment},
+    {"remark", Column::Comment},
+    {"definition", Column::Comment},
+    {"description", Column::Comment},
+    {"\xE5\x82\x99\xE8\x80\x83", Column::Comment}, // 備考
+    {"\x94\xF5\x8D\x6C", Column::Comment},
+    {"\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88", Column::Comment}, // コメント
+    {"\x83\x52\x83\x81\x83\x93\x83\x67", Column::Comment},
+    {"\xE6\xB3\xA8\xE8\xA8\x98", Column::Comment}, // 注記
+    {"\x92\x8D\x8B\x4C", Column::Comment},
+    {"\xE8\xAA\xAC\xE6\x98\x8E", Column::Comment}, // 説明
+    {"\x90\xE0\x96\xBE", Column::Comment},
+};
+
+Column ColumnNamed(std::string_view cell)
+{
+    std::string lower(detail::Trimmed(cell));
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const Name& name : kNames)
+        if (lower == name.text)
+            return name.column;
+    return Column::Other;
+}
+
+// Reads one record from at into the first cells, which are kept from record
+// to record so that their memory is too; returns how many it filled. A
+// quote opened and never closed takes the rest of the text.
+std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells)
+{
+    std::size_t count = 0;
+    auto next = [&]() -> std::string& {
+        if (cells.size() <= count)
+            cells.emplace_back();
+        std::string& cell = cells[count++];
+        cell.clear();
+        return cell;
+    };
+    std::string* cell = &next();
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"' && detail::Trimmed(*cell).empty()) {
+            // A quoted field: what stands before the quote is blanks only.
+            cell->clear();
+            ++at;
+            for (;;) {
+                const std::size_t quote = text.find('"', at);
+                if (quote == std::string_view::npos) {
+                    cell->append(text.substr(at));
+                    at = text.size();
+                    return count;
+                }
+                cell->append(text.substr(at, quote - at));
+                at = quote + 1;
+                if (at < text.size() && text[at] == '"') {
+                    cell->push_back('"');
+                    ++at;
+                    continue;
+                }
+                break;
+            }
+            continue;
+        }
+        if (c == ',') {
+            ++at;
+            cell = &next();
+            continue;
+        }
+        if (c == '\n') {
+            ++at;
+            return count;
+        }
+        // A run of plain bytes (a quote inside a field is one) at once.
+        std::size_t end = at + 1;
+        while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '"')
+            ++end;
+        cell->append(text.substr(at, end - at));
+        at = end;
+    }
+    return count;
+}
+
+// A hit is shown on one line: breaks and tabs inside a field read as blanks.
+std::string_view OneLine(std::string& cell)
+{
+    for (char& c : cell)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    return detail::Trimmed(cell);
+}
+
+} // namespace
+
+void ParseCsvText(std::string_view text, EntrySink& sink)
+{
+    std::vector<std::string> cells;
+    std::size_t at = 0;
+    std::size_t source = 0, target = 1;
+    std::vector<std::size_t> comments;
+    bool header = false;
+    bool firstRecord = true;
+    std::string comment;
+    while (at < text.size()) {
+        const std::size_t count = ReadRecord(text, at, cells);
+        if (firstRecord) {
+            firstRecord = false;
+            bool named[2] = {false, false};
+            for (std::size_t i = 0; i < count; ++i) {
+                switch (ColumnNamed(cells[i])) {
+                case Column::Source:
+                    if (!named[0])
+                        source = i;
+                    named[0] = true;
+                    break;
+                case Column::Target:
+                    if (!named[1])
+                        target = i;
+                    named[1] = true;
+                    break;
+                case Column::Comment:
+                    comments.push_back(i);
+                    break;
+                case Column::Other:
+                    break;
+                }
+            }
+            header = named[0] || named[1];
+            if (header) {
+                if (!named[0])
+                    source = target == 0 ? 1 : 0;
+                if (!named[1])
+                    target = source == 1 ? 0 : 1;
+                continue;
+            }
+            comments.clear();
+        }
+        if (count < 2 || std::max(source, target) >= count)
+            continue;
+        const std::string_view first = OneLine(cells[source]);
+        if (first.empty())
+            continue;
+        comment.clear();
+        auto addComment = [&](std::size_t i) {
+            const std::string_view part = OneLine(cells[i]);
+            if (part.empty())
+                return;
+            if (!comment.empty())
+                comment += " / ";
+            comment.append(part);
+        };
+        if (header) {
+            for (std::size_t i : comments)
+                if (i < count)
+                    addComment(i);
+        } else {
+            for (std::size_t i = 2; i < count; ++i)
+                addComment(i);
+        }
+        const std::string_view second = OneLine(cells[target]);
+        sink.Add(first, second, comment);
+    }
+}
+
+} // namespace glossik

@@ -1,0 +1,159 @@
+// A tab-separated or CSV glossary, its encoding found as a term file's is,
+// handed to the rules of its form: read whole into a table, or searched.
+
+#include "glossik/Glossary.h"
+
+#include "encoding/EncodingDetection.h"
+#include "encoding/Utf16ToUtf8.h"
+#include "formats/TermParser.h"
+#include "match/TabSearch.h"
+#include "platform/Files.h"
+#include "search/SearchRounds.h"
+#include "source/TermFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+namespace glossik {
+namespace {
+
+bool ReadAll(int fd, std::string& bytes, const std::atomic<bool>* cancel)
+{
+    platform::FileStatus st;
+    if (platform::StatusOf(fd, st) && st.type == platform::FileType::Regular && st.size > 0)
+        bytes.reserve(static_cast<std::size_t>(st.size));
+    char block[1 << 16];
+    for (;;) {
+        // A file that never ends (a kernel file that reports as regular)
+        // is read until the search is given up.
+        if (cancel && cancel->load(std::memory_order_relaxed)) {
+            errno = ECANCELED;
+            return false;
+        }
+        const std::int64_t got = platform::ReadWaiting(fd, block, sizeof block);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+// The text of a file's bytes in the encoding found: the mark skipped,
+// UTF-16 turned into UTF-8 (into converted).
+std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std::string& converted,
+                             TextEncoding& textEncoding)
+{
+    std::size_t mark = 0;
+    bool bigEndian = false;
+    FileEncoding found = detail::ResolveMark(bytes, encoding, true, mark, bigEndian);
+    if (found == FileEncoding::Detect)
+        found = DetectFileEncoding(bytes, mark);
+    std::string_view text = bytes.substr(std::min(mark, bytes.size()));
+    if (found == FileEncoding::Utf16) {
+        detail::Utf16ToUtf8 convert(bigEndian);
+        convert.Feed(text.data(), text.size(), converted);
+        convert.Finish(converted);
+        text = converted;
+    }
+    textEncoding = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    // The first Ctrl-Z ends the text, as it ends a term file's and as the
+    // encoding was judged.
+    return text.substr(0, detail::TextEnd(text.data(), text.size()));
+}
+
+LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,
+                    const std::atomic<bool>* cancel = nullptr)
+{
+    std::string bytes;
+    if (!ReadAll(fd, bytes, cancel)) {
+        table.Clear(TextEncoding::Cp932);
+        return LoadStatus::ReadError;
+    }
+    ParseGlossaryBytes(bytes, format, table, encoding);
+    return LoadStatus::Loaded;
+}
+
+LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
+                      const EntryHitReceiver& receiver, SearchTextHook textFor,
+                      FileEncoding encoding, PlacedHits* placed = nullptr)
+{
+    LoadStatus status;
+    if (format != GlossaryFormat::Csv &&
+        detail::SearchTabFile(fd, state, receiver, textFor, encoding, status, placed))
+        return status;
+    std::string bytes;
+    if (!ReadAll(fd, bytes, state.Cancel))
+        return LoadStatus::ReadError;
+    std::string converted;
+    TextEncoding textEncoding;
+    const std::string_view text = DecodedText(bytes, encoding, converted, textEncoding);
+    if (format == GlossaryFormat::Csv)
+        return SearchEntryStream(
+            textEncoding,
+            [&](EntrySink& sink) {
+                ParseCsvText(text, sink);
+                return LoadStatus::Loaded;
+            },
+            state, receiver, textFor);
+    SearchTabText(text, textEncoding, state, receiver, textFor);
+    return detail::CancelledStatus(state);
+}
+
+} // namespace
+
+void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                        FileEncoding encoding)
+{
+    std::string converted;
+    TextEncoding textEncoding;
+    const std::string_view text = DecodedText(bytes, encoding, converted, textEncoding);
+    table.Clear(textEncoding);
+    table.Reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1,
+                  text.size());
+    if (format == GlossaryFormat::Csv)
+        ParseCsvText(text, table);
+    else
+        ParseTabText(text, table);
+}
+
+LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding, bool regularOnly,
+                            const std::atomic<bool>* cancel)
+{
+    const detail::FileHandle file = detail::OpenTermFile(
+        name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
+    if (!file) {
+        table.Clear(TextEncoding::Cp932);
+        return LoadStatus::CannotOpen;
+    }
+    return LoadFrom(file.get(), format, table, encoding, cancel);
+}
+
+LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding)
+{
+    return LoadFrom(::fileno(file), format, table, encoding);
+}
+
+LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor,
+                              FileEncoding encoding, bool regularOnly, PlacedHits* placed)
+{
+    const detail::FileHandle file = detail::OpenTermFile(
+        name, regularOnly ? detail::FileKind::RegularOnly : detail::FileKind::Any);
+    if (!file)
+        return LoadStatus::CannotOpen;
+    return SearchFrom(file.get(), format, state, receiver, textFor, encoding, placed);
+}
+
+LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
+                              const EntryHitReceiver& receiver, SearchTextHook textFor,
+                              FileEncoding encoding)
+{
+    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding);
+}
+
+} // namespace glossik

@@ -1,0 +1,75 @@
+#include "index/CpuFeatures.h"
+
+namespace glossik::detail {
+namespace {
+
+struct Features {
+    bool avx2 = false, popcnt = false, avx512 = false;
+};
+
+const Features& Here()
+{
+    static const Features features = [] {
+        Features f;
+#if defined(GLOSSIK_X86_KERNELS)
+        f.avx2 = __builtin_cpu_supports("avx2");
+        f.popcnt = __builtin_cpu_supports("popcnt");
+        f.avx512 =
+            f.avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#endif
+        return f;
+    }();
+    return features;
+}
+
+InstructionSet& Limit()
+{
+    static InstructionSet limit = InstructionSet::Widest;
+    return limit;
+}
+
+} // namespace
+
+void UseInstructionSet(InstructionSet widest)
+{
+    Limit() = widest;
+}
+
+std::vector<InstructionSet> InstructionSetsHere()
+{
+    std::vector<InstructionSet> sets;
+    if (Here().avx2 && Here().popcnt) {
+        if (Here().avx512)
+            sets.push_back(InstructionSet::Widest);
+        sets.push_back(InstructionSet::Avx2);
+    }
+    sets.push_back(InstructionSet::Portable);
+    return sets;
+}
+
+Kernel IndexKernel()
+{
+    const Features& f = Here();
+    if (f.avx512 && f.popcnt && Limit() == InstructionSet::Widest)
+        return Kernel::Avx512;
+    if (f.avx2 && f.popcnt && Limit() != InstructionSet::Portable)
+        return Kernel::Avx2;
+    return Kernel::Portable;
+}
+
+Kernel Utf8Kernel()
+{
+    const Features& f = Here();
+    if (f.avx512 && Limit() == InstructionSet::Widest)
+        return Kernel::Avx512;
+    if (f.avx2 && Limit() != InstructionSet::Portable)
+        return Kernel::Avx2;
+    return Kernel::Portable;
+}
+
+bool VectorsAllowed()
+{
+    return Limit() != InstructionSet::Portable;
+}
+
+} // namespace glossik::detail

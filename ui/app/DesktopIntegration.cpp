@@ -1,0 +1,31 @@
+#include "app/DesktopIntegration.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace glossik::ui {
+
+QIcon ApplicationIcon()
+{
+    QIcon icon(QStringLiteral(":/pictures/glossik.png"));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/pictures/glossik-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
+bool UseJapaneseQtTexts(QCoreApplication& app)
+{
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
+} // namespace glossik::ui

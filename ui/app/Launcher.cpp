@@ -1,0 +1,128 @@
+#include "app/Launcher.h"
+
+#include "app/WindowStart.h"
+#include "handover/CommandLine.h"
+#include "handover/HandOver.h"
+#include "handover/HandOverPlace.h"
+#include "handover/LookUpText.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <string>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace glossik::ui {
+namespace {
+
+void Say(const QString& text)
+{
+    std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
+}
+
+std::string ProgramFolder()
+{
+    std::string path(4096, '\0');
+    const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (size <= 0)
+        return ".";
+    path.resize(static_cast<size_t>(size));
+    return path.substr(0, path.rfind('/'));
+}
+
+// Beside the program in the build folder; in libexec/glossik beside bin/ when installed.
+RunWindowEntry LoadWindow()
+{
+    const std::string folder = ProgramFolder();
+    std::string errors;
+    for (const std::string& candidate :
+         {folder + "/" + kWindowLibrary, folder + "/../libexec/glossik/" + kWindowLibrary}) {
+        if (::access(candidate.c_str(), R_OK) != 0)
+            continue;
+        void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            errors += ::dlerror();
+            continue;
+        }
+        if (void* entry = ::dlsym(library, kRunWindowSymbol))
+            return reinterpret_cast<RunWindowEntry>(entry);
+        errors += ::dlerror();
+    }
+    Say(QStringLiteral("cannot load the window (%1): %2")
+            .arg(QString::fromLatin1(kWindowLibrary), QString::fromLocal8Bit(errors.c_str())));
+    return nullptr;
+}
+
+constexpr int kLockWaitMs = 10000;
+constexpr int kAnswerMs = 3000;
+
+} // namespace
+
+int Launch(int& argc, char** argv)
+{
+    const auto environment = [](const char* name) { return qgetenv(name); };
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    WindowStart start;
+    start.line = ParseCommandLine(arguments);
+    const CommandLine& line = start.line;
+    if (!line.error.isEmpty()) {
+        Say(line.error + QStringLiteral("\nTry 'glossik --help'."));
+        return kExitBadUsage;
+    }
+    if (line.help) {
+        std::fputs(Usage().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::fputs("glossik " GLOSSIK_VERSION "\n", stdout);
+        return 0;
+    }
+    const QString display = DisplayKey(line.displayOption, line.platformOption, environment);
+    if (display.isEmpty()) {
+        Say(QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
+        return kExitBadUsage;
+    }
+    start.place = FindHandOverPlace(display, ::getuid(), environment, QDir::tempPath());
+    if (!start.place.usable())
+        Say(QStringLiteral("look-ups cannot reach a window: %1").arg(start.place.problem));
+
+    // A text, or no look-up at all, is settled here under the lock; the
+    // selection needs the display, and so the window library, to be read.
+    PlaceLock lock(start.place.lockPath, kLockWaitMs);
+    if (line.source == CommandLine::Source::Text) {
+        start.message = TextMessage(line.text);
+        start.looked = true;
+        start.listen = start.place.usable();
+        if (start.place.usable()) {
+            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs)) {
+            case Delivery::Delivered:
+                return 0;
+            case Delivery::NotAnswered:
+                Say(QStringLiteral("the open window did not answer; opening another"));
+                start.listen = false;
+                break;
+            case Delivery::NoWindow:
+                break;
+            }
+        }
+    } else if (line.source == CommandLine::Source::None) {
+        // A plain start opens a window as always, and answers look-ups only
+        // when no other window does.
+        start.looked = true;
+        start.listen = start.place.usable() && !WindowAnswers(start.place.socketPath, kAnswerMs);
+    } else {
+        lock.Release();
+    }
+    start.lock = &lock;
+
+    const RunWindowEntry run = LoadWindow();
+    if (!run)
+        return kExitNotAnswered;
+    return run(&argc, argv, &start);
+}
+
+} // namespace glossik::ui

@@ -1,0 +1,134 @@
+#include "app/Startup.h"
+
+#include "app/DesktopIntegration.h"
+#include "app/ErrorDisplay.h"
+#include "app/WindowStart.h"
+#include "app/XServerProbe.h"
+#include "handover/HandOver.h"
+#include "handover/LookUp.h"
+#include "window/StatusTrace.h"
+#include "window/TFZel.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <memory>
+
+namespace glossik::ui {
+
+QByteArray ChosenPlatform(const std::function<QByteArray(const char*)>& environment,
+                          const std::function<bool(const QByteArray&)>& xServerAnswers)
+{
+    const bool wayland =
+        !environment("WAYLAND_DISPLAY").isEmpty() || environment("XDG_SESSION_TYPE") == "wayland";
+    const QByteArray display = environment("DISPLAY");
+    if (!wayland || display.isEmpty() || !environment("QT_QPA_PLATFORM").isEmpty())
+        return {};
+    // A DISPLAY left over from elsewhere, with no server behind it: straight
+    // to Wayland, without the xcb plugin's complaints on the way.
+    return xServerAnswers(display) ? "xcb;wayland" : "wayland";
+}
+
+void PrepareApplication()
+{
+    QApplication::setOrganizationName(QStringLiteral("mivo"));
+    QApplication::setApplicationName(QStringLiteral("glossik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("用語検索"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("glossik"));
+    QApplication::setWindowIcon(ApplicationIcon());
+    UseJapaneseQtTexts(*QCoreApplication::instance());
+    // The form's face is rarely installed outside Japanese Windows.
+    QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});
+}
+
+namespace {
+
+// As in the launcher: how long to wait for another process becoming the
+// window, and for the open window's answer.
+constexpr int kLockWaitMs = 10000;
+constexpr int kAnswerMs = 3000;
+
+void Say(const QString& text)
+{
+    std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
+}
+
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
+{
+    // Before the application exists, which is when Qt picks its platform.
+    const QByteArray platform =
+        ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    PrepareApplication();
+    return app;
+}
+
+} // namespace
+
+int RunWindow(int& argc, char** argv, WindowStart& start)
+{
+    std::unique_ptr<QApplication> app;
+    HandOverMessage message = start.message;
+    const bool lookUp = start.line.source != CommandLine::Source::None;
+    std::unique_ptr<PlaceLock> ownLock;
+    PlaceLock* lock = start.lock;
+    bool listen = start.listen;
+    if (!start.looked) {
+        // The selection is read here, by the process the key started, so
+        // the window never waits on another program's clipboard.
+        app = StartApplication(argc, argv);
+        message = ClipboardMessage(start.line.source == CommandLine::Source::Selection);
+        ownLock = std::make_unique<PlaceLock>(start.place.lockPath, kLockWaitMs);
+        lock = ownLock.get();
+        listen = start.place.usable();
+        if (listen) {
+            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs)) {
+            case Delivery::Delivered:
+                return 0;
+            case Delivery::NotAnswered:
+                Say(QStringLiteral("the open window did not answer; opening another"));
+                listen = false;
+                break;
+            case Delivery::NoWindow:
+                break;
+            }
+        }
+    }
+
+    if (!app)
+        app = StartApplication(argc, argv);
+    HandOverServer server;
+    if (listen && !server.Listen(start.place.socketPath))
+        Say(QStringLiteral("look-ups cannot reach this window: %1").arg(server.ErrorString()));
+    if (lock)
+        lock->Release();
+    try {
+        UZel unit;
+        TFZel form(unit);
+        TraceStatusPaints(form.Lb_ex);
+        form.show();
+        form.Edit1->setFocus();
+        QObject::connect(
+            &server, &HandOverServer::Received, &form,
+            [&form](const HandOverMessage& received) { PresentLookUp(form, received); });
+        if (lookUp)
+            PresentLookUp(form, message);
+        return app->exec();
+    } catch (const ERegistryException& e) {
+        ShowException(nullptr, e.message());
+    } catch (const std::bad_alloc&) {
+        ShowMessage(nullptr, OutOfMemoryMessage());
+    } catch (const std::exception& e) {
+        ShowException(nullptr, QString::fromLocal8Bit(e.what()));
+    }
+    return 1;
+}
+
+} // namespace glossik::ui

@@ -1,0 +1,249 @@
+#include "handover/HandOver.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace glossik::ui {
+namespace {
+
+constexpr char kMagic[] = {'G', 'L', 'S', 'K'};
+constexpr char kVersion = 1;
+constexpr char kTaken = 'k';
+
+bool KnownKind(char kind)
+{
+    using Kind = HandOverMessage::Kind;
+    for (Kind known : {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText})
+        if (static_cast<char>(known) == kind)
+            return true;
+    return false;
+}
+
+// Who is at the other end of a connected local socket; -1 when unknown.
+long long PeerUid(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
+        0)
+        return -1;
+    return credentials.uid;
+}
+
+enum class Reach { Connected, Absent, Busy };
+
+// Connects to this user's socket at `path`: a socket file of this user
+// (lstat, so a symbolic link planted there is not followed) whose server runs
+// as this user. Absent covers nothing there, a dead socket and anything that
+// is not ours; Busy a live socket that did not accept in time.
+Reach Connect(QLocalSocket& socket, const QString& path, int timeoutMs)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
+        st.st_uid != ::getuid())
+        return Reach::Absent;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(timeoutMs)) {
+        const auto error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError ||
+                       error == QLocalSocket::ConnectionRefusedError
+                   ? Reach::Absent
+                   : Reach::Busy;
+    }
+    if (PeerUid(socket.socketDescriptor()) != static_cast<long long>(::getuid())) {
+        socket.abort();
+        return Reach::Absent;
+    }
+    return Reach::Connected;
+}
+
+} // namespace
+
+QByteArray FrameMessage(const HandOverMessage& message)
+{
+    const QByteArray payload = message.text.toUtf8();
+    if (payload.size() > kHandOverMaxPayload)
+        return {};
+    QByteArray bytes(kMagic, sizeof kMagic);
+    bytes += kVersion;
+    bytes += static_cast<char>(message.kind);
+    const auto size = static_cast<quint32>(payload.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes += static_cast<char>((size >> shift) & 0xFF);
+    return bytes + payload;
+}
+
+FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message)
+{
+    // Each header byte is checked as soon as it is there, so junk is
+    // dropped without waiting for more of it.
+    const QByteArray expected = QByteArray(kMagic, sizeof kMagic) + kVersion;
+    const qsizetype known = std::min(bytes.size(), expected.size());
+    if (bytes.left(known) != expected.left(known))
+        return FrameState::Junk;
+    if (bytes.size() > expected.size() && !KnownKind(bytes[expected.size()]))
+        return FrameState::Junk;
+    if (bytes.size() < kHandOverHeader)
+        return FrameState::Incomplete;
+    quint32 size = 0;
+    for (int i = 6; i < kHandOverHeader; ++i)
+        size = (size << 8) | static_cast<quint8>(bytes[i]);
+    if (size > kHandOverMaxPayload)
+        return FrameState::Junk;
+    const qsizetype total = kHandOverHeader + static_cast<qsizetype>(size);
+    if (bytes.size() < total)
+        return FrameState::Incomplete;
+    if (bytes.size() > total)
+        return FrameState::Junk;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(QByteArrayView(bytes).sliced(kHandOverHeader));
+    if (utf8.hasError())
+        return FrameState::Junk;
+    message->kind = static_cast<HandOverMessage::Kind>(bytes[5]);
+    message->text = std::move(text);
+    return FrameState::Complete;
+}
+
+Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs)
+{
+    const QByteArray bytes = FrameMessage(message);
+    if (bytes.isEmpty())
+        return Delivery::NotAnswered;
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    switch (Connect(socket, socketPath, timeoutMs)) {
+    case Reach::Absent:
+        return Delivery::NoWindow;
+    case Reach::Busy:
+        return Delivery::NotAnswered;
+    case Reach::Connected:
+        break;
+    }
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+            return Delivery::NotAnswered;
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            return Delivery::NotAnswered;
+    }
+    char answer = 0;
+    socket.getChar(&answer);
+    return answer == kTaken ? Delivery::Delivered : Delivery::NotAnswered;
+}
+
+bool WindowAnswers(const QString& socketPath, int timeoutMs)
+{
+    QLocalSocket socket;
+    const Reach reach = Connect(socket, socketPath, timeoutMs);
+    socket.abort();
+    return reach != Reach::Absent;
+}
+
+HandOverServer::HandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
+{
+    connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+}
+
+HandOverServer::~HandOverServer() = default;
+
+bool HandOverServer::IsListening() const
+{
+    return server_->isListening();
+}
+
+bool HandOverServer::Listen(const QString& socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode) || ::unlink(path.constData()) != 0) {
+            error_ = QStringLiteral("cannot take %1 over: %2")
+                         .arg(socketPath, S_ISDIR(st.st_mode)
+                                              ? QStringLiteral("a folder is there")
+                                              : QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    if (!server_->listen(socketPath)) {
+        error_ = server_->errorString();
+        return false;
+    }
+    return true;
+}
+
+void HandOverServer::Accept()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        // Only this user's processes may hand text over; and only a few at
+        // a time, each for a bounded while, so a flood of idle connections
+        // costs nothing lasting.
+        if (clients_ >= kMaxClients ||
+            PeerUid(socket->socketDescriptor()) != static_cast<long long>(::getuid())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        Serve(socket);
+    }
+}
+
+void HandOverServer::Serve(QLocalSocket* socket)
+{
+    ++clients_;
+    connect(socket, &QObject::destroyed, this, [this] { --clients_; });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kClientTimeoutMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    struct Reading {
+        QByteArray buffer;
+        bool taken = false;
+    };
+    auto state = std::make_shared<Reading>();
+    const auto read = [this, socket, state] {
+        if (state->taken)
+            return;
+        // Never more than one whole message and one byte past it.
+        const qsizetype room = kHandOverHeader + kHandOverMaxPayload + 1 - state->buffer.size();
+        if (room > 0)
+            state->buffer.append(socket->read(room));
+        HandOverMessage message;
+        switch (ParseMessage(state->buffer, &message)) {
+        case FrameState::Incomplete:
+            return;
+        case FrameState::Junk:
+            socket->abort();
+            socket->deleteLater();
+            return;
+        case FrameState::Complete:
+            break;
+        }
+        state->taken = true;
+        socket->write(&kTaken, 1);
+        socket->flush();
+        socket->disconnectFromServer();
+        // After this handler, so the sender has its answer before the search runs.
+        QMetaObject::invokeMethod(
+            this, [this, message] { Q_EMIT Received(message); }, Qt::QueuedConnection);
+    };
+    connect(socket, &QLocalSocket::readyRead, this, read);
+    if (socket->bytesAvailable() > 0)
+        read();
+}
+
+} // namespace glossik::ui

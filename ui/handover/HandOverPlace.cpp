@@ -1,0 +1,171 @@
+#include "handover/HandOverPlace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace glossik::ui {
+namespace {
+
+QString FileNamePart(const QString& key)
+{
+    QString part;
+    for (const QChar c : key) {
+        const bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                           (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_' ||
+                           c == u':';
+        part += plain ? c : QChar(u'_');
+    }
+    return part;
+}
+
+QString XDisplayKey(const QString& display)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:unix)?(:\\d+)(?:\\.\\d+)?$"));
+    const QRegularExpressionMatch local = form.match(display);
+    if (local.hasMatch())
+        return local.captured(1);
+    static const QRegularExpression screen(QStringLiteral("^(.*:\\d+)\\.\\d+$"));
+    const QRegularExpressionMatch remote = screen.match(display);
+    return remote.hasMatch() ? remote.captured(1) : display;
+}
+
+} // namespace
+
+QString DisplayKey(const QString& displayOption, const QString& platformOption,
+                   const Environment& environment)
+{
+    QString platform = platformOption;
+    if (platform.isEmpty())
+        platform = QString::fromLocal8Bit(environment("QT_QPA_PLATFORM"));
+    platform = platform.section(u';', 0, 0).section(u':', 0, 0);
+    const QString x =
+        displayOption.isEmpty() ? QString::fromLocal8Bit(environment("DISPLAY")) : displayOption;
+    const QString wayland = QString::fromLocal8Bit(environment("WAYLAND_DISPLAY"));
+    if (platform.isEmpty() || platform == QStringLiteral("xcb")) {
+        if (!x.isEmpty())
+            return FileNamePart(XDisplayKey(x));
+        if (platform.isEmpty() && !wayland.isEmpty())
+            return FileNamePart(wayland);
+        return {};
+    }
+    if (platform.startsWith(QStringLiteral("wayland")))
+        return wayland.isEmpty() ? QStringLiteral("wayland-0") : FileNamePart(wayland);
+    return FileNamePart(platform);
+}
+
+bool IsPrivateFolder(const QString& path, uid_t uid, QString* why)
+{
+    struct stat st {};
+    const auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("not a folder"));
+    if (st.st_uid != uid)
+        return fail(QStringLiteral("owned by user %1").arg(st.st_uid));
+    if ((st.st_mode & 077) != 0)
+        return fail(QStringLiteral("open to others (mode %1)").arg(st.st_mode & 0777, 0, 8));
+    return true;
+}
+
+HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
+                                const Environment& environment, const QString& tempRoot)
+{
+    HandOverPlace place;
+    if (displayKey.isEmpty()) {
+        place.problem = QStringLiteral("no display");
+        return place;
+    }
+    QString folder = QString::fromLocal8Bit(environment("XDG_RUNTIME_DIR"));
+    QString why;
+    // A runtime folder that cannot take the lock file (full, read-only) is
+    // passed over for the fallback, by every process alike.
+    const auto takesLock = [&](const QString& where) {
+        const QString lock = where + QStringLiteral("/glossik-%1-%2.lock").arg(uid).arg(displayKey);
+        const int fd = ::open(QFile::encodeName(lock).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd >= 0)
+            ::close(fd);
+        return fd >= 0 || errno == ELOOP || errno == EISDIR || errno == ENAMETOOLONG;
+    };
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsPrivateFolder(folder, uid, &why) ||
+        !takesLock(folder)) {
+        folder = tempRoot + QStringLiteral("/glossik-%1").arg(uid);
+        const QByteArray encoded = QFile::encodeName(folder);
+        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+            place.problem = QStringLiteral("cannot make %1: %2")
+                                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+            return place;
+        }
+        if (!IsPrivateFolder(folder, uid, &why)) {
+            place.problem = QStringLiteral("%1 is not a private folder: %2").arg(folder, why);
+            return place;
+        }
+    }
+    const QString base = folder + QStringLiteral("/glossik-%1-%2").arg(uid).arg(displayKey);
+    if (static_cast<size_t>(QFile::encodeName(base).size()) >= sizeof(sockaddr_un::sun_path)) {
+        place.problem = QStringLiteral("the path %1 is too long for a socket").arg(base);
+        return place;
+    }
+    place.socketPath = base;
+    place.lockPath = base + QStringLiteral(".lock");
+    return place;
+}
+
+PlaceLock::PlaceLock(const QString& lockPath, int waitMs)
+{
+    if (lockPath.isEmpty())
+        return;
+    const int fd = ::open(QFile::encodeName(lockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return;
+    }
+    // Short waits in turn instead of one blocking call, so that a holder
+    // that never lets go costs a bounded time.
+    constexpr int kStepMs = 2;
+    for (int waited = 0;; waited += kStepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            fd_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK || waited >= waitMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+    ::close(fd);
+}
+
+PlaceLock::~PlaceLock()
+{
+    Release();
+}
+
+void PlaceLock::Release()
+{
+    if (fd_ >= 0) {
+        ::close(fd_); // lets go of the lock; the file stays for the next one
+        fd_ = -1;
+    }
+}
+
+} // namespace glossik::ui

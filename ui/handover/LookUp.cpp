@@ -1,0 +1,82 @@
+#include "handover/LookUp.h"
+
+#include "app/ErrorDisplay.h"
+#include "window/TFZel.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+namespace glossik::ui {
+namespace {
+
+void BringToFront(TFZel& form)
+{
+    form.setWindowState((form.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    form.show();
+    form.raise();
+    form.activateWindow();
+}
+
+void Show(TFZel& form, const HandOverMessage& message)
+{
+    if (message.kind == HandOverMessage::Kind::Search) {
+        form.Edit1->setText(message.text);
+        Guarded(&form, [&form] { form.SpeedButton2Click(); });
+    } else {
+        form.R1Click();
+        form.Lb_ex->setText(EmptyNotice(message.kind));
+    }
+    BringToFront(form);
+}
+
+} // namespace
+
+HandOverMessage ClipboardMessage(bool selection)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QString text;
+    if (selection && clipboard->supportsSelection())
+        text = LookUpText(clipboard->text(QClipboard::Selection));
+    if (text.isEmpty())
+        text = LookUpText(clipboard->text(QClipboard::Clipboard));
+    if (!text.isEmpty())
+        return {HandOverMessage::Kind::Search, text};
+    return {selection ? HandOverMessage::Kind::NothingSelected
+                      : HandOverMessage::Kind::ClipboardEmpty,
+            {}};
+}
+
+QString EmptyNotice(HandOverMessage::Kind kind)
+{
+    switch (kind) {
+    case HandOverMessage::Kind::NothingSelected:
+        return QStringLiteral("選択された文字列がありません。");
+    case HandOverMessage::Kind::ClipboardEmpty:
+        return QStringLiteral("クリップボードに文字列がありません。");
+    case HandOverMessage::Kind::NoText:
+    case HandOverMessage::Kind::Search:
+        break;
+    }
+    return QStringLiteral("検索文字列が空です。");
+}
+
+void PresentLookUp(TFZel& form, const HandOverMessage& message)
+{
+    // A search under an open dialog or menu would change the window behind
+    // the user's back; it runs once they are closed.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        QPointer<TFZel> later(&form);
+        QTimer::singleShot(200, &form, [later, message] {
+            if (later)
+                PresentLookUp(*later, message);
+        });
+        return;
+    }
+    Show(form, message);
+}
+
+} // namespace glossik::ui

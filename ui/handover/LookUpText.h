@@ -1,0 +1,21 @@
+#pragma once
+// The text a look-up from outside the window takes.
+
+#include "handover/HandOver.h"
+
+#include <QString>
+
+namespace glossik::ui {
+
+// Longer texts are cut to this many characters: far past any entry, and the
+// search retries with 6 bytes of a text that finds nothing anyway.
+constexpr qsizetype kMaxLookUpChars = 16384;
+
+// The text as looked up: its first line, blanks trimmed, cut to
+// kMaxLookUpChars (never inside a surrogate pair).
+QString LookUpText(const QString& raw);
+
+// The message for a text given on the command line.
+HandOverMessage TextMessage(const QString& raw);
+
+} // namespace glossik::ui

@@ -1,6 +1,0 @@
-#include "Launcher.h"
-
-int main(int argc, char** argv)
-{
-    return glossik::ui::Launch(argc, argv);
-}

@@ -1,0 +1,551 @@
+#include "results/StringGrid.h"
+
+#include "results/CellTip.h"
+#include "results/GridLines.h"
+#include "window/Colours.h"
+#include "window/Cp932Text.h"
+#include "window/StyleSheetColours.h"
+
+#include "glossik/TermSearch.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace glossik::ui {
+namespace {
+
+// The painter's axes in device pixels of the surface it draws on.
+DeviceAxis HorizontalAxis(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return {t.dx(), t.m11()};
+}
+
+DeviceAxis VerticalAxis(const QPainter& painter)
+{
+    const QTransform t = painter.deviceTransform();
+    return {t.dy(), t.m22()};
+}
+
+// A logical rectangle of whole device pixels, from span to span.
+QRectF DeviceRect(const DeviceAxis& across, DeviceSpan columns, const DeviceAxis& down,
+                  DeviceSpan rows)
+{
+    const QPointF topLeft(across.Logical(columns.start), down.Logical(rows.start));
+    const QPointF bottomRight(across.Logical(columns.end), down.Logical(rows.end));
+    return QRectF(topLeft, bottomRight);
+}
+
+// A cell's rectangle (without its line) as the grid fills it.
+QRectF DeviceCell(const QPainter& painter, const QRect& cell)
+{
+    const DeviceAxis across = HorizontalAxis(painter);
+    const DeviceAxis down = VerticalAxis(painter);
+    return DeviceRect(across, across.Cell(cell.left(), cell.right() + 1), down,
+                      down.Cell(cell.top(), cell.bottom() + 1));
+}
+
+// The ground of a matched part: the row's ground moved toward a warm yellow
+// (toward its text's colour on the selected row), as far as the text on it
+// still keeps the contrast body text needs.
+QColor MarkGround(const QColor& ground, const QColor& ink, bool selected)
+{
+    const QColor toward = selected ? ink : QColor(0xFF, 0xD8, 0x40);
+    QColor best = ground;
+    for (int step = 1; step <= 10; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(
+            static_cast<float>(ground.redF() + (toward.redF() - ground.redF()) * t),
+            static_cast<float>(ground.greenF() + (toward.greenF() - ground.greenF()) * t),
+            static_cast<float>(ground.blueF() + (toward.blueF() - ground.blueF()) * t));
+        if (Contrast(ink, mixed) < (selected ? kHighlightedTextContrast : kTextContrast))
+            break;
+        best = mixed;
+    }
+    return best;
+}
+
+// Draws a cell's text from 2 pixels right of and below its corner, clipped
+// to the cell, with the selected row in the highlight colours.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        // The cell runs from the line before it to its own, as the lines
+        // fall on device pixels: at a fractional scale the cell's logical
+        // rectangle would leave a pixel unpainted beside a line.
+        const QRectF cell = DeviceCell(*painter, option.rect);
+        painter->setClipRect(cell);
+        if (selected)
+            painter->fillRect(cell, option.palette.color(QPalette::Active, QPalette::Highlight));
+        painter->setFont(option.font);
+        painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
+                                                                        : QPalette::Text));
+        const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        const auto marks = index.data(GridCells::kMarkRole).value<QList<QPoint>>();
+        if (!marks.isEmpty())
+            DrawMarks(*painter, option, text, shown, marks, selected);
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter->restore();
+    }
+
+private:
+    // The matched parts on a ground of their own, under the text as it is
+    // drawn anyway, and underlined: the ground mixes the row's own colours,
+    // so the text on it reads under any palette or style sheet, and the line
+    // tells the parts apart where the colours are close.
+    static void DrawMarks(QPainter& painter, const QStyleOptionViewItem& option, const QRect& text,
+                          const QString& shown, const QList<QPoint>& marks, bool selected)
+    {
+        const QPalette& palette = option.palette;
+        const QColor ink =
+            palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+        const QColor ground =
+            palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+        const QColor mark = MarkGround(ground, ink, selected);
+        const QFontMetrics metrics(option.font);
+        const int lineY = text.top() + metrics.ascent() + std::max(1, metrics.underlinePos());
+        for (const QPoint& part : marks) {
+            const int from = text.left() + metrics.horizontalAdvance(shown.left(part.x()));
+            const int width = metrics.horizontalAdvance(shown.mid(part.x(), part.y()));
+            if (from >= text.right() + 1)
+                break;
+            painter.fillRect(QRect(from, text.top() - 1, width, metrics.height() + 1), mark);
+            painter.fillRect(QRect(from, lineY, width, std::max(1, metrics.lineWidth())), ink);
+        }
+    }
+};
+
+} // namespace
+
+GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
+
+void GridCells::AddHits(HitBatch&& batch)
+{
+    KeepRows(static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0)));
+    if (batch.rows.empty())
+        return;
+    const std::uint64_t base = end_;
+    const auto firstRow = static_cast<std::int64_t>(rowCountHeld_);
+    const MatchRule& rule = batch.match;
+    if (runs_.empty() || runs_.back().rule.text != rule.text ||
+        runs_.back().rule.prefix != rule.prefix || runs_.back().rule.encoding != rule.encoding ||
+        (batch.file && runs_.back().file != batch.file))
+        runs_.push_back(Run{firstRow, std::move(batch.match), std::move(batch.file)});
+    for (HitRow& row : batch.rows)
+        if (!row.Placed())
+            row.at += base;
+    for (const HitComment& comment : batch.comments)
+        comments_.push_back(CommentAt{firstRow + comment.row, comment.at + base, comment.length});
+    rowCountHeld_ += batch.rows.size();
+    // Copied into room of its own size: the batch's vector, let go, is
+    // taken again by the search thread, whose pages are then already in
+    // place, and the fresh pages are touched here, beside the search.
+    rowRuns_.push_back(RowRun{firstRow, std::vector<HitRow>(batch.rows.begin(), batch.rows.end())});
+    // A batch of placed hits only has no block (one with hits of empty
+    // fields still has one, for their places to point into).
+    if (batch.bytes.capacity() != 0) {
+        end_ += batch.bytes.size();
+        blocks_.push_back(Block{base, firstRow, std::move(batch.bytes)});
+    }
+}
+
+void GridCells::KeepRows(std::size_t first)
+{
+    if (first == 0) {
+        ClearHits();
+        return;
+    }
+    if (first >= rowCountHeld_)
+        return;
+    while (!rowRuns_.empty() && rowRuns_.back().firstRow >= static_cast<std::int64_t>(first))
+        rowRuns_.pop_back();
+    if (!rowRuns_.empty())
+        rowRuns_.back().rows.resize(first - static_cast<std::size_t>(rowRuns_.back().firstRow));
+    rowCountHeld_ = first;
+    const auto rows = static_cast<std::int64_t>(first);
+    // Blocks that start with a replaced hit hold only replaced hits' text.
+    while (!blocks_.empty() && blocks_.back().firstRow >= rows) {
+        end_ = blocks_.back().base;
+        blocks_.pop_back();
+    }
+    while (!runs_.empty() && runs_.back().firstRow >= rows)
+        runs_.pop_back();
+    while (!comments_.empty() && comments_.back().row >= rows)
+        comments_.pop_back();
+    for (ReadBack& read : readBacks_)
+        if (read.row >= rows)
+            read.row = -1;
+}
+
+void GridCells::ClearHits()
+{
+    const std::size_t held = ReservedBytes();
+    std::vector<Block>().swap(blocks_);
+    std::vector<RowRun>().swap(rowRuns_);
+    rowCountHeld_ = 0;
+    std::vector<Run>().swap(runs_);
+    std::deque<CommentAt>().swap(comments_);
+    end_ = 0;
+    for (ReadBack& read : readBacks_)
+        read = ReadBack{};
+    // A million placed hits hold less than a kept buffer, but are as much
+    // memory the window no longer needs.
+    if (held > (std::size_t{4} << 20))
+        ReturnFreedMemory();
+}
+
+const char* GridCells::BytesAt(std::uint64_t at) const
+{
+    auto block = std::upper_bound(blocks_.begin(), blocks_.end(), at,
+                                  [](std::uint64_t a, const Block& b) { return a < b.base; });
+    --block; // the first block starts at 0, so one lies at or before any hit
+    return block->bytes.data() + (at - block->base);
+}
+
+const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) const
+{
+    ReadBack& read = readBacks_[static_cast<std::size_t>(row) % kReadBacks];
+    if (read.row == row)
+        return read;
+    read.row = row;
+    const Run* run = RunOf(row);
+    if (!run || !run->file ||
+        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right,
+                         &read.comment)) {
+        read.left = {};
+        read.right = {};
+        read.comment = {};
+    }
+    return read;
+}
+
+std::size_t GridCells::ReservedBytes() const
+{
+    std::size_t bytes = rowRuns_.capacity() * sizeof(RowRun) + blocks_.capacity() * sizeof(Block) +
+                        comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run);
+    for (const Block& block : blocks_)
+        bytes += block.bytes.capacity();
+    for (const RowRun& run : rowRuns_)
+        bytes += run.rows.capacity() * sizeof(HitRow);
+    return bytes;
+}
+
+QString GridCells::Shown(std::string_view bytes, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? FromUtf8(bytes) : FromCp932(bytes);
+}
+
+const HitRow* GridCells::RowAt(std::size_t row) const
+{
+    const auto run =
+        std::upper_bound(rowRuns_.begin(), rowRuns_.end(), static_cast<std::int64_t>(row),
+                         [](std::int64_t r, const RowRun& b) { return r < b.firstRow; });
+    const RowRun& at = *std::prev(run); // the first run starts at row 0
+    return &at.rows[row - static_cast<std::size_t>(at.firstRow)];
+}
+
+const GridCells::Run* GridCells::RunOf(int row) const
+{
+    const auto run = std::upper_bound(runs_.begin(), runs_.end(), std::int64_t{row},
+                                      [](std::int64_t r, const Run& b) { return r < b.firstRow; });
+    return run == runs_.begin() ? nullptr : &*std::prev(run);
+}
+
+const MatchRule& GridCells::RuleOf(int row) const
+{
+    static const MatchRule none;
+    const Run* run = RunOf(row);
+    return run ? run->rule : none;
+}
+
+QString GridCells::Text(int column, int row) const
+{
+    return Shown(Cell(column, row), RuleOf(row).encoding);
+}
+
+QString GridCells::Comment(int row) const
+{
+    if (row >= 0 && static_cast<std::size_t>(row) < rowCountHeld_) {
+        const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
+        if (hit.Placed())
+            return Shown(ReadPlaced(row, hit).comment, RuleOf(row).encoding);
+    }
+    const auto comment =
+        std::lower_bound(comments_.begin(), comments_.end(), std::int64_t{row},
+                         [](const CommentAt& c, std::int64_t r) { return c.row < r; });
+    if (comment == comments_.end() || comment->row != row)
+        return {};
+    return Shown(std::string_view(BytesAt(comment->at), comment->length), RuleOf(row).encoding);
+}
+
+std::string_view GridCells::Cell(int column, int row) const
+{
+    if (row < 0 || column < 0 || column > 1 || static_cast<std::size_t>(row) >= rowCountHeld_)
+        return {};
+    const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
+    if (hit.Placed()) {
+        const ReadBack& read = ReadPlaced(row, hit);
+        return column == 0 ? read.left : read.right;
+    }
+    const char* left = BytesAt(hit.at);
+    return column == 0 ? std::string_view(left, hit.leftLength)
+                       : std::string_view(left + hit.leftLength, hit.rightLength);
+}
+
+QList<QPoint> GridCells::Marks(int column, int row) const
+{
+    QList<QPoint> marks;
+    const std::string_view bytes = Cell(column, row);
+    if (bytes.empty())
+        return marks;
+    const MatchRule& rule = RuleOf(row);
+    // Positions in characters as drawn: the text before a range, and the
+    // range, turned into Unicode on their own (both are whole characters).
+    for (const ByteRange& range : MatchedRanges(bytes, column, rule)) {
+        const auto start =
+            static_cast<int>(Shown(bytes.substr(0, range.begin), rule.encoding).size());
+        const auto length = static_cast<int>(
+            Shown(bytes.substr(range.begin, range.end - range.begin), rule.encoding).size());
+        marks.append(QPoint(start, length));
+    }
+    return marks;
+}
+
+void GridCells::SetRowCount(int rows)
+{
+    rows = std::max(rows, 1);
+    if (rows > rowCount_) {
+        beginInsertRows({}, rowCount_, rows - 1);
+        rowCount_ = rows;
+        endInsertRows();
+    } else if (rows < rowCount_) {
+        beginRemoveRows({}, rows, rowCount_ - 1);
+        rowCount_ = rows;
+        endRemoveRows();
+    }
+}
+
+void GridCells::CellsChanged(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, rowCount_ - 1);
+    if (first <= last)
+        Q_EMIT dataChanged(index(first, 0), index(last, 1), {Qt::DisplayRole});
+}
+
+int GridCells::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rowCount_;
+}
+
+int GridCells::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant GridCells::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    if (role == kMarkRole)
+        return QVariant::fromValue(Marks(index.column(), index.row()));
+    if (role != Qt::DisplayRole)
+        return {};
+    return Text(index.column(), index.row());
+}
+
+Qt::ItemFlags GridCells::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+StringGrid::StringGrid(const QString& name, QWidget* parent)
+    : QTableView(parent), cells_(new GridCells(this))
+{
+    setObjectName(name);
+    setAccessibleName(name);
+    setModel(cells_);
+    setItemDelegate(new CellDelegate(this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    // Each section holds its cell and the 1-pixel line after it.
+    horizontalHeader()->setMinimumSectionSize(1);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setDefaultSectionSize(kColumnWidth + 1);
+    verticalHeader()->setDefaultSectionSize(kRowHeight + 1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    // The view keeps each cell's 1-pixel slot for its line, but the lines
+    // are drawn by paintEvent, on whole device pixels.
+    setShowGrid(true);
+    setGridStyle(Qt::NoPen);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setCursor(Qt::ArrowCursor);
+    viewport()->setCursor(Qt::ArrowCursor);
+    // Black on white under any theme; the selected row stays highlighted
+    // when the focus is elsewhere.
+    QPalette pal = palette();
+    UseWindowColours(pal);
+    setPalette(pal);
+    KeepGridColours(this);
+    SetRowCount(1000);
+    setCurrentIndex(cells_->index(0, 0));
+}
+
+void StringGrid::SetRowCount(int rows)
+{
+    cells_->SetRowCount(rows);
+}
+
+void StringGrid::KeepHits(int rows)
+{
+    cells_->KeepRows(static_cast<std::size_t>(std::max(rows, 0)));
+    SetRowCount(rows);
+}
+
+QString StringGrid::RowText(int row) const
+{
+    if (Cell(0, row).empty() && Cell(1, row).empty())
+        return {};
+    return CellText(0, row) + QLatin1Char('\t') + CellText(1, row);
+}
+
+bool StringGrid::CellIsCut(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return false;
+    const QRect cell = visualRect(index);
+    // The cell's own width without its line, less what the viewport hides.
+    const int right = std::min(cell.left() + kColumnWidth, viewport()->width());
+    const int room = right - cell.left() - kTextIndent;
+    // More than twice as many bytes as the cell has pixels are more
+    // characters than pixels, which never fit: such a text is not measured.
+    const std::string_view bytes = Cell(index.column(), index.row());
+    if (bytes.size() > 2 * static_cast<std::size_t>(kColumnWidth))
+        return true;
+    const QString text = cells_->Shown(bytes, cells_->RuleOf(index.row()).encoding);
+    return !text.isEmpty() && fontMetrics().horizontalAdvance(text) > room;
+}
+
+void StringGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    horizontalScrollBar()->setRange(0, 0);
+}
+
+void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(0);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        const QString row = RowText(currentIndex().row());
+        if (!row.isEmpty())
+            QApplication::clipboard()->setText(row);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void StringGrid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    DrawGridLines(painter);
+}
+
+void StringGrid::DrawGridLines(QPainter& painter)
+{
+    // The colour the view itself would draw with, which is the style
+    // sheet's gridline-color when there is one.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor colour = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const DeviceAxis across = HorizontalAxis(painter);
+    const DeviceAxis down = VerticalAxis(painter);
+    // The lines span the rows and columns there are, as far as the view shows them.
+    const int right =
+        std::min(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+    const int bottom =
+        std::min(viewport()->height(), verticalHeader()->length() - verticalOffset());
+    if (right <= 0 || bottom <= 0)
+        return;
+    const DeviceSpan width{across.Edge(0), across.Edge(right)};
+    const DeviceSpan height{down.Edge(0), down.Edge(bottom)};
+    for (int row = std::max(rowAt(0), 0); row < RowCount(); ++row) {
+        const int slot = rowViewportPosition(row) + rowHeight(row) - 1;
+        if (slot >= bottom)
+            break;
+        painter.fillRect(DeviceRect(across, width, down, down.Line(slot)), colour);
+    }
+    for (int column = 0; column < cells_->columnCount(); ++column) {
+        const int slot = columnViewportPosition(column) + columnWidth(column) - 1;
+        if (slot >= right)
+            break;
+        painter.fillRect(DeviceRect(across, across.Line(slot), down, height), colour);
+    }
+}
+
+bool StringGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    // A cell whose text is cut shows the whole entry while the pointer rests
+    // on it; the others show nothing.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString rowTip =
+        rowTip_ && index.isValid() && index.row() < RowCount() ? rowTip_(index.row()) : QString();
+    if (CellIsCut(index)) {
+        const int row = index.row();
+        // Cut to the screen the pointer is on, less the tip's frame.
+        const QScreen* screen = QGuiApplication::screenAt(help->globalPos());
+        const QSize room = (screen ? screen : this->screen())->availableGeometry().size() -
+                           QSize(kTipFrame, kTipFrame);
+        QString tip = CellTipText(CellText(0, row), CellText(1, row), QToolTip::font(), room);
+        if (!rowTip.isEmpty())
+            tip += QStringLiteral("<hr>") +
+                   rowTip.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(index));
+    } else if (!rowTip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), rowTip, viewport(), visualRect(index));
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
+}
+
+} // namespace glossik::ui

@@ -1,0 +1,123 @@
+#include "window/OpenDialog.h"
+
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QLineEdit>
+
+namespace glossik::ui {
+namespace {
+
+// Each filter's own name ends in a pattern of its own, which Qt would take
+// as the one to match; so each carries its real pattern after that, and the
+// dialog shows only the names. "*.*" would pass over names without a dot.
+const QString kTextFiles = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)");
+const QString kAllFiles = QStringLiteral("すべてのﾌｧｲﾙ(*.*) (*)");
+const QString kGlossaries = QStringLiteral(
+    "用語集(*.txt;*.tsv;*.tab;*.utf8;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.csv *.tbx)");
+
+// The dialog may report a filter by its full text or by the name it shows.
+QString FullFilter(const QString& reported, const QStringList& filters)
+{
+    for (const QString& filter : filters)
+        if (reported == filter || reported == filter.left(filter.lastIndexOf(QLatin1Char(' '))))
+            return filter;
+    return filters.constFirst();
+}
+
+OpenDialog::Answer& TestAnswer()
+{
+    static OpenDialog::Answer answer;
+    return answer;
+}
+
+OpenDialog::Answers& TestAnswers()
+{
+    static OpenDialog::Answers answers;
+    return answers;
+}
+
+} // namespace
+
+OpenDialog::OpenDialog(const QString& name, QWidget* owner) : QObject(owner), owner_(owner)
+{
+    setObjectName(name);
+    filter_ = kTextFiles;
+}
+
+QStringList OpenDialog::Filters() const
+{
+    return {kTextFiles, kAllFiles};
+}
+
+void OpenDialog::SetTestAnswer(Answer answer)
+{
+    TestAnswer() = std::move(answer);
+}
+
+void OpenDialog::SetTestAnswers(Answers answers)
+{
+    TestAnswers() = std::move(answers);
+}
+
+bool OpenDialog::Execute()
+{
+    QStringList chosen;
+    QString usedFilter = filter_;
+    if (TestAnswers()) {
+        chosen = TestAnswers()(*this).value_or(QStringList());
+    } else if (TestAnswer()) {
+        if (const std::optional<QString> one = TestAnswer()(*this))
+            chosen << *one;
+    } else {
+        QFileDialog dialog(owner_);
+        // Qt's own dialog, so the filters read as named on every desktop.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setFileMode(QFileDialog::AnyFile); // a name of a file that does not exist is fine
+        // and several glossaries may be picked at once.
+        for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilters(Filters());
+        dialog.selectNameFilter(filter_);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!fileName_.isEmpty())
+            dialog.selectFile(fileName_);
+        // In this mode the dialog takes only the first of several names in
+        // its name box ("a" "b", as it writes picked files), and puts that
+        // one back in the box as it accepts; the names are read from the
+        // text the box held before.
+        QStringList typed;
+        if (auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            QObject::connect(box, &QLineEdit::textChanged, &dialog, [&](const QString& text) {
+                const QStringList parts = text.split(QLatin1Char('"'));
+                QStringList names;
+                for (qsizetype i = 1; i < parts.size(); i += 2)
+                    if (!parts.at(i).trimmed().isEmpty())
+                        names << parts.at(i);
+                // The accepted first name written back keeps the list.
+                if (!(names.isEmpty() && !typed.isEmpty() && text == typed.constFirst()))
+                    typed = names;
+            });
+        }
+        if (dialog.exec() == QDialog::Accepted) {
+            chosen = dialog.selectedFiles();
+            if (typed.size() > 1) {
+                chosen.clear();
+                for (const QString& name : typed)
+                    chosen << dialog.directory().absoluteFilePath(name);
+            }
+        }
+        if (!chosen.isEmpty())
+            usedFilter = FullFilter(dialog.selectedNameFilter(), Filters());
+    }
+    chosen.removeAll(QString());
+    if (chosen.isEmpty())
+        return false;
+    fileNames_ = chosen;
+    fileName_ = chosen.constFirst();
+    filter_ = usedFilter;
+    return true;
+}
+
+} // namespace glossik::ui

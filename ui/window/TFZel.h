@@ -1,0 +1,194 @@
+#pragma once
+// The 用語検索 window.
+//
+// How a search flows through it: the user types into Edit1 and presses
+// Enter (seen first by FormKeyDown, wherever the focus is), releases the
+// mouse after a press on the search picture Image3, or picks Find1 from
+// PopupMenu1. Each runs SpeedButton2Click, which hands the box's text and
+// the term file named by TermFileName to the search thread (SearchRun) and
+// returns. The thread loads the file (LoadTermFile) and runs SearchTerms;
+// its hits come back in batches (OnRows), which Sgrid shows as they come,
+// the window grown to 280 pixels at the first, and after a moment Lb_ex
+// tells how many there are so far. At the end (OnSearchEnd) Sgrid's row
+// count becomes the hit count, Lb_ex reports it, or the window shrinks to
+// 110 when nothing was found. Esc, a new search, a mode change or closing
+// cancels a running search; nothing more of it shows.
+//
+// The window has no caption bar: it paints its own 3-pixel frame, is dragged
+// by the banner, and keeps its state (UZel) apart from its controls. The
+// settings are read in FormCreate and written in FormClose.
+
+#include "window/CloseGuard.h"
+#include "window/UZel.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+class QAction;
+class QContextMenuEvent;
+class QInputMethodEvent;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMouseEvent;
+class QTimer;
+
+namespace glossik::ui {
+
+struct HitBatch;
+class OpenDialog;
+class PictureBox;
+class SearchRun;
+struct SearchOutcome;
+class SpeedButton;
+class StringGrid;
+
+// Where the window opens: the stored position when either value is not 0,
+// used as it is; otherwise centred on the screen's full size, with division
+// truncating toward zero. Returns (Left, Top).
+QPoint Placement(int storedTop, int storedLeft, QSize screen);
+
+class TFZel : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFZel(UZel& unit);
+    ~TFZel() override;
+
+    static constexpr int kWidth = 449;
+    static constexpr int kFrame = 3;
+    static constexpr int kCompactHeight = 110;
+    static constexpr int kExpandedHeight = 280;
+
+    // Outer position and height, frame included.
+    int Top() const { return pos().y(); }
+    int Left() const { return pos().x(); }
+    int Height() const { return height(); }
+    void SetTop(int top) { move(pos().x(), top); }
+    void SetLeft(int left) { move(left, pos().y()); }
+    void SetHeight(int height);
+    // The area inside the frame, which holds every control.
+    QWidget* ClientArea() const;
+    UZel& Unit() const { return unit_; }
+    // A hit row's tooltip: the glossary it came from, and its comment.
+    QString RowTip(int row) const;
+
+    // The controls, under the names the rest of the program knows them by.
+    PictureBox* Image1;
+    SpeedButton* Sb1;
+    PictureBox* Img_mn2;
+    PictureBox* Img_mn1;
+    PictureBox* Img_ex2;
+    PictureBox* Img_ex1;
+    PictureBox* Image4;
+    PictureBox* Image3;
+    SpeedButton* Sb2;
+    QLineEdit* Edit1;
+    StringGrid* Sgrid;
+    QWidget* Pl_ex;
+    PictureBox* Image2;
+    QLabel* Lb_ex;
+    OpenDialog* OpenDialog1;
+    QMenu* PopupMenu1;
+    QAction* Find1;
+    QAction* R1;
+    QAction* Inc1; // search as you type, checked
+    QAction* N1;
+    QAction* Open1;
+    QAction* N2;
+    QAction* M1;
+    QAction* Close1;
+
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void FormKeyDown(int key);
+    void FormMouseMove();
+    void SpeedButton1Click(); // close
+    void SpeedButton2Click(); // search
+    void SpeedButton3Click(); // minimise
+    void R1Click();           // reset
+    void Sb1Click();          // open file
+    void Sb2Click();          // search mode
+    void Inc1Click();         // search as you type, on or off
+    void Img_mn1Click();
+    void Img_ex1Click();
+    void Img_mn1MouseDown(Qt::MouseButton button);
+    void Img_mn1MouseUp();
+    void Img_ex1MouseDown(Qt::MouseButton button);
+    void Img_ex1MouseUp();
+    void Image3MouseDown(Qt::MouseButton button);
+    void Image3MouseUp();
+
+    // Opens PopupMenu1 at a screen position and runs the chosen item.
+    void PopupAt(QPoint globalPos);
+
+    // The search thread; tests make SpeedButton2Click wait for its outcome.
+    SearchRun& Search() const { return *search_; }
+    void SetSearchWaits(bool waits);
+
+    // How long a search runs before the status line counts its hits.
+    static constexpr int kProgressDelayMs = 150;
+    // The pause after a typed character before search as you type searches.
+    static constexpr int kTypePauseMs = 120;
+
+    static constexpr int kKeyEnter = 13;
+    static constexpr int kKeyEscape = 27;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Surface;
+    void BuildForm();
+    void BuildBanner();    // the banner and the buttons and pictures on it
+    void BuildSearchBox(); // Edit1
+    void BuildResults();
+    void BuildMenu();
+    void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
+    void ShowSearchMode();
+    void ReleaseOverPicture(const QMouseEvent* release);
+    bool KeyBelongsToInputMethod(int code);
+    void ReleaseSearchMemory();
+    // The small window with `message` in the status line, the search's
+    // memory given back; ResetToCompact empties the results as well.
+    void ShowCompact(const QString& message);
+    // What the status says of a glossary that could not be searched.
+    QString TroubleText(const formats::GlossaryOutcome& source) const;
+    void ResetToCompact(const QString& message);
+    // The search thread's batches and outcome, and the status line's count
+    // while it runs.
+    void OnRows(HitBatch&& batch);
+    void OnSearchEnd(const SearchOutcome& outcome);
+    void ShowProgress();
+    void CancelSearch();
+    void OnTextEdited();
+    void TypedPauseEnded();
+    // The event filter's handlers, one for each kind of event it watches.
+    void OnInputMethod(const QInputMethodEvent* event);
+    void OnEditFocusOut();
+    void OnKeyPress(const QKeyEvent* event);
+    void OnWindowPress(const QMouseEvent* press);
+    void OnWindowRelease(const QMouseEvent* release);
+    bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);
+
+    UZel& unit_;
+    Surface* client_;
+    bool popupPending_ = false;
+    QPointer<QWidget> pressedOn_; // the control the last press in the window landed on
+    bool composing_ = false;      // an input method's conversion is under way in Edit1
+    QElapsedTimer conversionEnded_;
+    CloseGuard closeGuard_;
+    SearchRun* search_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    bool progressShown_ = false;
+    QTimer* typeTimer_ = nullptr;
+    QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
+    static constexpr int kRowsAtOnce = 1000;
+    static constexpr int kRowsGrowMs = 40;
+};
+
+} // namespace glossik::ui

@@ -1,0 +1,394 @@
+// The window's commands: what the buttons, pictures and menu items do, and
+// the settings read at creation and written at closing.
+#include "window/TFZel.h"
+
+#include "SettingsPasses.h"
+#include "app/ErrorDisplay.h"
+#include "results/SearchRun.h"
+#include "results/StringGrid.h"
+#include "widgets/PictureBox.h"
+#include "widgets/SpeedButton.h"
+#include "window/Cp932Text.h"
+#include "window/FormLook.h"
+#include "window/OpenDialog.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace glossik::ui {
+
+void TFZel::FormCreate()
+{
+    StoredSettings stored;
+    stored.TermFileName = unit_.TermFileName;
+    stored.PrefixMode = unit_.PrefixMode;
+    stored.TypeSearch = unit_.TypeSearch;
+    stored.TypeSearchStored = unit_.TypeSearchStored;
+    // Each value lands in the state as soon as it is read, so a read that
+    // fails leaves the ones before it in force.
+    struct Commit {
+        UZel& unit;
+        StoredSettings& stored;
+        ~Commit()
+        {
+            unit.TermFileName = stored.TermFileName;
+            unit.PrefixMode = stored.PrefixMode;
+            unit.TypeSearch = stored.TypeSearch;
+            unit.TypeSearchStored = stored.TypeSearchStored;
+        }
+    } commit{unit_, stored};
+    ReadPass(stored);
+
+    const QPoint place =
+        Placement(stored.Top, stored.Left, QGuiApplication::primaryScreen()->geometry().size());
+    SetTop(place.y());
+    SetLeft(place.x());
+    SetHeight(kCompactHeight);
+    unit_.HitCount = 0;
+    Lb_ex->setText(kPrompt);
+    unit_.PrefixMode = stored.PrefixMode;
+    ShowSearchMode();
+    // Last: a value here that cannot be read leaves the window placed and
+    // set as before, only without the glossaries' places.
+    GlossaryPlaces places;
+    ReadPlaces(places);
+    unit_.TermFolder = places.TermFolder;
+    unit_.MoreFiles = places.MoreFiles;
+}
+
+void TFZel::ShowSearchMode()
+{
+    if (unit_.PrefixMode != 0) {
+        Sb2->SetCaption(QStringLiteral("前"));
+        Sb2->SetHint(QStringLiteral("正規検索に変更"));
+    } else {
+        Sb2->SetCaption(QStringLiteral("正"));
+        Sb2->SetHint(QStringLiteral("前方検索に変更"));
+    }
+}
+
+void TFZel::FormClose()
+{
+    // A file without INC stays without it until search as you type is
+    // turned on.
+    const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
+    WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
+              {unit_.TermFolder, unit_.MoreFiles},
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
+}
+
+void TFZel::closeEvent(QCloseEvent* event)
+{
+    // A write pass that fails keeps the window open; the next close tries
+    // again, and asks whether to end without saving when it fails too.
+    if (closeGuard_.MayClose(this, [this] { FormClose(); })) {
+        CancelSearch();
+        event->accept();
+    } else
+        event->ignore();
+}
+
+void TFZel::SpeedButton2Click()
+{
+    const QString typed = Edit1->text();
+    if (typed.isEmpty())
+        return;
+    typeTimer_->stop();
+    unit_.SearchText = SearchBytes(typed);
+    // The last search's rows go at once: none of them is an answer to this one,
+    // and neither is a row's tooltip still on show.
+    Sgrid->ClearHits();
+    if (QToolTip::isVisible())
+        QToolTip::hideText();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    unit_.Sources.clear();
+    // A count on the status line is an older search's: it goes on at once
+    // with this one's, from nothing. Otherwise the last message stays until
+    // a moment has passed.
+    if (progressShown_)
+        ShowProgress();
+    else
+        progressTimer_->start();
+    std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
+    for (const QString& more : unit_.MoreFiles)
+        glossaries.push_back({more, QString()});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
+}
+
+void TFZel::SetSearchWaits(bool waits)
+{
+    search_->SetWaits(waits);
+}
+
+void TFZel::CancelSearch()
+{
+    if (!search_->Running())
+        return;
+    search_->Cancel();
+    progressTimer_->stop();
+    rowsTimer_->stop();
+}
+
+void TFZel::OnRows(HitBatch&& batch)
+{
+    const auto first = static_cast<int>(batch.firstRow);
+    try {
+        Sgrid->AddHits(std::move(batch));
+    } catch (const std::bad_alloc&) {
+        // No room for more rows: the search ends here, what it took is given
+        // back, and the message is shown once.
+        CancelSearch();
+        ResetToCompact(kPrompt);
+        throw;
+    }
+    const int rows = Sgrid->HitRows();
+    // The view's rows cost it time each time they grow, in proportion to
+    // the new ones (the header's fresh memory) and to all of them: past the
+    // first screenfuls they grow at a batch's pace, the hits kept
+    // meanwhile, so that the last growth, at the end, is a small one.
+    if (rows > Sgrid->RowCount()) {
+        if (Sgrid->RowCount() < kRowsAtOnce)
+            Sgrid->SetRowCount(std::min(rows, kRowsAtOnce));
+        if (rows > Sgrid->RowCount() && !rowsTimer_->isActive())
+            rowsTimer_->start();
+    }
+    Sgrid->CellsChanged(first, std::min(rows, Sgrid->RowCount()) - 1);
+    if (rows > 0 && Height() != kExpandedHeight)
+        SetHeight(kExpandedHeight);
+    if (progressShown_)
+        ShowProgress();
+}
+
+void TFZel::ShowProgress()
+{
+    Lb_ex->setText(kSearching.arg(Sgrid->HitRows()));
+    Lb_ex->setToolTip(QString());
+}
+
+void TFZel::OnSearchEnd(const SearchOutcome& outcome)
+{
+    progressTimer_->stop();
+    rowsTimer_->stop();
+    progressShown_ = false;
+    unit_.SearchText = outcome.searchText;
+    unit_.HitCount = outcome.hitCount;
+    unit_.Encoding = outcome.encoding;
+    unit_.Sources = outcome.sources;
+    if (outcome.end == SearchOutcome::End::OutOfMemory) {
+        // What the failed search took is given back, so that the window goes on.
+        ResetToCompact(kPrompt);
+        throw std::bad_alloc();
+    }
+    QString trouble;
+    for (const formats::GlossaryOutcome& source : unit_.Sources) {
+        if (source.status == LoadStatus::Loaded)
+            continue;
+        trouble = TroubleText(source);
+        break;
+    }
+    if (!trouble.isEmpty() && unit_.HitCount == 0) {
+        // Hits before a read error are not the answer: the error is.
+        ResetToCompact(trouble);
+        return;
+    }
+    const auto hits = static_cast<int32_t>(unit_.HitCount);
+    // Rows of a glossary that failed part way, after the last good one's,
+    // are no answer either.
+    Sgrid->KeepHits(hits);
+    Sgrid->CellsChanged(0, hits - 1);
+    if (hits > 0) {
+        // One glossary missing hides none of the others' hits.
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setToolTip(trouble.isEmpty() ? QString() : Lb_ex->text());
+        SetHeight(kExpandedHeight);
+    } else {
+        ShowCompact(kNotFound);
+    }
+}
+
+QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
+{
+    if (source.status == LoadStatus::CannotOpen) {
+        // Never given a glossary, and none at hand: the way to one is the
+        // open button. Anything in the default's place is named instead.
+        const QFileInfo file(source.shown);
+        if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
+            source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
+            return kNoGlossary;
+        return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
+    }
+    const QString reason = source.reason.isEmpty()
+                               ? QString::fromLocal8Bit(std::strerror(source.error))
+                               : source.reason;
+    return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
+        .arg(source.name, reason);
+}
+
+QString TFZel::RowTip(int row) const
+{
+    // One term file and no comment: no tooltip, as before. The glossary is
+    // named once the search has ended.
+    const QString comment = Sgrid->RowComment(row);
+    if (unit_.Sources.size() < 2 && comment.isEmpty())
+        return QString();
+    QString tip;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (row >= source.firstRow && row < source.firstRow + source.hits)
+            tip = QFileInfo(source.shown).fileName();
+    if (!comment.isEmpty())
+        tip = tip.isEmpty() ? comment : tip + QLatin1Char('\n') + comment;
+    return tip;
+}
+
+void TFZel::ResetToCompact(const QString& message)
+{
+    progressShown_ = false;
+    unit_.HitCount = 0;
+    Sgrid->ClearHits();
+    Sgrid->SetRowCount(1);
+    Sgrid->CellsChanged(0, 0);
+    ShowCompact(message);
+}
+
+void TFZel::ShowCompact(const QString& message)
+{
+    Lb_ex->setText(message);
+    // A message wider than the status line (a long path, an error's reason)
+    // is there whole when the pointer rests on it.
+    Lb_ex->setToolTip(Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width() ? message
+                                                                                       : QString());
+    SetHeight(kCompactHeight);
+    ReleaseSearchMemory();
+}
+
+void TFZel::ReleaseSearchMemory()
+{
+    // Each search loads the file afresh, so at the compact height nothing
+    // needs a large text. The table is the search thread's while it works.
+    if (!search_->Busy())
+        unit_.Terms.ReleaseLargeBuffers();
+}
+
+void TFZel::R1Click()
+{
+    CancelSearch();
+    progressShown_ = false;
+    Edit1->setText(QString());
+    Lb_ex->setText(kPrompt);
+    Lb_ex->setToolTip(QString());
+    SetHeight(kCompactHeight);
+    unit_.SearchText.clear();
+    // The rows stay, blank, and say nothing of where they came from.
+    unit_.Sources.clear();
+    Sgrid->ClearHits();
+    Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    ReleaseSearchMemory();
+    Edit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TFZel::Sb1Click()
+{
+    if (!OpenDialog1->Execute())
+        return;
+    const QFileInfo chosen(OpenDialog1->FileName());
+    // The next search opens the bare name in the chosen file's folder; the
+    // folder is kept too, for a start from elsewhere.
+    QDir::setCurrent(chosen.absolutePath());
+    unit_.TermFileName = chosen.fileName();
+    unit_.TermFolder = chosen.absolutePath();
+    unit_.MoreFiles.clear();
+    const QStringList names = OpenDialog1->FileNames();
+    for (qsizetype i = 1; i < names.size(); ++i)
+        unit_.MoreFiles << QFileInfo(names.at(i)).absoluteFilePath();
+}
+
+void TFZel::Sb2Click()
+{
+    // A search in the other mode is no answer any more.
+    const bool wasRunning = search_->Running();
+    if (wasRunning) {
+        CancelSearch();
+        ResetToCompact(kPrompt);
+    }
+    unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
+    ShowSearchMode();
+    // Searching as one types, the text is looked up again in the new mode.
+    if (wasRunning && unit_.TypeSearch != 0)
+        SpeedButton2Click();
+}
+
+void TFZel::Inc1Click()
+{
+    unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch == 0)
+        typeTimer_->stop();
+}
+
+void TFZel::OnTextEdited()
+{
+    // Only the box's text counts: an input method's pre-edit is not in it,
+    // its commit is.
+    if (unit_.TypeSearch == 0)
+        return;
+    // The text searched for is gone: nothing more of its search shows, and a
+    // count on the status line starts again for the new text. The rows stay
+    // until its search starts, so that the grid does not flicker.
+    CancelSearch();
+    if (progressShown_)
+        Lb_ex->setText(kSearching.arg(0));
+    typeTimer_->start();
+}
+
+void TFZel::TypedPauseEnded()
+{
+    if (composing_)
+        return;
+    if (Edit1->text().isEmpty()) {
+        // Nothing left to look for: the last text's search and rows go.
+        if (search_->Running() || progressShown_ || Height() != kCompactHeight) {
+            CancelSearch();
+            ResetToCompact(kPrompt);
+        }
+        return;
+    }
+    SpeedButton2Click();
+}
+
+void TFZel::SpeedButton3Click()
+{
+    showMinimized();
+}
+
+void TFZel::SpeedButton1Click()
+{
+    close();
+}
+
+void TFZel::Img_mn1Click()
+{
+    SpeedButton3Click();
+}
+
+void TFZel::Img_ex1Click()
+{
+    SpeedButton1Click();
+}
+
+void TFZel::Image3MouseUp()
+{
+    SpeedButton2Click();
+}
+
+} // namespace glossik::ui

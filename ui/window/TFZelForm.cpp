@@ -1,0 +1,193 @@
+// Building the window: its controls, in stacking order, and its menu with
+// the connections that run the commands.
+#include "window/TFZel.h"
+
+#include "app/ErrorDisplay.h"
+#include "results/StringGrid.h"
+#include "widgets/DragSurface.h"
+#include "widgets/PictureBox.h"
+#include "widgets/SpeedButton.h"
+#include "window/Colours.h"
+#include "window/FormLook.h"
+#include "window/OpenDialog.h"
+#include "window/StyleSheetColours.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <limits>
+
+namespace glossik::ui {
+
+void TFZel::BuildForm()
+{
+    client_ = new Surface(this);
+    client_->move(kFrame, kFrame);
+
+    // Creation order is stacking order: each later control lies above.
+    BuildBanner();
+    BuildSearchBox();
+    BuildResults();
+
+    OpenDialog1 = new OpenDialog(QStringLiteral("OpenDialog1"), this);
+
+    setTabOrder(Edit1, Sgrid);
+    for (QWidget* w : {static_cast<QWidget*>(Pl_ex), static_cast<QWidget*>(Lb_ex)})
+        w->setFocusPolicy(Qt::NoFocus);
+    // Key preview: the form sees every key of the focused control first,
+    // through the application-wide filter set up in the constructor (a
+    // filter on the controls as well would see each key twice).
+    Edit1->setFocus();
+}
+
+void TFZel::BuildBanner()
+{
+    QWidget* form = client_;
+    Image1 = new PictureBox(QStringLiteral("Image1"), Picture("banner", {443, 83}), form);
+    Image1->SetPicture(Image1->Picture(), LargePicture(QStringLiteral("banner")));
+    Image1->move(0, 0);
+    Image1->SetEnabled(false);
+
+    Sb1 = new SpeedButton(QStringLiteral("Sb1"), form);
+    Sb1->move(84, 2);
+    Sb1->SetGlyph(OpenGlyph(), OpenGlyph(2));
+    Sb1->SetHint(QStringLiteral("用語ファイルを開きます。"));
+
+    auto picture = [form](const char* name, const char* file, QPoint at) {
+        auto* box = new PictureBox(QLatin1String(name), Picture(file, {15, 15}), form);
+        box->SetPicture(box->Picture(), LargePicture(QLatin1String(file)));
+        box->move(at);
+        box->setCursor(Qt::PointingHandCursor);
+        return box;
+    };
+    Img_mn2 = picture("Img_mn2", "minimise-pressed", {403, 3});
+    Img_mn1 = picture("Img_mn1", "minimise", {403, 3});
+    Img_mn1->setToolTip(QStringLiteral("最小化"));
+    Img_ex2 = picture("Img_ex2", "close-pressed", {423, 3});
+    Img_ex1 = picture("Img_ex1", "close", {423, 3});
+    Img_ex1->setToolTip(QStringLiteral("閉じる"));
+    Image4 = picture("Image4", "search-pressed", {352, 24});
+    Image3 = picture("Image3", "search", {352, 24});
+    Image3->setToolTip(QStringLiteral("検索する"));
+
+    Sb2 = new SpeedButton(QStringLiteral("Sb2"), form);
+    Sb2->move(108, 2);
+    Sb2->setFont(FormFont(12));
+    {
+        QPalette pal = Sb2->palette();
+        pal.setColor(QPalette::ButtonText, Qt::white);
+        Sb2->setPalette(pal);
+    }
+    Sb2->SetCaption(QStringLiteral("正"));
+    Sb2->SetHint(QStringLiteral("前方検索に変更"));
+}
+
+void TFZel::BuildSearchBox()
+{
+    Edit1 = new QLineEdit(client_);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setAccessibleName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(96, 24, 249, 27);
+    Edit1->setFont(FormFont(19));
+    Edit1->setCursor(Qt::IBeamCursor);
+    // No length limit: Qt's default of 32767 characters would silently cut a
+    // long pasted text and search for something else.
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+    {
+        QPalette pal = Edit1->palette();
+        UseWindowColours(pal);
+        Edit1->setPalette(pal);
+    }
+    Edit1->setStyleSheet(QStringLiteral("QLineEdit { border: 2px inset #808080; background: white; "
+                                        "color: black; padding: 0px 1px; }"));
+}
+
+// The grid of hits and, below it, the status bar.
+void TFZel::BuildResults()
+{
+    QWidget* form = client_;
+    Sgrid = new StringGrid(QStringLiteral("Sgrid"), form);
+    Sgrid->setGeometry(0, 80, 443, 169);
+    Sgrid->setFont(FormFont(13));
+    Sgrid->SetRowTip([this](int row) { return RowTip(row); });
+
+    Pl_ex = new QWidget(form);
+    Pl_ex->setObjectName(QStringLiteral("Pl_ex"));
+    Pl_ex->setGeometry(0, 245, 443, 25);
+    Pl_ex->setCursor(Qt::ArrowCursor);
+    Image2 = new PictureBox(QStringLiteral("Image2"), Picture("status", {443, 25}), Pl_ex);
+    Image2->SetPicture(Image2->Picture(), LargePicture(QStringLiteral("status")));
+    Image2->SetEnabled(false);
+    Lb_ex = new QLabel(kPrompt, Pl_ex);
+    Lb_ex->setObjectName(QStringLiteral("Lb_ex"));
+    Lb_ex->setGeometry(8, 2, 377, 22);
+    Lb_ex->setFont(FormFont(12));
+    Lb_ex->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Lb_ex->setWordWrap(false);
+    Lb_ex->setTextFormat(Qt::PlainText);
+    {
+        QPalette pal = Lb_ex->palette();
+        pal.setColor(QPalette::WindowText, Qt::white);
+        Lb_ex->setPalette(pal);
+        KeepStatusColours(Lb_ex);
+    }
+}
+
+void TFZel::BuildMenu()
+{
+    PopupMenu1 = new QMenu(this);
+    // The form's face and size: with a desktop font of its own (qt6ct's) the
+    // menu came out too narrow and cut its longer captions short.
+    PopupMenu1->setFont(font());
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char* name, const QString& caption, void (TFZel::*handler)()) {
+        auto* action = PopupMenu1->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        // Queued, so the command runs after the menu has closed.
+        connect(
+            action, &QAction::triggered, this,
+            [this, handler] { Guarded(this, [this, handler] { (this->*handler)(); }); },
+            Qt::QueuedConnection);
+        return action;
+    };
+    auto separator = [this](const char* name) {
+        QAction* action = PopupMenu1->addSeparator();
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+    Find1 = item("Find1", QStringLiteral("検索(&S)"), &TFZel::SpeedButton2Click);
+    R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
+    Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
+    Inc1->setCheckable(true);
+    N1 = separator("N1");
+    Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
+    N2 = separator("N2");
+    M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
+    Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);
+
+    connect(Sb1, &QAbstractButton::clicked, this,
+            [this] { Guarded(this, [this] { Sb1Click(); }); });
+    connect(Sb2, &QAbstractButton::clicked, this,
+            [this] { Guarded(this, [this] { Sb2Click(); }); });
+    connect(Img_mn1, &PictureBox::MouseDown, this,
+            [this](Qt::MouseButton b) { Img_mn1MouseDown(b); });
+    connect(Img_mn1, &PictureBox::MouseUp, this, [this] { Img_mn1MouseUp(); });
+    connect(Img_mn1, &PictureBox::Click, this, [this] { Img_mn1Click(); });
+    connect(Img_ex1, &PictureBox::MouseDown, this,
+            [this](Qt::MouseButton b) { Img_ex1MouseDown(b); });
+    connect(Img_ex1, &PictureBox::MouseUp, this, [this] { Img_ex1MouseUp(); });
+    connect(Img_ex1, &PictureBox::Click, this, [this] { Img_ex1Click(); });
+    connect(Image3, &PictureBox::MouseDown, this,
+            [this](Qt::MouseButton b) { Image3MouseDown(b); });
+    connect(Image3, &PictureBox::MouseUp, this,
+            [this] { Guarded(this, [this] { Image3MouseUp(); }); });
+    // The pressed search picture stays until the pointer crosses the banner;
+    // a press on it meanwhile is a press on the normal one, so a second
+    // search by the picture needs no detour over the banner.
+    connect(Image4, &PictureBox::MouseDown, this,
+            [this](Qt::MouseButton b) { Image3MouseDown(b); });
+}
+
+} // namespace glossik::ui
