@@ -5,7 +5,8 @@
 # SIGKILL of the window `glossik word` opens a new window that searches; two
 # starts at once end in one window. And the attacks: a live socket of another
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
-# selection, binary junk on the clipboard.
+# selection, binary junk on the clipboard, a shared temporary folder taken
+# by another user, and a DISPLAY with no server behind it.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -248,6 +249,47 @@ except OSError:
     else
       note "no tmpfs here; the full runtime folder was not tried"
     fi
+  fi
+
+  # 8. No runtime folder, and the shared temporary folder's glossik-UID made
+  # first by someone else: look-ups go through the user's cache folder.
+  local shared="$tmp/shared" planted
+  mkdir -p "$shared"
+  chmod 1777 "$shared"
+  planted="$shared/glossik-$(id -u)"
+  mkdir -m 0777 "$planted"
+  chmod 0777 "$planted"
+  if [[ $(id -u) == 0 ]]; then
+    chmod 0700 "$planted"
+    chown 65534:65534 "$planted"
+  fi
+  (
+    unset XDG_RUNTIME_DIR
+    export TMPDIR="$shared" XDG_CACHE_HOME="$tmp/cache"
+    expect_new_window_searches "a planted shared folder" "$kFile" file
+    expect_handed_over "a planted shared folder: later look-ups" "$kOpen" open
+    if [[ -S "$tmp/cache/glossik/handover-$(id -u)/glossik-$(id -u)-${DISPLAY%.*}" ]]; then
+      pass "a planted shared folder: the socket is in the user's cache folder"
+    else
+      fail "a planted shared folder: no socket in $tmp/cache/glossik"
+    fi
+    kill_window
+    exit $((failed > 0))
+  ) || failed=$((failed + 1))
+
+  # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
+  # Qt's abort). A network namespace of its own has no X server's socket.
+  if unshare -n true 2>/dev/null; then
+    local rc3=0
+    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n "$program") >>"$tmp/client.log" 2>&1 ||
+      rc3=$?
+    if ((rc3 == 1)); then
+      pass "no X server behind DISPLAY: exit status 1"
+    else
+      fail "no X server behind DISPLAY: exit status $rc3"
+    fi
+  else
+    note "no network namespace here; a DISPLAY without a server was not tried"
   fi
 }
 
