@@ -16,6 +16,7 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace glossik::ui {
@@ -58,6 +59,18 @@ void Say(const QString& text)
     std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
 }
 
+// Qt aborts when no platform plugin can start (a DISPLAY naming no server,
+// a missing plugin); the window could not start, which is exit status 1,
+// not a crash.
+void NoPlatformIsAFailure(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    if (type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
     // Before the application exists, which is when Qt picks its platform.
@@ -65,7 +78,9 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
         ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    const QtMessageHandler before = qInstallMessageHandler(NoPlatformIsAFailure);
     auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(before);
     PrepareApplication();
     return app;
 }
