@@ -6,7 +6,8 @@
 # starts at once end in one window. And the attacks: a live socket of another
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
 # selection, binary junk on the clipboard, a shared temporary folder taken
-# by another user, and a DISPLAY with no server behind it.
+# by another user, a DISPLAY with no server behind it, a window stopped
+# during a hand-over and one whose client places are all held.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -276,6 +277,53 @@ except OSError:
     kill_window
     exit $((failed > 0))
   ) || failed=$((failed + 1))
+
+  # 10. A window stopped during a hand-over: the look-up waits for it, the
+  # window takes it once resumed, and no second window opens.
+  expect_new_window_searches "a window for the slow cases" "$kFile" file
+  local slow rc4=0
+  kill -STOP "$app_pid"
+  (cd "$tmp/work" && exec timeout 60 "$program" open) >"$tmp/slow.log" 2>&1 &
+  slow=$!
+  if poll 20 grep -q 'waiting' "$tmp/slow.log"; then
+    pass "a stopped window: the look-up says it waits"
+  else
+    fail "a stopped window: the look-up said \"$(cat "$tmp/slow.log")\""
+  fi
+  kill -CONT "$app_pid"
+  wait "$slow" || rc4=$?
+  if ((rc4 == 0)) && poll 5 status_is "$kOpen" && kill -0 "$app_pid" 2>/dev/null && one_window; then
+    pass "a stopped window: it takes the look-up once resumed, still one window"
+  else
+    fail "a stopped window: exit $rc4, status \"$(last_status)\", $(window_count) windows"
+  fi
+
+  # 11. Every client place of the window held by idle connections: a look-up
+  # waits its turn instead of opening a second window.
+  if [[ -x /usr/bin/python3 ]]; then
+    : >"$tmp/idle.log"
+    /usr/bin/python3 -c '
+import socket, sys, time
+held = []
+for _ in range(8):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(sys.argv[1])
+    held.append(s)
+print("ready", flush=True)
+time.sleep(8)
+' "$(socket_path)" >"$tmp/idle.log" 2>&1 &
+    local idle=$!
+    if poll 10 grep -q ready "$tmp/idle.log"; then
+      expect_handed_over "eight idle clients" "$kFile" file
+    else
+      fail "eight idle clients could not connect: $(cat "$tmp/idle.log")"
+    fi
+    kill "$idle" 2>/dev/null
+    wait "$idle" 2>/dev/null
+  else
+    note "no python3; idle clients were not tried"
+  fi
+  kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
   # Qt's abort). A network namespace of its own has no X server's socket.

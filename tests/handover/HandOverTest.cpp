@@ -292,6 +292,37 @@ TEST_F(HandOverTest, IdleClientsAreCutOffAndCannotCrowdOutALookUp)
     EXPECT_TRUE(received.count() == 1 || received.wait(1000));
 }
 
+TEST_F(HandOverTest, ASlowWindowThatLivesIsWaitedForAndTakesTheLookUpOnce)
+{
+    EXPECT_FALSE(WindowIsAlive(path_));
+    auto window = std::make_unique<HandOverServer>();
+    ASSERT_TRUE(window->Listen(path_));
+    EXPECT_TRUE(WindowIsAlive(path_));
+    QSignalSpy received(window.get(), &HandOverServer::Received);
+
+    // The window's loop does not run until the sender has said it waits,
+    // long past its first timeout: a stopped or busy window.
+    std::atomic<bool> waiting{false};
+    std::atomic<int> result{-1};
+    QThread* sender = QThread::create([&] {
+        result = static_cast<int>(DeliverMessage(path_, {Kind::Search, QStringLiteral("遅い")}, 100,
+                                                 Patience{20000, [&] { waiting = true; }}));
+    });
+    sender->start();
+    while (!waiting)
+        QThread::msleep(5);
+    while (!sender->isFinished())
+        QTest::qWait(5);
+    sender->wait();
+    delete sender;
+    EXPECT_EQ(static_cast<Delivery>(result.load()), Delivery::Delivered);
+    QTest::qWait(50);
+    EXPECT_EQ(received.count(), 1);
+
+    window.reset();
+    EXPECT_FALSE(WindowIsAlive(path_)) << "a closed window's lock lives on";
+}
+
 TEST_F(HandOverTest, AMessageInPiecesIsTaken)
 {
     HandOverServer window;

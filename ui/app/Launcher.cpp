@@ -55,9 +55,6 @@ RunWindowEntry LoadWindow()
     return nullptr;
 }
 
-constexpr int kLockWaitMs = 10000;
-constexpr int kAnswerMs = 3000;
-
 } // namespace
 
 int Launch(int& argc, char** argv)
@@ -98,10 +95,15 @@ int Launch(int& argc, char** argv)
         start.looked = true;
         start.listen = start.place.usable();
         if (start.place.usable()) {
-            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs)) {
+            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs,
+                                   PatienceWithOpenWindow())) {
             case Delivery::Delivered:
                 return 0;
             case Delivery::NotAnswered:
+                if (WindowIsAlive(start.place.socketPath)) {
+                    Say(QStringLiteral("the open window did not answer"));
+                    return kExitNotAnswered;
+                }
                 Say(QStringLiteral("the open window did not answer; opening another"));
                 start.listen = false;
                 break;

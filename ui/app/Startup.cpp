@@ -49,11 +49,6 @@ void PrepareApplication()
 
 namespace {
 
-// As in the launcher: how long to wait for another process becoming the
-// window, and for the open window's answer.
-constexpr int kLockWaitMs = 10000;
-constexpr int kAnswerMs = 3000;
-
 void Say(const QString& text)
 {
     std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
@@ -104,10 +99,15 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
         lock = ownLock.get();
         listen = start.place.usable();
         if (listen) {
-            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs)) {
+            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs,
+                                   PatienceWithOpenWindow())) {
             case Delivery::Delivered:
                 return 0;
             case Delivery::NotAnswered:
+                if (WindowIsAlive(start.place.socketPath)) {
+                    Say(QStringLiteral("the open window did not answer"));
+                    return 1;
+                }
                 Say(QStringLiteral("the open window did not answer; opening another"));
                 listen = false;
                 break;
