@@ -7,7 +7,8 @@
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
 # selection, binary junk on the clipboard, a shared temporary folder taken
 # by another user, a DISPLAY with no server behind it, a window stopped
-# during a hand-over and one whose client places are all held.
+# during a hand-over, one whose client places are all held, and one with
+# 300 glossaries and a limit of 128 descriptors.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -323,6 +324,29 @@ time.sleep(8)
   else
     note "no python3; idle clients were not tried"
   fi
+  kill_window
+
+  # 12. Many glossaries under a low descriptor limit: the window keeps a
+  # bounded number of them open, survives the search, and still takes
+  # look-ups.
+  local many="$tmp/many" list="" i
+  mkdir -p "$many/config/mivo" "$many/g"
+  for i in $(seq 1 300); do
+    printf 'qzword%d target%d\r\n' "$i" "$i" >"$many/g/g$i.txt"
+    list+="$many/g/g$i.txt\\n"
+  done
+  printf '[SECTION1]\nFILE=word.txt\nMORE=%s\n' "$list" >"$many/config/mivo/glossik.ini"
+  : >"$trace"
+  (cd "$tmp/work" && ulimit -n 128 && XDG_CONFIG_HOME="$many/config" exec "$program" qzword) \
+    >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  if poll 20 status_is "300件検索されました。"; then
+    pass "300 glossaries with 128 descriptors: all their hits"
+  else
+    fail "300 glossaries with 128 descriptors: the window shows \"$(last_status)\""
+  fi
+  XDG_CONFIG_HOME="$many/config" expect_handed_over "300 glossaries: a later look-up" \
+    "1件検索されました。" qzword300
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not

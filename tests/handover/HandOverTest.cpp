@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -321,6 +322,36 @@ TEST_F(HandOverTest, ASlowWindowThatLivesIsWaitedForAndTakesTheLookUpOnce)
 
     window.reset();
     EXPECT_FALSE(WindowIsAlive(path_)) << "a closed window's lock lives on";
+}
+
+TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
+{
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    // Room for the client's socket and not for the window's accept: Qt then
+    // closes its server and removes the socket file.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int spare = ::dup(0);
+    ASSERT_GE(spare, 0);
+    ::close(spare); // the lowest free descriptor: everything below is in use
+    {
+        rlimit tight = before;
+        tight.rlim_cur = static_cast<rlim_t>(spare + 1);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+        QLocalSocket client;
+        client.connectToServer(path_);
+        client.waitForConnected(1000);
+        for (int i = 0; i < 500 && window.IsListening(); ++i)
+            QTest::qWait(10);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    }
+    if (window.IsListening())
+        GTEST_SKIP() << "the accept did not fail here";
+    for (int i = 0; i < 100 && !window.IsListening(); ++i)
+        QTest::qWait(HandOverServer::kRelistenMs / 10);
+    EXPECT_TRUE(window.IsListening());
+    EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
 }
 
 TEST_F(HandOverTest, AMessageInPiecesIsTaken)

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/DescriptorLimit.h"
 #include "app/DesktopIntegration.h"
 #include "app/ErrorDisplay.h"
 #include "app/WindowStart.h"
@@ -73,6 +74,7 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
         ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    RaiseDescriptorLimit();
     const QtMessageHandler before = qInstallMessageHandler(NoPlatformIsAFailure);
     auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(before);

@@ -198,7 +198,9 @@ Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& messag
     for (bool first = true;; first = false) {
         QLocalSocket socket;
         const Reach reach = Connect(socket, socketPath, timeoutMs);
-        if (reach == Reach::Absent && first)
+        // No socket, but a window that lives: its listener is being set up
+        // again (it was closed when descriptors ran out), so wait for it.
+        if (reach == Reach::Absent && first && !WindowIsAlive(socketPath))
             return Delivery::NoWindow;
         Wait wait = Wait::Closed;
         if (reach == Reach::Connected) {
@@ -243,9 +245,23 @@ bool WindowAnswers(const QString& socketPath, int timeoutMs)
     return reach != Reach::Absent;
 }
 
-HandOverServer::HandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
+HandOverServer::HandOverServer(QObject* parent)
+    : QObject(parent), server_(new QLocalServer(this)), watch_(new QTimer(this))
 {
     connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+    // Qt closes a local server for good, socket file and all, when an
+    // accept fails (no descriptor left): listen again once it can.
+    watch_->setInterval(kRelistenMs);
+    connect(watch_, &QTimer::timeout, this, [this] {
+        if (server_->isListening())
+            return;
+        // Unless another window has come to the path meanwhile.
+        if (WindowAnswers(path_, 100)) {
+            watch_->stop();
+            return;
+        }
+        Listen(path_);
+    });
 }
 
 HandOverServer::~HandOverServer()
@@ -272,6 +288,8 @@ bool HandOverServer::Listen(const QString& socketPath)
             return false;
         }
     }
+    path_ = socketPath;
+    watch_->start();
     if (!server_->listen(socketPath)) {
         error_ = server_->errorString();
         return false;

@@ -15,6 +15,7 @@
 
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace glossik::ui {
 
@@ -88,6 +89,8 @@ public:
 
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 2000;
+    // How often a listener that Qt closed is set up again.
+    static constexpr int kRelistenMs = 500;
 
 Q_SIGNALS:
     void Received(const glossik::ui::HandOverMessage& message);
@@ -100,6 +103,8 @@ private:
     QString error_;
     int clients_ = 0;
     int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
+    QString path_;     // where it listens, once Listen was asked
+    QTimer* watch_;
 };
 
 } // namespace glossik::ui
