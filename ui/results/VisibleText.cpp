@@ -1,24 +1,12 @@
 #include "results/VisibleText.h"
 
+#include "glossik/InvisibleText.h"
+
 namespace glossik::ui {
 
 bool IsInvisible(char32_t c)
 {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-        return true;
-    switch (c) {
-    case 0x00AD: // soft hyphen
-    case 0x061C: // Arabic letter mark
-    case 0x180E: // Mongolian vowel separator
-    case 0x2028:
-    case 0x2029:
-    case 0xFEFF:
-        return true;
-    default:
-        return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-               (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
-               (c >= 0xFFF9 && c <= 0xFFFB);
-    }
+    return IsControlChar(c) || IsInvisibleFormat(c);
 }
 
 QString Visible(const QString& text)
