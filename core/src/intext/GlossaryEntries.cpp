@@ -1,0 +1,46 @@
+#include "glossik/TermIndex.h"
+
+namespace glossik {
+namespace {
+
+// A term file's entries as its table cuts them (the underscore pass made
+// on the second field).
+void CopyTerms(const TermTable& terms, EntryTable& table)
+{
+    table.Clear(terms.Encoding());
+    const int32_t count = terms.EntryCount();
+    table.Reserve(static_cast<std::size_t>(count), 0);
+    for (int32_t i = 0; i < count; ++i)
+        table.Add(terms.LeftFields(i), terms.RightFields(i), {});
+}
+
+} // namespace
+
+LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, EntryTable& table,
+                               FileEncoding encoding)
+{
+    if (format == GlossaryFormat::Detect)
+        format = FormatOfFile(name);
+    if (format == GlossaryFormat::Plain) {
+        TermTable terms;
+        const LoadStatus status = terms.LoadTermFile(name, encoding);
+        if (status == LoadStatus::Loaded)
+            CopyTerms(terms, table);
+        return status;
+    }
+    return LoadGlossaryFile(name, format, table, encoding);
+}
+
+void ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                            FileEncoding encoding)
+{
+    if (format == GlossaryFormat::Plain || format == GlossaryFormat::Detect) {
+        TermTable terms;
+        terms.LoadTermBytes(bytes, encoding);
+        CopyTerms(terms, table);
+        return;
+    }
+    ParseGlossaryBytes(bytes, format, table, encoding);
+}
+
+} // namespace glossik
