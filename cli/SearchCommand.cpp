@@ -1,6 +1,7 @@
 #include "SearchCommand.h"
 
 #include "ExitStatus.h"
+#include "GlossaryFiles.h"
 #include "Output.h"
 #include "TbxGlossary.h"
 #include "TerminalText.h"
@@ -22,18 +23,6 @@
 
 namespace glossik::cli {
 namespace {
-
-// "-" is standard input, as for other tools; a file of that name can be
-// given as "./-".
-bool IsStandardInput(const std::string& file)
-{
-    return file == "-";
-}
-
-std::string ShownName(const std::string& file)
-{
-    return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
-}
 
 // Hits appended to the file being read would be read again, and found
 // again, for as long as the disk lasts.
@@ -66,38 +55,6 @@ SearchTextHook Utf8TextFor(TypedText& typed)
             s.SearchText = t->terminal->SearchText(t->text, encoding).value_or(std::string());
     };
     return textFor;
-}
-
-// Reports a file's search that ended in an error; `error` is errno as the
-// search left it, `reason` what a TBX reader found wrong. The hits written
-// before a read error stand, but that file's search is not complete.
-void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason)
-{
-    switch (status) {
-    case LoadStatus::Loaded:
-        break;
-    case LoadStatus::CannotOpen:
-        Fail("cannot open term file " + shown + ": " +
-             (error ? std::strerror(error) : "not a readable file"));
-        break;
-    case LoadStatus::ReadError:
-        Fail("cannot read term file " + shown + ": " +
-             (reason.empty() ? std::string(std::strerror(error)) : reason));
-        break;
-    case LoadStatus::ScratchError:
-        Fail("cannot write the search's scratch file in " + platform::ScratchFolder() + ": " +
-             std::strerror(error));
-        break;
-    }
-}
-
-// The form a file is read in: as --format says, else by its name and first
-// bytes; standard input is the term file unless told otherwise.
-GlossaryFormat FormatFor(const Options& options, const std::string& file)
-{
-    if (options.format != GlossaryFormat::Detect)
-        return options.format;
-    return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
 }
 
 } // namespace

@@ -123,50 +123,90 @@ std::string TbxModulePath()
     return folder.empty() ? std::string() : Beside(folder, GLOSSIK_TBX_MODULE);
 }
 
-LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
-                             const std::string& languages, SearchState& state,
-                             const EntryHitReceiver& receiver, SearchTextHook textFor,
-                             std::string& reason)
-{
-    const TbxModule& module = Module();
-    if (!module.readFile) {
-        reason = "this build cannot read TBX: " + module.problem;
-        return LoadStatus::ReadError;
-    }
-    const std::size_t comma = languages.find(',');
-    const std::string first =
-        comma == std::string::npos ? std::string() : languages.substr(0, comma);
-    const std::string second =
-        comma == std::string::npos ? std::string() : languages.substr(comma + 1);
-    const std::string bytes = standardInput ? StandardInputBytes() : std::string();
-    if (standardInput && std::ferror(stdin))
-        return LoadStatus::ReadError;
+namespace {
 
-    char reasonText[1024] = "";
-    int openError = 0;
-    const EntryProducer produce = [&](EntrySink& sink) {
+// The module's reading of one TBX glossary, as an EntryProducer: the file
+// again at each call, or the bytes of standard input held whole.
+class TbxProducer {
+public:
+    TbxProducer(const std::string& file, bool standardInput, const std::string& languages,
+                std::string& reason)
+        : file_(file), standardInput_(standardInput), reason_(reason)
+    {
+        const std::size_t comma = languages.find(',');
+        if (comma != std::string::npos) {
+            first_ = languages.substr(0, comma);
+            second_ = languages.substr(comma + 1);
+        }
+        if (standardInput)
+            bytes_ = StandardInputBytes();
+    }
+
+    // CannotOpen with errno set; ReadError with reason set.
+    LoadStatus operator()(EntrySink& sink)
+    {
+        const TbxModule& module = Module();
+        if (!module.readFile) {
+            reason_ = "this build cannot read TBX: " + module.problem;
+            return LoadStatus::ReadError;
+        }
+        if (standardInput_ && std::ferror(stdin))
+            return LoadStatus::ReadError;
+        char reasonText[1024] = "";
+        int openError = 0;
         Forward forward{&sink, {}};
-        const GlossikTbxRequest request{first.c_str(), second.c_str(),    &Forward::Entry, &forward,
-                                        reasonText,    sizeof reasonText, &openError};
-        const int result = standardInput ? module.readBytes(bytes.data(), bytes.size(), &request)
-                                         : module.readFile(file.c_str(), &request);
+        const GlossikTbxRequest request{first_.c_str(), second_.c_str(),    &Forward::Entry, &forward,
+                                        reasonText,     sizeof reasonText, &openError};
+        const int result = standardInput_ ? module.readBytes(bytes_.data(), bytes_.size(), &request)
+                                          : module.readFile(file_.c_str(), &request);
         if (forward.failure)
             std::rethrow_exception(forward.failure);
         switch (result) {
         case GLOSSIK_TBX_LOADED:
             return LoadStatus::Loaded;
         case GLOSSIK_TBX_CANNOT_OPEN:
+            errno = openError;
             return LoadStatus::CannotOpen;
         default:
-            reason = reasonText[0] ? reasonText : "the TBX reader stopped";
+            reason_ = reasonText[0] ? reasonText : "the TBX reader stopped";
             return LoadStatus::ReadError;
         }
+    }
+
+private:
+    std::string file_;
+    bool standardInput_;
+    std::string& reason_;
+    std::string first_, second_, bytes_;
+};
+
+} // namespace
+
+LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
+                             const std::string& languages, SearchState& state,
+                             const EntryHitReceiver& receiver, SearchTextHook textFor,
+                             std::string& reason)
+{
+    TbxProducer producer(file, standardInput, languages, reason);
+    int openError = 0;
+    const EntryProducer produce = [&](EntrySink& sink) {
+        const LoadStatus status = producer(sink);
+        openError = errno;
+        return status;
     };
     const LoadStatus status =
         SearchEntryStream(TextEncoding::Utf8, produce, state, receiver, textFor);
     if (status == LoadStatus::CannotOpen)
         errno = openError;
     return status;
+}
+
+LoadStatus ReadTbxEntries(const std::string& file, bool standardInput,
+                          const std::string& languages, EntryTable& table, std::string& reason)
+{
+    table.Clear(TextEncoding::Utf8);
+    TbxProducer producer(file, standardInput, languages, reason);
+    return producer(table);
 }
 
 } // namespace glossik::cli

@@ -37,6 +37,9 @@ public:
     // character set.
     std::optional<std::string> SearchText(std::string_view text,
                                           TextEncoding file = TextEncoding::Cp932);
+    // A text in the terminal's character set as UTF-8, as it stands (not
+    // yet in the one form); nothing when it is not valid there.
+    std::optional<std::string> Utf8Of(std::string_view text);
     // Field bytes as the terminal shows them; a character the terminal's
     // character set cannot hold becomes "?", and with ShowControls a control
     // character its mark (ControlMarks.h).
