@@ -377,6 +377,72 @@ TEST(TermIndex, RandomGlossariesAndTexts)
     }
 }
 
+// The companion on the same kind of random glossaries, as a tab-separated
+// file, against the reference: its lines with --offsets, --all or not.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char block[4096];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, pipe)) > 0)
+        out.append(block, got);
+    pclose(pipe);
+    return out;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string q = "'";
+    for (const char c : text)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+TEST(TermIndex, TheCompanionAgreesWithTheReference)
+{
+    const std::vector<std::string> alphabet = {"a", "A", "b", "1", " ", "あ", "い",
+                                               "ア", "Ｂ", "ｂ", "\xCC\x81", "\xE3\x80\x9C", "～"};
+    std::mt19937 random(7);
+    auto word = [&](std::size_t most) {
+        std::string w;
+        const std::size_t n = 1 + random() % most;
+        for (std::size_t i = 0; i < n; ++i)
+            w += alphabet[random() % alphabet.size()];
+        return w;
+    };
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("glossik-in-text-" + std::to_string(::getpid()) + ".tsv"))
+                                 .string();
+    for (int round = 0; round < 60 && !HasFailure(); ++round) {
+        std::string bytes;
+        const std::size_t count = 1 + random() % 8;
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += word(3) + "\trow" + std::to_string(i) + "\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        // What the reference is given: the sources as the file's reader cuts them.
+        EntryTable table;
+        ParseGlossaryBytes(bytes, GlossaryFormat::Tab, table);
+        std::vector<std::string> sources;
+        for (std::size_t i = 0; i < table.Size(); ++i)
+            sources.emplace_back(table.First(i));
+        const std::string text = word(16);
+        for (const bool all : {false, true}) {
+            std::string want;
+            for (const RefListed& l : ReferenceList(text, sources, all))
+                want += std::to_string(l.begin) + "\t" + std::to_string(l.length) + "\t" +
+                        sources[l.entry] + "\t" + std::string(table.Second(l.entry)) + "\n";
+            const std::string got =
+                Output("LC_ALL=C.UTF-8 " GLOSSIK_SEARCH_BIN " --in-text --offsets " +
+                    std::string(all ? "--all " : "") + "--file " + file + " -- " + Quoted(text));
+            EXPECT_EQ(got, want) << "round " << round << ": [" << text << "] in\n" << bytes;
+        }
+    }
+    std::filesystem::remove(file);
+}
+
 TEST(TermIndex, RepeatedCharacterAgainstOneCharacterTerms)
 {
     // 64 KiB of one character against terms of one to three of it: every
