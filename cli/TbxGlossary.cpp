@@ -155,8 +155,9 @@ public:
         char reasonText[1024] = "";
         int openError = 0;
         Forward forward{&sink, {}};
-        const GlossikTbxRequest request{first_.c_str(), second_.c_str(),    &Forward::Entry, &forward,
-                                        reasonText,     sizeof reasonText, &openError};
+        const GlossikTbxRequest request{first_.c_str(), second_.c_str(), &Forward::Entry,
+                                        &forward,       reasonText,      sizeof reasonText,
+                                        &openError};
         const int result = standardInput_ ? module.readBytes(bytes_.data(), bytes_.size(), &request)
                                           : module.readFile(file_.c_str(), &request);
         if (forward.failure)
@@ -201,8 +202,8 @@ LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
     return status;
 }
 
-LoadStatus ReadTbxEntries(const std::string& file, bool standardInput,
-                          const std::string& languages, EntryTable& table, std::string& reason)
+LoadStatus ReadTbxEntries(const std::string& file, bool standardInput, const std::string& languages,
+                          EntryTable& table, std::string& reason)
 {
     table.Clear(TextEncoding::Utf8);
     TbxProducer producer(file, standardInput, languages, reason);

@@ -25,7 +25,7 @@ LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
 
 // Reads a TBX glossary's entries whole into table (UTF-8), with the same
 // statuses.
-LoadStatus ReadTbxEntries(const std::string& file, bool standardInput,
-                          const std::string& languages, EntryTable& table, std::string& reason);
+LoadStatus ReadTbxEntries(const std::string& file, bool standardInput, const std::string& languages,
+                          EntryTable& table, std::string& reason);
 
 } // namespace glossik::cli

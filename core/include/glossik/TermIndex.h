@@ -56,8 +56,9 @@ public:
 
     // Every occurrence of every source in text (in Encoding()), by start,
     // then shorter first, then file order.
-    void ForEachOccurrence(std::string_view text,
-                           const std::function<void(std::size_t entry, TermOccurrence)>& take) const;
+    void
+    ForEachOccurrence(std::string_view text,
+                      const std::function<void(std::size_t entry, TermOccurrence)>& take) const;
     // The listing above; all lists every entry that occurs, at its first
     // occurrence.
     std::vector<ListedTerm> List(std::string_view text, bool all = false) const;

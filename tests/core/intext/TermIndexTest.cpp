@@ -134,8 +134,7 @@ std::vector<RefListed> ReferenceList(std::string_view textUtf8,
                   [](const auto& x, const auto& y) { return x.begin < y.begin; });
         for (const RefOccurrence& o : mine) {
             const bool inside = std::any_of(found.begin(), found.end(), [&](const auto& p) {
-                return p.begin <= o.begin && p.end >= o.end &&
-                       p.end - p.begin > o.end - o.begin;
+                return p.begin <= o.begin && p.end >= o.end && p.end - p.begin > o.end - o.begin;
             });
             if (all || !inside) {
                 listed.push_back({e, o.begin, o.end - o.begin});
@@ -174,8 +173,8 @@ std::vector<RefListed> IndexList(const TermIndex& index, std::string_view text, 
     std::vector<RefListed> out;
     for (const ListedTerm& t : index.List(text, all)) {
         const std::size_t begin = Chars(text.substr(0, t.at.offset), index.Encoding());
-        out.push_back({t.entry, begin, Chars(text.substr(t.at.offset, t.at.length),
-                                             index.Encoding())});
+        out.push_back(
+            {t.entry, begin, Chars(text.substr(t.at.offset, t.at.length), index.Encoding())});
     }
     return out;
 }
@@ -272,10 +271,7 @@ const std::vector<TextCase>& Cases()
          {"先頭", "末尾"},
          "先頭から末尾",
          {{0, 0, 2}, {1, 4, 2}}},
-        {"one-character terms, repeated",
-         {"の", "本"},
-         "本の本の",
-         {{1, 0, 1}, {0, 1, 1}}},
+        {"one-character terms, repeated", {"の", "本"}, "本の本の", {{1, 0, 1}, {0, 1, 1}}},
         {"entries with the same source are each listed, in file order",
          {"削除", "印刷", "削除"},
          "削除",
@@ -352,8 +348,8 @@ TEST(TermIndex, RandomGlossariesAndTexts)
 {
     // Few letters, so that terms overlap, nest and repeat; upper and lower
     // case, a full-width one, a digit, a mark and a Linux form among them.
-    const std::vector<std::string> alphabet = {"a", "A", "b", "1", " ", "あ", "い", "ア",
-                                               "Ｂ", "ｂ", "\xCC\x81", "\xE3\x80\x9C", "～"};
+    const std::vector<std::string> alphabet = {
+        "a", "A", "b", "1", " ", "あ", "い", "ア", "Ｂ", "ｂ", "\xCC\x81", "\xE3\x80\x9C", "～"};
     std::mt19937 random(20270103);
     auto word = [&](std::size_t most) {
         std::string w;
@@ -403,8 +399,8 @@ std::string Quoted(const std::string& text)
 
 TEST(TermIndex, TheCompanionAgreesWithTheReference)
 {
-    const std::vector<std::string> alphabet = {"a", "A", "b", "1", " ", "あ", "い",
-                                               "ア", "Ｂ", "ｂ", "\xCC\x81", "\xE3\x80\x9C", "～"};
+    const std::vector<std::string> alphabet = {
+        "a", "A", "b", "1", " ", "あ", "い", "ア", "Ｂ", "ｂ", "\xCC\x81", "\xE3\x80\x9C", "～"};
     std::mt19937 random(7);
     auto word = [&](std::size_t most) {
         std::string w;
@@ -436,7 +432,7 @@ TEST(TermIndex, TheCompanionAgreesWithTheReference)
                         sources[l.entry] + "\t" + std::string(table.Second(l.entry)) + "\n";
             const std::string got =
                 Output("LC_ALL=C.UTF-8 " GLOSSIK_SEARCH_BIN " --in-text --offsets " +
-                    std::string(all ? "--all " : "") + "--file " + file + " -- " + Quoted(text));
+                       std::string(all ? "--all " : "") + "--file " + file + " -- " + Quoted(text));
             EXPECT_EQ(got, want) << "round " << round << ": [" << text << "] in\n" << bytes;
         }
     }
