@@ -13,19 +13,8 @@ data=${GLOSSIK_BENCH_DATA:-$build/data}
 shared=${GLOSSIK_SHARED:-$repo/../shared}
 runs=${GLOSSIK_BENCH_RUNS:-10}
 
-install_missing() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q ' installed$' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "in-text: installing ${missing[*]}" >&2
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+# shellcheck source=install-missing.sh
+. "$repo/bench/install-missing.sh"
 install_missing hyperfine jq ripgrep python3 libbenchmark-dev
 
 mkdir -p "$data"

@@ -4,6 +4,7 @@
 
 #include "platform/Scratch.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace glossik::cli {
@@ -16,6 +17,16 @@ bool IsStandardInput(const std::string& file)
 std::string ShownName(const std::string& file)
 {
     return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
+}
+
+std::string StandardInputBytes()
+{
+    std::string bytes;
+    char block[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+        bytes.append(block, got);
+    return bytes;
 }
 
 void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason)

@@ -13,6 +13,8 @@ namespace glossik::cli {
 // given as "./-".
 bool IsStandardInput(const std::string& file);
 std::string ShownName(const std::string& file);
+// Standard input read to its end (std::ferror tells whether it all came).
+std::string StandardInputBytes();
 
 // The form a file is read in: as --format says, else by its name and first
 // bytes; standard input is the term file unless told otherwise.

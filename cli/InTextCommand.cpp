@@ -17,20 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Terminal.h"
-
 namespace glossik::cli {
 namespace {
-
-std::string StandardInputBytes()
-{
-    std::string bytes;
-    char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
-        bytes.append(block, got);
-    return bytes;
-}
 
 // A code page 932 glossary's sources as their characters, so that the text,
 // taken in UTF-8, is compared and its offsets counted in one encoding; the
@@ -100,13 +88,8 @@ int RunInText(const Options& options)
         return Fail("standard input cannot be both the text and a glossary");
 
     std::optional<TerminalText> terminal;
-    if (!options.raw) {
-        terminal.emplace();
-        terminal->ShowControls(platform::OutputIsTerminal());
-    }
-    if (terminal && !terminal->IsValid())
-        return Fail("this system cannot convert the terminal's character set '" +
-                    terminal->CharsetName() + "'");
+    if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
+        return Fail(problem);
 
     std::string given = textFromInput ? StandardInputBytes() : std::string(options.text);
     if (textFromInput && std::ferror(stdin))

@@ -18,8 +18,6 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/Scratch.h"
-#include "platform/Terminal.h"
 
 namespace glossik::cli {
 namespace {
@@ -64,18 +62,9 @@ int RunSearch(const Options& options)
     if (*options.text == '\0')
         return Fail("the search text is empty");
 
-    // The terminal's character set matters only when converting: --raw
-    // leaves the locale alone.
     std::optional<TerminalText> terminal;
-    if (!options.raw) {
-        terminal.emplace();
-        // A term file must not drive the terminal; a pipe or a file gets the
-        // bytes as they are.
-        terminal->ShowControls(platform::OutputIsTerminal());
-    }
-    if (terminal && !terminal->IsValid())
-        return Fail("this system cannot convert the terminal's character set '" +
-                    terminal->CharsetName() + "'");
+    if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
+        return Fail(problem);
 
     SearchState state;
     state.PrefixMode = options.prefix ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "TbxGlossary.h"
 
+#include "GlossaryFiles.h"
 #include "TbxModule.h"
 
 #include "platform/Modules.h"
@@ -104,16 +105,6 @@ struct Forward {
         }
     }
 };
-
-std::string StandardInputBytes()
-{
-    std::string bytes;
-    char block[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
-        bytes.append(block, got);
-    return bytes;
-}
 
 } // namespace
 

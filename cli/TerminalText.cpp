@@ -178,4 +178,16 @@ void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding
     }
 }
 
+std::string OpenTerminal(bool raw, std::optional<TerminalText>& terminal)
+{
+    if (raw)
+        return {};
+    terminal.emplace();
+    terminal->ShowControls(platform::OutputIsTerminal());
+    if (!terminal->IsValid())
+        return "this system cannot convert the terminal's character set '" +
+               terminal->CharsetName() + "'";
+    return {};
+}
+
 } // namespace glossik::cli

@@ -57,4 +57,10 @@ private:
     bool marks_ = false;
 };
 
+// The terminal's side of a run: none with --raw, which leaves the locale
+// alone; otherwise the locale's, with a field's controls shown as marks when
+// standard output is a terminal (a term file must not drive it; a pipe or a
+// file gets the bytes as they are). What is wrong, or nothing.
+std::string OpenTerminal(bool raw, std::optional<TerminalText>& terminal);
+
 } // namespace glossik::cli

@@ -4,37 +4,9 @@
 # standard input, and its errors.
 set -u
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
 export LC_ALL=C.UTF-8
-
-check() { # name expected-status expected-stdout command...
-    name=$1 want_status=$2 want_out=$3
-    shift 3
-    out=$("$@" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ]; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out"
-        echo "want:"
-        printf '%s\n' "$want_out"
-        cat "$dir/err"
-    fi
-}
-check_err() { # name pattern: the last command's stderr holds the pattern on one line
-    if [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "$2" "$dir/err"; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $1: stderr was:"
-        cat "$dir/err"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 cd "$dir" || exit 2
 sentence='印刷ジョブを削除してからPrinterを再起動します。'
