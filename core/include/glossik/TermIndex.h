@@ -30,6 +30,10 @@
 
 namespace glossik {
 
+namespace detail {
+class LongSources;
+}
+
 // Bytes of the text as it was given, before it was put into the one form.
 struct TermOccurrence {
     std::size_t offset = 0;
@@ -50,8 +54,14 @@ public:
     TermIndex(TermIndex&&) noexcept;
     TermIndex& operator=(TermIndex&&) noexcept;
 
-    // Indexes the first field of every entry of table, in its encoding.
-    void Build(const EntryTable& table);
+    // How deep the walk from each character of a text goes: longer sources
+    // are found by an automaton, so that a look-up costs at most this many
+    // steps a byte of the text, whatever the sources.
+    static constexpr std::size_t kWalkedBytes = 64;
+
+    // Indexes the first field of every entry of table, in its encoding;
+    // walkedBytes other than the default is for tests of the long sources.
+    void Build(const EntryTable& table, std::size_t walkedBytes = kWalkedBytes);
     TextEncoding Encoding() const { return encoding_; }
 
     // Every occurrence of every source in text (in Encoding()), by start,
@@ -79,6 +89,8 @@ private:
     std::vector<std::uint8_t> edges_;    // each slot's word-boundary needs
     // The slots whose first byte is b: [firstByte_[b], firstByte_[b + 1]).
     std::array<std::uint32_t, 257> firstByte_{};
+    std::size_t walked_ = kWalkedBytes;
+    std::unique_ptr<detail::LongSources> long_;
 };
 
 // A glossary's entries and the index of their sources, kept from look-up to

@@ -1,5 +1,6 @@
 #include "glossik/TermIndex.h"
 
+#include "intext/LongSources.h"
 #include "text/LatinLetters.h"
 #include "text/UnicodeForms.h"
 
@@ -88,6 +89,17 @@ struct TermIndex::Prepared {
         flags[text.size()] = kCharStart;
     }
 
+    // Whether the character before pos is a Latin letter or digit.
+    bool WordBefore(std::size_t pos) const
+    {
+        if (pos == 0)
+            return false;
+        std::size_t p = pos - 1;
+        while (p > 0 && !(flags[p] & kCharStart))
+            --p;
+        return (flags[p] & kWord) != 0;
+    }
+
     TermOccurrence ToGiven(std::size_t begin, std::size_t end) const
     {
         if (!copy)
@@ -125,9 +137,11 @@ TermIndex::~TermIndex() = default;
 TermIndex::TermIndex(TermIndex&&) noexcept = default;
 TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
 
-void TermIndex::Build(const EntryTable& table)
+void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
 {
     encoding_ = table.Encoding();
+    walked_ = walkedBytes;
+    long_.reset();
     struct Source {
         std::uint32_t offset, length, entry;
     };
@@ -180,12 +194,29 @@ void TermIndex::Build(const EntryTable& table)
             ++slot;
     }
     firstByte_[256] = static_cast<std::uint32_t>(slot);
+
+    for (std::size_t lo = 0; lo < entries_.size();) {
+        const std::string_view source(bytes_.data() + starts_[lo], starts_[lo + 1] - starts_[lo]);
+        std::size_t hi = lo + 1;
+        while (hi < entries_.size() && std::string_view(bytes_.data() + starts_[hi],
+                                                        starts_[hi + 1] - starts_[hi]) == source)
+            ++hi;
+        if (source.size() > walked_) {
+            if (!long_)
+                long_ = std::make_unique<detail::LongSources>();
+            long_->Add(source, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
+        }
+        lo = hi;
+    }
+    if (long_)
+        long_->Finish();
 }
 
 std::size_t TermIndex::ReservedBytes() const
 {
     return bytes_.capacity() + starts_.capacity() * sizeof(std::uint32_t) +
-           entries_.capacity() * sizeof(std::uint32_t) + edges_.capacity() + sizeof firstByte_;
+           entries_.capacity() * sizeof(std::uint32_t) + edges_.capacity() + sizeof firstByte_ +
+           (long_ ? long_->ReservedBytes() : 0);
 }
 
 // Walks the sorted sources down the text from each character: the slots
@@ -198,6 +229,31 @@ template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take
     const std::string_view text = prepared.text;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
     const char* bytes = bytes_.data();
+    // Whether a find stands at character boundaries, and at word boundaries
+    // where its ends need them.
+    auto stands = [&](std::size_t end, std::uint32_t slot, bool wordBefore) {
+        const std::uint8_t after = prepared.flags[end];
+        const std::uint8_t edges = edges_[slot];
+        return (after & Prepared::kCharStart) && !((edges & kWordStart) && wordBefore) &&
+               !((edges & kWordEnd) && (after & Prepared::kWord));
+    };
+    struct Found {
+        std::size_t begin, end;
+        std::uint32_t lo, hi;
+    };
+    std::vector<Found> longFound;
+    if (long_)
+        long_->Find(text,
+                    [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
+                        if ((prepared.flags[begin] & Prepared::kCharStart) &&
+                            stands(end, lo, prepared.WordBefore(begin)))
+                            longFound.push_back({begin, end, lo, hi});
+                    });
+    // Longer than any the walk finds: after its finds at their start.
+    std::sort(longFound.begin(), longFound.end(), [](const Found& a, const Found& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    std::size_t nextLong = 0;
     bool wordBefore = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::uint8_t here = prepared.flags[i];
@@ -205,18 +261,14 @@ template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take
             continue;
         std::uint32_t lo = firstByte_[t[i]];
         std::uint32_t hi = firstByte_[t[i] + 1];
-        for (std::size_t depth = 1; lo < hi; ++depth) {
+        for (std::size_t depth = 1; lo < hi && depth <= walked_; ++depth) {
             // Slots that end at this depth sort first.
             std::uint32_t ending = lo;
             while (ending < hi && starts_[ending + 1] - starts_[ending] == depth)
                 ++ending;
             if (ending > lo) {
-                const std::size_t end = i + depth;
-                const std::uint8_t after = prepared.flags[end];
-                const std::uint8_t edges = edges_[lo];
-                if ((after & Prepared::kCharStart) && !((edges & kWordStart) && wordBefore) &&
-                    !((edges & kWordEnd) && (after & Prepared::kWord)))
-                    take(i, end, lo, ending);
+                if (stands(i + depth, lo, wordBefore))
+                    take(i, i + depth, lo, ending);
                 lo = ending;
             }
             if (lo == hi || i + depth >= text.size())
@@ -245,6 +297,8 @@ template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take
             }
             hi = a;
         }
+        for (; nextLong < longFound.size() && longFound[nextLong].begin == i; ++nextLong)
+            take(i, longFound[nextLong].end, longFound[nextLong].lo, longFound[nextLong].hi);
         wordBefore = (here & Prepared::kWord) != 0;
     }
 }

@@ -203,7 +203,15 @@ void ExpectAsReference(const std::string& what, const std::vector<std::string>& 
         SCOPED_TRACE(what + (all ? " (all)" : ""));
         TermIndex utf8;
         utf8.Build(Utf8Table(sources));
-        EXPECT_EQ(IndexList(utf8, text, all), ReferenceList(text, sources, all)) << "UTF-8";
+        const std::vector<RefListed> reference = ReferenceList(text, sources, all);
+        EXPECT_EQ(IndexList(utf8, text, all), reference) << "UTF-8";
+        // The same with every source of more than a character or so found
+        // by the automaton for long ones.
+        for (const std::size_t walked : {1, 4}) {
+            TermIndex shallow;
+            shallow.Build(Utf8Table(sources), walked);
+            EXPECT_EQ(IndexList(shallow, text, all), reference) << "walked " << walked;
+        }
 
         // The code page's copy: what it can hold of the sources and the text.
         std::vector<std::string> cpSources, cpAsUtf8;
@@ -459,6 +467,24 @@ TEST(TermIndex, RepeatedCharacterAgainstOneCharacterTerms)
     index.ForEachOccurrence(text, [&](std::size_t, TermOccurrence) { ++occurrences; });
     const std::size_t chars = text.size() / 3;
     EXPECT_EQ(occurrences, chars + (chars - 1) + (chars - 2));
+}
+
+TEST(TermIndex, LongSourceAgainstARepeatedCharacter)
+{
+    // A source far longer than the walk, of the character the text repeats:
+    // found at every place it fits, by one pass of the automaton.
+    std::string text, source;
+    for (int i = 0; i < (64 << 10) / 3; ++i)
+        text += "あ";
+    for (int i = 0; i < 10000; ++i)
+        source += "あ";
+    TermIndex index;
+    index.Build(Utf8Table({"あ", source}));
+    const std::vector<ListedTerm> longest = {{1, {0, source.size()}}};
+    EXPECT_EQ(index.List(text), longest);
+    std::size_t longOnes = 0;
+    index.ForEachOccurrence(text, [&](std::size_t entry, TermOccurrence) { longOnes += entry; });
+    EXPECT_EQ(longOnes, text.size() / 3 - 10000 + 1);
 }
 
 // --- glossaries in every form and encoding -------------------------------
