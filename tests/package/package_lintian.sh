@@ -72,13 +72,19 @@ for needed in qt6-translations-l10n fcitx5-frontend-qt6 libqt6core6 libqt6gui6 f
             ;;
     esac
 done
-lintian --fail-on error,warning "$deb" >"$out/lintian.log" 2>&1
+# Pedantic findings count as warnings; the informational ones are shown,
+# and those about hardening fail too (the build sets Debian's flags).
+lintian --pedantic --display-info --fail-on error,warning,pedantic "$deb" >"$out/lintian.log" 2>&1
 lint=$?
 # Lintian warns on standard error about running as root, which is how the
 # test command runs here; that is not a finding about the package.
 grep -v 'running with root privileges' "$out/lintian.log"
-if [ "$lint" -ne 0 ] || grep -q '^[EW]:' "$out/lintian.log"; then
-    echo "package: lintian reports errors or warnings (exit status $lint)"
+if [ "$lint" -ne 0 ] || grep -q '^[EWP]:' "$out/lintian.log"; then
+    echo "package: lintian reports errors, warnings or pedantic findings (exit status $lint)"
+    status=1
+fi
+if grep -q '^.: [^ ]*: hardening-' "$out/lintian.log"; then
+    echo "package: a program is built without Debian's hardening flags"
     status=1
 fi
 if [ "$status" -eq 0 ]; then
