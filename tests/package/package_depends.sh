@@ -54,9 +54,9 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libc6 libstdc++6; do
     names_alone Depends "$library" || bad "Depends lacks $library: $depends"
 done
-# One face of Debian's Japanese ones, the usual Noto first; any other that
+# One face of Debian's Japanese ones, the form's own first; any other that
 # Provides the virtual name does too.
-if ! groups Depends | grep -qx 'fonts-noto-cjk | fonts-ipafont-gothic | .* | fonts-japanese-gothic'; then
+if ! groups Depends | grep -qx 'fonts-ipafont-gothic | fonts-noto-cjk | .* | fonts-japanese-gothic'; then
     bad "Depends lacks the Japanese face's alternatives: $depends"
 fi
 # Nothing the window can start without.
