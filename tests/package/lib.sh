@@ -1,6 +1,8 @@
-# Shared by the package checks: the usage check, the tools, and the Debian
+# Shared by the package checks: the usage check, the tools, the Debian
 # package made from a finished build folder into a work folder removed at
-# the end. Sourced with the build folder as $build; sets $out and $deb.
+# the end, and the outcome. Sourced with the build folder as $build; sets
+# $out, $deb (the package) and $out/root (its files); `bad` reports a fault
+# and makes $status 1.
 # Exit status of a script that sources it: 2 bad usage, 77 skipped because
 # a tool is missing, 1 the package could not be built.
 
@@ -29,3 +31,9 @@ if [ -z "$deb" ]; then
 fi
 echo "package: $(basename "$deb")"
 dpkg-deb -x "$deb" "$out/root"
+
+status=0
+bad() {
+    echo "package: $*"
+    status=1
+}

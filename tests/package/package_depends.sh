@@ -16,11 +16,6 @@ PATH=$PATH:/sbin:/usr/sbin
 build=${1:-}
 package_tools="dpkg-query readelf ldconfig"
 . "$(dirname "$0")/lib.sh"
-status=0
-bad() {
-    echo "package: $*"
-    status=1
-}
 
 # The field's groups, one a line, without versions and architectures:
 # "a | b (>= 1)" becomes "a | b".

@@ -12,7 +12,6 @@ build=${1:-}
 package_tools="lintian readelf"
 . "$(dirname "$0")/lib.sh"
 # The programs must be stripped: lintian says so too, but name them plainly.
-status=0
 for program in glossik glossik-search; do
     if [ -f "$out/root/usr/bin/$program" ] &&
         readelf -S "$out/root/usr/bin/$program" 2>/dev/null | grep -q '\.debug_info'; then

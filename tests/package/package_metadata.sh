@@ -14,11 +14,6 @@ set -u
 build=${1:-}
 package_tools="desktop-file-validate appstreamcli update-mime-database"
 . "$(dirname "$0")/lib.sh"
-status=0
-bad() {
-    echo "package: $*"
-    status=1
-}
 root=$out/root
 share=$root/usr/share
 
