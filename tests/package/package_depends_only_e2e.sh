@@ -79,7 +79,8 @@ dpkg-query -W -f='${Package}\t${db:Status-Abbrev}\t${Provides}\t${Depends}\t${Pr
 # What Qt and fontconfig look through; of each, the files of those packages.
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
 translations=$(qtpaths6 --query QT_INSTALL_TRANSLATIONS 2>/dev/null || echo /usr/share/qt6/translations)
-folders="$plugins $translations /usr/share/fonts"
+# (No package owns the local fonts: they are hidden whole.)
+folders="$plugins $translations /usr/share/fonts /usr/local/share/fonts"
 : >"$out/keep"
 for folder in $folders; do
   [[ -d "$folder" ]] || continue
