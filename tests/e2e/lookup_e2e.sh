@@ -349,6 +349,32 @@ time.sleep(8)
     "1件検索されました。" qzword300
   kill_window
 
+  # 13. --open, as a file manager's "Open with" runs it: the first start
+  # opens the window on the files, a later one hands them to it; the look-ups
+  # after search them.
+  local opened="$tmp/opened"
+  mkdir -p "$opened"
+  printf '# glossik tab-separated\nqzfirst\t訳一\n' >"$opened/one.tsv"
+  printf 'qzsecond,訳二\n' >"$opened/two two.csv"
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" --open "$opened/one.tsv") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  if poll 10 one_window; then
+    expect_handed_over "--open: the new window searches the file" "1件検索されました。" qzfirst
+  else
+    fail "--open: no window"
+  fi
+  (cd "$opened" && timeout 5 "$program" --open "two two.csv" one.tsv) >>"$tmp/client.log" 2>&1
+  local rc5=$?
+  if ((rc5 == 0)) && one_window; then
+    pass "--open to the open window: handed over"
+  else
+    fail "--open to the open window: exit $rc5, $(window_count) windows"
+  fi
+  expect_handed_over "--open: the handed files are searched, names relative to the caller" \
+    "2件検索されました。" qz
+  kill_window
+
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
   # Qt's abort). A network namespace of its own has no X server's socket.
   if unshare -n true 2>/dev/null; then
