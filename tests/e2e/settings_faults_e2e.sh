@@ -17,7 +17,7 @@ if [[ ${GLOSSIK_SETTINGS_E2E_INSIDE:-} != 1 ]]; then
     echo "settings e2e: SKIP: needs root for tmpfs mounts and device nodes"
     exit 77
   fi
-  for tool in xvfb-run xdotool unshare; do
+  for tool in Xvfb xdotool unshare; do
     if ! command -v "$tool" >/dev/null; then
       echo "settings e2e: SKIP: $tool is missing"
       exit 77
@@ -28,7 +28,14 @@ if [[ ${GLOSSIK_SETTINGS_E2E_INSIDE:-} != 1 ]]; then
     exit 77
   fi
   export GLOSSIK_SETTINGS_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" unshare -m "$0" "$@"
+  # The private Xvfb (lib.sh) outlives the run in its own mount namespace.
+  source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+  if ! start_xvfb 1024x768x24; then
+    echo "settings e2e: SKIP: Xvfb cannot run here: $(tail -n 3 "$tmp/xvfb.log" 2>/dev/null)"
+    exit 77
+  fi
+  unshare -m "$0" "$@"
+  exit
 fi
 
 mount --make-rprivate /
