@@ -1,8 +1,11 @@
 #!/bin/sh
-# Builds the term file fuzzer with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) and runs it on a copy of the seed corpus.
+# Builds the fuzzers with clang (libFuzzer, AddressSanitizer,
+# UndefinedBehaviorSanitizer) and runs one on a copy of its seed corpus.
 #   fuzz/build.sh [build folder, default build-fuzz] [seconds, default 60]
-# GLOSSIK_FUZZER=utf8_fuzzer runs the UTF-8 check's fuzzer instead.
+# GLOSSIK_FUZZER names the fuzzer: term_fuzzer (the default, the term file
+# loader and search), utf8_fuzzer (the UTF-8 check), tab_fuzzer or
+# csv_fuzzer (the tab-separated and CSV readers, seeded from corpus-tab and
+# corpus-csv; the others from corpus).
 # Prints the executions, coverage and corpus size; exits non-zero when the
 # fuzzer found a crash, whose input is kept in <build folder>/artifacts.
 set -eu
@@ -17,7 +20,9 @@ cmake --build "$build" -j"$jobs"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -R "$here/corpus" "$work/corpus"
+seeds=$here/corpus-${fuzzer%_fuzzer}
+[ -d "$seeds" ] || seeds=$here/corpus
+cp -R "$seeds" "$work/corpus"
 mkdir -p "$build/artifacts"
 
 # The fuzzer's status goes through a file: a pipe would hide it.
