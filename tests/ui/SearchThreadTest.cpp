@@ -7,8 +7,6 @@
 #include "SearchRun.h"
 #include "WindowFixture.h"
 
-#include <QElapsedTimer>
-
 #include <chrono>
 
 namespace glossik::ui::test {
@@ -146,11 +144,10 @@ TEST_F(SearchThreadTest, EscEndsASearchOfAFileThatNeverEnds)
     ASSERT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(0); }, 5000))
         << form.Lb_ex->text().toStdString();
     ASSERT_TRUE(form.Search().Running());
-    QElapsedTimer took;
-    took.start();
+    // The file has no end, so only Esc can end the search; how soon is
+    // measured by bench/, not here.
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
-    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }, 3000));
-    EXPECT_LT(took.elapsed(), 1000);
+    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }));
     EXPECT_EQ(form.Lb_ex->text(), kPrompt);
     // And the window searches on.
     ASSERT_TRUE(QFile::remove(work_.filePath("word.txt")));
@@ -171,12 +168,10 @@ TEST_F(SearchThreadTest, ClosingMidSearchWritesTheSettingsAndEnds)
     form.SpeedButton2Click();
     QTest::qWait(100);
     ASSERT_TRUE(form.Search().Running());
-    QElapsedTimer took;
-    took.start();
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(form.Search().Running());
+    // The file has no end: a window that waited for the search would never go.
     form_.reset(); // the window and its thread go
-    EXPECT_LT(took.elapsed(), 2000);
     EXPECT_EQ(IniValue(QStringLiteral("FILE")), QStringLiteral("word.txt"));
     EXPECT_EQ(IniValue(QStringLiteral("LEF")), QStringLiteral("123"));
     EXPECT_TRUE(errors_.isEmpty());
@@ -291,21 +286,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchThreadTest, ClosingMidSearchOfSeveralGlossariesWritesEverySetting)
 {
     const QString big = WriteManyTabEntries();
+    // The second glossary has no end (a kernel file that reports as
+    // regular), so the search is still running at the close on any machine,
+    // and a window that waited for it would never go.
+    const QString endless = work_.filePath(QStringLiteral("endless.tsv"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), endless));
     TFZel& form = OpenLive();
-    Pick({big, work_.filePath(QStringLiteral("more.tsv"))});
+    Pick({big, endless});
     form.Inc1->trigger();
     form.Edit1->setText(QStringLiteral("old"));
     form.SpeedButton2Click();
     ASSERT_TRUE(Until([&] { return form.Sgrid->HitRows() > 0; }));
     ASSERT_TRUE(form.Search().Running());
-    QElapsedTimer took;
-    took.start();
     EXPECT_TRUE(form.close());
     form_.reset();
-    EXPECT_LT(took.elapsed(), 2000);
     EXPECT_EQ(IniValue(QStringLiteral("FILE")), QStringLiteral("big.tsv"));
     EXPECT_EQ(IniValue(QStringLiteral("DIR")), work_.path());
-    EXPECT_EQ(IniValue(QStringLiteral("MORE")), work_.filePath(QStringLiteral("more.tsv")));
+    EXPECT_EQ(IniValue(QStringLiteral("MORE")), endless);
     EXPECT_EQ(IniValue(QStringLiteral("INC")), QStringLiteral("1"));
     EXPECT_TRUE(errors_.isEmpty());
 }
