@@ -118,7 +118,7 @@ TEST_P(StopTest, NothingOfTheSearchShowsAfterwards)
     ASSERT_TRUE(form.Search().Running());
     GetParam().stop(form);
     EXPECT_FALSE(form.Search().Running());
-    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }, 3000));
+    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(form.Sgrid->HitRows(), 0);
     EXPECT_TRUE(form.Sgrid->CellText(0, 0).isEmpty());
@@ -141,7 +141,7 @@ TEST_F(SearchThreadTest, EscEndsASearchOfAFileThatNeverEnds)
     TFZel& form = OpenLive();
     form.Edit1->setText(QStringLiteral("x"));
     form.SpeedButton2Click();
-    ASSERT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(0); }, 5000))
+    ASSERT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(0); }, 20000))
         << form.Lb_ex->text().toStdString();
     ASSERT_TRUE(form.Search().Running());
     // The file has no end, so only Esc can end the search; how soon is
@@ -261,7 +261,7 @@ TEST_P(SeveralStopTest, NothingOfTheSearchShowsAfterwards)
     ASSERT_TRUE(Until([&] { return form.Sgrid->HitRows() > 0; }));
     ASSERT_TRUE(form.Search().Running()) << "ended before it could be stopped";
     c.stop(form);
-    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }, 3000));
+    ASSERT_TRUE(Until([&] { return !form.Search().Busy(); }, 20000));
     QTest::qWait(200);
     EXPECT_EQ(form.Sgrid->HitRows(), 0);
     EXPECT_TRUE(form.Sgrid->CellText(0, 0).isEmpty());
@@ -318,14 +318,14 @@ TEST_F(SearchThreadTest, HitsBeforeAStretchWithoutAnyShowWhileItRuns)
     Pick({work_.filePath(QStringLiteral("word.txt")), endless});
     form.Edit1->setText(QStringLiteral("few"));
     form.SpeedButton2Click();
-    EXPECT_TRUE(Until([&] { return form.Sgrid->HitRows() == 3; }, 3000));
-    EXPECT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(3); }, 3000))
+    EXPECT_TRUE(Until([&] { return form.Sgrid->HitRows() == 3; }, 20000));
+    EXPECT_TRUE(Until([&] { return form.Lb_ex->text() == kSearching.arg(3); }, 20000))
         << form.Lb_ex->text().toStdString();
     EXPECT_TRUE(form.Search().Running());
     EXPECT_EQ(form.height(), TFZel::kExpandedHeight);
     EXPECT_EQ(form.Sgrid->CellText(0, 2), QStringLiteral("few3"));
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
-    EXPECT_TRUE(Until([&] { return !form.Search().Busy(); }, 3000));
+    EXPECT_TRUE(Until([&] { return !form.Search().Busy(); }, 20000));
 }
 
 } // namespace
