@@ -175,7 +175,10 @@ run_checks() {
   local a=$!
   (cd "$tmp/work" && exec "$program" open) >>"$tmp/app.log" 2>&1 &
   local b=$!
-  sleep 3
+  # The start that hands over ends; waited for, not given a fixed time.
+  one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
+  poll 20 one_ended
+  poll 10 one_window
   local alive=0 handed=0
   for pid in $a $b; do
     if kill -0 "$pid" 2>/dev/null; then
