@@ -5,8 +5,12 @@
 # a folder under it, so a library planted where the program is started from
 # would be loaded.
 #
+# Then the programs, and the companion with its TBX module, are started with
+# the loader telling where it looks (LD_DEBUG=libs): never by a relative
+# name, which would be the working folder.
+#
 # Usage: runpath_check.sh BUILD-FOLDER PLANTED
-# PLANTED is a program built with bad entries on purpose, which the check
+# PLANTED is a program built with bad entries on purpose, which both checks
 # must reject, so that a check that never looks cannot pass.
 # Exit status: 0 clean, 1 a bad entry or no program found, 2 bad usage.
 set -u
@@ -18,6 +22,7 @@ if [ ! -f "$build/CMakeCache.txt" ] || [ ! -f "$planted" ]; then
     exit 2
 fi
 build=$(cd "$build" && pwd)
+planted=$(cd "$(dirname "$planted")" && pwd)/$(basename "$planted")
 
 # bad_entries FILE: prints each entry of FILE's RPATH and RUNPATH that is
 # empty or relative; $ORIGIN is the file's own folder, which is fine.
@@ -45,7 +50,7 @@ if ! cmake --install "$build" --prefix "$out/usr" >"$out/install.log" 2>&1; then
     exit 1
 fi
 
-planted_dir=$(cd "$(dirname "$planted")" && pwd)
+planted_dir=$(dirname "$planted")
 for dir in "$build" "$out/usr"; do
     # CMakeFiles holds the compiler checks' programs, not ours.
     find "$dir" -path "$planted_dir" -prune -o -path '*/CMakeFiles' -prune -o \
@@ -70,4 +75,30 @@ for must in "$build/ui/glossik" "$build/cli/glossik-search" "$out/usr/bin/glossi
     fi
 done
 [ "$status" -eq 0 ] && echo "runpath: $checked programs and modules, none with an empty or relative entry"
+
+# A folder of its own as the working folder, with a TBX file to make the
+# companion load its module.
+shared=$out/shared
+mkdir "$shared"
+printf '<?xml version="1.0"?>\n<tbx type="TBX-Basic" xml:lang="en"><text><body></body></text></tbx>\n' \
+    >"$shared/g.tbx"
+# looks_nearby COMMAND...: whether the loader tried a library by a relative
+# name while COMMAND ran there.
+looks_nearby() {
+    (cd "$shared" && LD_DEBUG=libs QT_QPA_PLATFORM=offscreen "$@" 2>&1 >/dev/null) |
+        grep -q 'trying file=[^/]'
+}
+if ! looks_nearby "$planted"; then
+    echo "runpath: the planted program's loader was not seen looking in the working folder"
+    status=1
+fi
+for run in "$build/ui/glossik --version" "$build/cli/glossik-search --version" \
+    "$build/cli/glossik-search --file g.tbx word" "$out/usr/bin/glossik --version" \
+    "$out/usr/bin/glossik-search --file g.tbx word"; do
+    # shellcheck disable=SC2086
+    if looks_nearby $run; then
+        echo "runpath: $run looks for libraries in the working folder"
+        status=1
+    fi
+done
 exit "$status"
