@@ -152,4 +152,17 @@ inline void CheckForm(const Input& in, GlossaryFormat format, const std::vector<
     }
 }
 
+// The glossary read into table, its entries as they stand there, checked
+// as CheckForm checks them.
+inline std::vector<Entry> ReadAndCheck(const Input& in, GlossaryFormat format, EntryTable& table)
+{
+    ParseGlossaryBytes(in.glossary, format, table, FileEncoding::Cp932);
+    std::vector<Entry> parsed;
+    for (std::size_t i = 0; i < table.Size(); ++i)
+        parsed.push_back({std::string(table.First(i)), std::string(table.Second(i)),
+                          std::string(table.Comment(i))});
+    CheckForm(in, format, parsed, table);
+    return parsed;
+}
+
 } // namespace glossik::fuzz

@@ -29,12 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Split(data, size, in))
         return 0;
     EntryTable table;
-    ParseGlossaryBytes(in.glossary, GlossaryFormat::Csv, table, FileEncoding::Cp932);
-    std::vector<Entry> parsed;
-    for (std::size_t i = 0; i < table.Size(); ++i)
-        parsed.push_back({std::string(table.First(i)), std::string(table.Second(i)),
-                          std::string(table.Comment(i))});
-    CheckForm(in, GlossaryFormat::Csv, parsed, table);
+    const std::vector<Entry> parsed = ReadAndCheck(in, GlossaryFormat::Csv, table);
     for (const Entry& e : parsed)
         for (const std::string* field : {&e.first, &e.second, &e.comment})
             Require(field->find_first_of("\r\t") == std::string::npos);

@@ -63,12 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!Split(data, size, in))
         return 0;
     EntryTable table;
-    ParseGlossaryBytes(in.glossary, GlossaryFormat::Tab, table, FileEncoding::Cp932);
-    std::vector<Entry> parsed;
-    for (std::size_t i = 0; i < table.Size(); ++i)
-        parsed.push_back({std::string(table.First(i)), std::string(table.Second(i)),
-                          std::string(table.Comment(i))});
-    CheckForm(in, GlossaryFormat::Tab, parsed, table);
+    const std::vector<Entry> parsed = ReadAndCheck(in, GlossaryFormat::Tab, table);
 
     // The text as the file reader hands it on: a leading byte that could
     // be a mark, and what a Ctrl-Z ends, are the loader's business.
