@@ -22,6 +22,7 @@ case $form in
     deb822)
         files "$apt"/sources.list.d/*.sources | while IFS= read -r f; do cat "$f"; echo; done |
             awk '
+                { sub(/\r$/, "") }
                 function flush() {
                     if (deb && !disabled && text != "") {
                         printf "%s%s", sep, text

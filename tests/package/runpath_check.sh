@@ -92,13 +92,15 @@ if ! looks_nearby "$planted"; then
     echo "runpath: the planted program's loader was not seen looking in the working folder"
     status=1
 fi
-for run in "$build/ui/glossik --version" "$build/cli/glossik-search --version" \
-    "$build/cli/glossik-search --file g.tbx word" "$out/usr/bin/glossik --version" \
-    "$out/usr/bin/glossik-search --file g.tbx word"; do
-    # shellcheck disable=SC2086
-    if looks_nearby $run; then
-        echo "runpath: $run looks for libraries in the working folder"
-        status=1
-    fi
+for program in "$build/ui/glossik" "$build/cli/glossik-search" "$out/usr/bin/glossik" \
+    "$out/usr/bin/glossik-search"; do
+    for args in --version "--file g.tbx word"; do
+        case $program:$args in *glossik:--file*) continue ;; esac
+        # shellcheck disable=SC2086
+        if looks_nearby "$program" $args; then
+            echo "runpath: $program $args looks for libraries in the working folder"
+            status=1
+        fi
+    done
 done
 exit "$status"

@@ -49,6 +49,9 @@ printf '%s\n' 'types: deb deb-src' 'URIs: file:/srv/local' 'Suites: ./' \
   ' -----END PGP PUBLIC KEY BLOCK-----' >"$apt/sources.list.d/local.sources"
 printf 'Types: deb\nURIs: http://apt.example/disabled\nSuites: x\nComponents: main\n' \
   >"$apt/sources.list.d/other.sources.disabled"
+# Written on another system, with CR LF line ends.
+printf 'Types: deb\r\nURIs: http://apt.example/crlf\r\nSuites: bookworm\r\nComponents: main\r\n' \
+  >"$apt/sources.list.d/written-elsewhere.sources"
 cat >"$apt/sources.list" <<'SRC'
 # deb http://apt.example/commented bookworm main
 deb [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://apt.example/debian bookworm main
@@ -72,7 +75,12 @@ Types: deb-src
 URIs: http://apt.example/debian
 Suites: bookworm bookworm-updates
 Components: main contrib
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "$("$entries" deb822 "$apt")"
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://apt.example/crlf
+Suites: bookworm
+Components: main" "$("$entries" deb822 "$apt")"
 check "one-line entries" "deb-src [arch=amd64 signed-by=/usr/share/keyrings/k.gpg] http://apt.example/debian bookworm main
 deb-src	http://apt.example/tabbed bookworm-security main
 deb-src cdrom:[Debian 12]/ bookworm main" "$("$entries" one-line "$apt")"
