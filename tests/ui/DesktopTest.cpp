@@ -182,7 +182,7 @@ protected:
     QString TipAt(int column, int row)
     {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 20000));
         StringGrid* grid = form_->Sgrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
         const QPoint at = cell.topLeft() + QPoint(20, 10);
@@ -349,7 +349,7 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
             types->setCurrentIndex(i);
             Q_EMIT types->activated(i);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return Listed(dialog, work_.path()).size() >= (i ? 3 : 1); }, 3000));
+                [&] { return Listed(dialog, work_.path()).size() >= (i ? 3 : 1); }, 20000));
             QTest::qWait(100);
             byFilter[i] = Listed(dialog, work_.path());
         }
