@@ -379,10 +379,12 @@ time.sleep(8)
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
-  # Qt's abort). A network namespace of its own has no X server's socket.
-  if unshare -n true 2>/dev/null; then
+  # Qt's abort). Namespaces of its own, network and mount, hide every X
+  # server's sockets, abstract and in /tmp/.X11-unix.
+  if unshare -n -m sh -c 'mount -t tmpfs none /tmp/.X11-unix' 2>/dev/null; then
     local rc3=0
-    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n "$program") >>"$tmp/client.log" 2>&1 ||
+    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n -m sh -c \
+      'mount -t tmpfs none /tmp/.X11-unix && exec "$0"' "$program") >>"$tmp/client.log" 2>&1 ||
       rc3=$?
     if ((rc3 == 1)); then
       pass "no X server behind DISPLAY: exit status 1"
@@ -390,7 +392,7 @@ time.sleep(8)
       fail "no X server behind DISPLAY: exit status $rc3"
     fi
   else
-    note "no network namespace here; a DISPLAY without a server was not tried"
+    note "no network and mount namespace here; a DISPLAY without a server was not tried"
   fi
 }
 
