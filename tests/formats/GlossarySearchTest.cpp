@@ -44,10 +44,10 @@ protected:
                                },
                                const_cast<std::string*>(&text)};
         std::vector<Hit> hits;
-        outcomes_ = SearchGlossaries(
-            glossaries, terms_, state, textFor,
-            [&](int64_t row, std::string_view first, std::string_view second,
-                std::string_view comment, const HitOrigin& origin) {
+        outcomes_ =
+            SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+                std::string_view first = hit.first, second = hit.second, comment = hit.comment;
+                const HitOrigin& origin = hit.origin;
                 // A hit with a place is read back.
                 std::string bytes;
                 if (origin.place.length != 0) {
@@ -59,7 +59,7 @@ protected:
                 std::string line = std::string(first) + "|" + std::string(second);
                 if (!comment.empty())
                     line += "|" + std::string(comment);
-                hits.push_back({row, line});
+                hits.push_back({hit.row, line});
             });
         EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
         return hits;
