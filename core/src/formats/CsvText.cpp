@@ -2,6 +2,7 @@
 // columns.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "formats/FieldText.h"
 

@@ -1,6 +1,7 @@
 // Which form a glossary file is in: by its name, confirmed by its first bytes.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/Utf16ToUtf8.h"
 #include "platform/Files.h"

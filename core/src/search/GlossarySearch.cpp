@@ -2,6 +2,7 @@
 // fallback's rounds across the glossaries, and every hit to one sink.
 
 #include "glossik/GlossarySearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "search/SearchRounds.h"
 

@@ -8,6 +8,7 @@
 #include "encoding/EncodingDetection.h"
 #include "encoding/InputEncoding.h"
 #include "glossik/EntryFile.h"
+#include "glossik/testing/FormSearches.h"
 #include "index/Chunk.h"
 #include "match/SearchPass.h"
 #include "search/HitSpool.h"

@@ -7,6 +7,7 @@
 // companion's (streamed, fields; or rows only).
 
 #include "glossik/GlossarySearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "text/TextRules.h"
 
