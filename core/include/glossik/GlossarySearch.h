@@ -6,7 +6,8 @@
 // goes to one sink with its glossary and a row counted over all of them. In
 // regular search over several glossaries, a shorter text of the fallback is
 // tried only when no glossary handed on anything with the longer one
-// (SearchRounds.h holds the rule).
+// (SearchRounds.h holds the rule); with standard input, a FIFO or a device
+// among them, which cannot be read again, each takes its own steps.
 
 #include "glossik/EntryFile.h"
 #include "glossik/Glossary.h"

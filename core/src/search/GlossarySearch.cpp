@@ -6,6 +6,8 @@
 
 #include "search/SearchRounds.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -140,6 +142,16 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
     return outcome;
 }
 
+// Input that cannot be read again for a later round: standard input, or a
+// named FIFO or device, which a second open would leave waiting for a
+// writer that has gone.
+bool ReadOnce(const GlossaryInput& glossary)
+{
+    platform::FileStatus status;
+    return glossary.standardInput || (platform::StatusOfName(glossary.path, status) &&
+                                      status.type == platform::FileType::Other);
+}
+
 } // namespace
 
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryInput>& glossaries,
@@ -148,10 +160,8 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryInput>& 
                                               GlossaryHitSink sink)
 {
     const std::string typed = state.SearchText;
-    // Standard input cannot be read again for a later round.
     const bool inStep = state.PrefixMode == 0 && glossaries.size() > 1 &&
-                        std::none_of(glossaries.begin(), glossaries.end(),
-                                     [](const GlossaryInput& g) { return g.standardInput; });
+                        std::none_of(glossaries.begin(), glossaries.end(), ReadOnce);
     std::vector<GlossaryOutcome> outcomes;
     int64_t rows = 0;
     detail::RunGlossaryRounds(state, inStep, [&] {

@@ -15,14 +15,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -425,6 +429,41 @@ TEST_F(GlossarySearchDifferential, RandomGlossariesInEveryFormAndEncoding)
             ASSERT_EQ(got, expected);
         }
     }
+}
+
+// A named FIFO among the glossaries cannot be read for a second round: it
+// takes its own steps, as standard input does. Opened again, it would wait
+// for a writer that has gone; here a guard lets such an open see the end
+// instead, so a second read shows as the FIFO's shorter hits missing.
+TEST_F(GlossarySearchDifferential, AFifoTakesItsOwnSteps)
+{
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string file = (dir_ / "word.txt").string();
+    std::ofstream(file, std::ios::binary) << "tototo aa\r\n";
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        const int out = ::open(fifo.c_str(), O_WRONLY);
+        const std::string bytes = "totop bb\r\n";
+        EXPECT_EQ(::write(out, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(out);
+        while (!done) {
+            const int again = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (again >= 0)
+                ::close(again);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    SearchState state;
+    state.SearchText = "totopxyz"; // only its last shorter text, "toto", finds anything
+    std::vector<std::string> hits;
+    const auto outcomes =
+        SearchGlossaries({GlossaryInput{fifo}, GlossaryInput{file}}, state, {}, {},
+                         [&](const GlossaryHit& hit) { hits.push_back(std::string(hit.first)); });
+    done = true;
+    writer.join();
+    ASSERT_EQ(outcomes.size(), 2u);
+    EXPECT_EQ(hits, (std::vector<std::string>{"totop", "tototo"}));
 }
 
 } // namespace
