@@ -14,7 +14,7 @@ xvfb xauth xdotool xclip x11-utils imagemagick libxcb1-dev
 qt6-translations-l10n fcitx5-frontend-qt6
 qt6ct libqt6svg6
 qt6-wayland weston
-dpkg-dev file lintian
+dpkg-dev file lintian appstream desktop-file-utils shared-mime-info
 time
 g++-mingw-w64-x86-64 wine wine64 googletest
 "

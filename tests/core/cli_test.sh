@@ -416,6 +416,10 @@ fi
 # a pipe, and with --raw, they are the file's bytes. The terminal is a
 # pseudo-terminal that script(1) opens.
 printf 'esc \033[31mred_\033]0;title\007x\r\nc1 \302\233\302\2062J\177\r\n' >"$dir/controls.txt"
+# Bidirectional and zero-width characters: U+202E, U+2066, U+2069, U+200B,
+# U+200D, U+FEFF, U+2028, U+2029, and a kana that stays.
+printf 'bidi abc\342\200\256fed\342\201\246x\342\201\251_\342\200\213\342\200\215\357\273\277\342\200\250\342\200\251\343\201\202\r\n' \
+    >>"$dir/controls.txt"
 printf 'esc \033[31mred\r\nc1 \2332J\177\r\n' >"$dir/controls-cp932.txt"
 on_tty() { # name expected-output command-line (run by sh on a pseudo-terminal)
     out=$(script -qec "$3" /dev/null </dev/null 2>"$dir/err" | tr -d '\r')
@@ -435,6 +439,9 @@ if command -v script >/dev/null 2>&1; then
         '"$bin" --file "$dir/controls.txt" esc'
     on_tty tty-c1-and-del-marks "$(printf 'c1\tM-^[M-^F2J^?')" \
         '"$bin" --file "$dir/controls.txt" c1'
+    on_tty tty-invisible-format-marks \
+        "$(printf 'bidi\tabc<U+202E>fed<U+2066>x<U+2069> <U+200B><U+200D><U+FEFF><U+2028><U+2029>\343\201\202')" \
+        '"$bin" --file "$dir/controls.txt" bidi'
     on_tty tty-cp932-marks "$(printf 'esc\t^[[31mred')" \
         '"$bin" --file "$dir/controls-cp932.txt" esc'
     on_tty tty-raw-passes-bytes "$(printf 'esc\t\033[31mred \033]0;title\007x')" \

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,6 +142,52 @@ TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
     const std::vector<Hit> last = Search({"big.tbx"}, "用語19999番");
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0].row, 0);
+}
+
+TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOpen)
+{
+    // As the window keeps every hit's origin until the next search: past a
+    // few dozen glossaries, hits come with their fields instead of a file.
+    constexpr int kGlossaries = EntryFile::kMostShared * 2 + 10;
+    std::vector<GlossaryRef> glossaries;
+    for (int i = 0; i < kGlossaries; ++i) {
+        const bool tab = i % 2 == 1;
+        const QString name = QStringLiteral("g%1.%2").arg(i).arg(tab ? "tsv" : "txt");
+        const std::string n = std::to_string(i);
+        Write(name, tab ? "# glossik tab-separated\nword" + n + "\ttarget" + n + "\n"
+                        : "word" + n + " target" + n + "\r\n");
+        glossaries.push_back({dir_.filePath(name), QString()});
+    }
+    SearchState state;
+    const std::string text = "word";
+    SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
+                               s.SearchText = *static_cast<const std::string*>(context);
+                           },
+                           const_cast<std::string*>(&text)};
+    std::vector<std::shared_ptr<const EntryFile>> kept;
+    std::vector<std::string> lines;
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        std::string_view first = hit.first, second = hit.second;
+        const HitOrigin& origin = hit.origin;
+        std::string bytes;
+        if (origin.place.length != 0) {
+            EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
+        }
+        if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
+            kept.push_back(origin.file);
+        lines.push_back(std::string(first) + "|" + std::string(second));
+    });
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kGlossaries));
+    for (int i = 0; i < kGlossaries; ++i)
+        EXPECT_EQ(lines[i], "word" + std::to_string(i) + "|target" + std::to_string(i));
+    EXPECT_LE(kept.size(), static_cast<std::size_t>(EntryFile::kMostShared));
+    EXPECT_GT(kept.size(), 0u);
+    // Once they are let go, files can be kept again.
+    kept.clear();
+    int placedAgain = 0;
+    SearchGlossaries(glossaries, terms_, state, textFor,
+                     [&](const GlossaryHit& hit) { placedAgain += hit.origin.place.length != 0; });
+    EXPECT_GT(placedAgain, 0);
 }
 
 TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)

@@ -2,6 +2,7 @@
 
 #include "results/CellTip.h"
 #include "results/GridLines.h"
+#include "results/VisibleText.h"
 #include "window/Colours.h"
 #include "window/Cp932Text.h"
 #include "window/StyleSheetColours.h"
@@ -98,7 +99,7 @@ public:
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
         const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
-        const QString shown = index.data(Qt::DisplayRole).toString();
+        const QString shown = Visible(index.data(Qt::DisplayRole).toString());
         const auto marks = index.data(GridCells::kMarkRole).value<QList<QPoint>>();
         if (!marks.isEmpty())
             DrawMarks(*painter, option, text, shown, marks, selected);

@@ -111,8 +111,11 @@ public:
     void SpeedButton3Click(); // minimise
     void R1Click();           // reset
     void Sb1Click();          // open file
-    void Sb2Click();          // search mode
-    void Inc1Click();         // search as you type, on or off
+    // The glossaries to search from now on, full names in order, as the
+    // open dialog picks them.
+    void UseGlossaries(const QStringList& names);
+    void Sb2Click();  // search mode
+    void Inc1Click(); // search as you type, on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);

@@ -8,6 +8,7 @@
 #include "glossik/TermSearch.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,19 @@ public:
     // tab-separated glossary's line.
     enum class Form { Term, Tab };
 
-    explicit EntryFile(detail::FileHandle file, Form form = Form::Term)
-        : file_(std::move(file)), form_(form)
-    {
-    }
+    // At most this many files are kept open at once for reading hits back,
+    // however many glossaries a search goes through: past it a glossary's
+    // hits come with their fields, and descriptors never run out.
+    static constexpr int kMostShared = 64;
+
+    // A second descriptor of the open file fd, kept for reading hits back;
+    // null when kMostShared are kept already or it cannot be had.
+    static std::shared_ptr<const EntryFile> Share(int fd, Form form = Form::Term);
+
+    explicit EntryFile(detail::FileHandle file, Form form = Form::Term);
+    ~EntryFile();
+    EntryFile(const EntryFile&) = delete;
+    EntryFile& operator=(const EntryFile&) = delete;
 
     // The entry at place as a search hands on its fields (the second with
     // blanks for underscores), its bytes in buffer. False when the bytes

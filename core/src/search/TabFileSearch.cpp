@@ -286,11 +286,8 @@ bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
     // Shared before the first hit, which may come as a place in it; a
     // kernel file (no size: its text made afresh at every read) is not.
     platform::FileStatus st;
-    if (placed && platform::StatusOf(fd, st) && st.size > 0) {
-        detail::FileHandle copy(platform::Duplicate(fd));
-        if (copy)
-            placed->file = std::make_shared<const EntryFile>(std::move(copy), EntryFile::Form::Tab);
-    }
+    if (placed && platform::StatusOf(fd, st) && st.size > 0)
+        placed->file = EntryFile::Share(fd, EntryFile::Form::Tab);
     if (status != LoadStatus::Loaded)
         return true;
     status = search.Run();

@@ -6,11 +6,38 @@
 
 #include "platform/Files.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
 
 namespace glossik {
+namespace {
+
+// How many EntryFiles hold a descriptor now, from every thread.
+std::atomic<int> sharedCount{0};
+
+} // namespace
+
+std::shared_ptr<const EntryFile> EntryFile::Share(int fd, Form form)
+{
+    if (sharedCount.load(std::memory_order_relaxed) >= kMostShared)
+        return nullptr;
+    detail::FileHandle copy(platform::Duplicate(fd));
+    if (!copy)
+        return nullptr;
+    return std::make_shared<const EntryFile>(std::move(copy), form);
+}
+
+EntryFile::EntryFile(detail::FileHandle file, Form form) : file_(std::move(file)), form_(form)
+{
+    sharedCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+EntryFile::~EntryFile()
+{
+    sharedCount.fetch_sub(1, std::memory_order_relaxed);
+}
 
 bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
                      std::string_view& left, std::string_view& right,
