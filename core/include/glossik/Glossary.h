@@ -108,4 +108,9 @@ private:
 // Reads a glossary's entries into sink, from its start, and says how that
 // went; called again for each pass of a search.
 using EntryProducer = std::function<LoadStatus(EntrySink& sink)>;
+
+// The searches of these forms and their parsers are in
+// glossik/testing/FormSearches.h; the front ends search through
+// SearchGlossaries (glossik/GlossarySearch.h).
+
 } // namespace glossik
