@@ -27,10 +27,14 @@ for p in $packages; do
         *) missing="$missing $p" ;;
     esac
 done
-# The Windows build makes utf8proc from its Debian source package.
-sources=/etc/apt/sources.list.d/glossik-sources.sources
+# The Windows build makes utf8proc from its Debian source package, fetched
+# from the URIs of the machine's own apt sources.
+here=$(cd "$(dirname "$0")" && pwd)
+sources=/etc/apt/sources.list.d/glossik-sources
 has_sources() {
-    grep -rqs -e '^Types:.*deb-src' -e '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d
+    # Only the files apt reads, not *.disabled and the like.
+    grep -qs -e '^Types:.*deb-src' -e '^[[:space:]]*deb-src' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
 }
 has_sources || missing="$missing deb-src"
 [ -z "$missing" ] && exit 0
@@ -46,10 +50,14 @@ fi
 echo "setup: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
 if ! has_sources; then
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-        'Suites: bookworm bookworm-updates' 'Components: main' \
-        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        $as_root tee "$sources" >/dev/null
+    deb822=$("$here/apt-src-entries.sh" deb822)
+    one_line=$("$here/apt-src-entries.sh" one-line)
+    if [ -z "$deb822$one_line" ]; then
+        echo "setup: apt has no deb source to take deb-src entries from" >&2
+        exit 1
+    fi
+    [ -z "$deb822" ] || printf '%s\n' "$deb822" | $as_root tee "$sources.sources" >/dev/null
+    [ -z "$one_line" ] || printf '%s\n' "$one_line" | $as_root tee "$sources.list" >/dev/null
 fi
 missing=$(echo "$missing" | sed 's/ deb-src//')
 $as_root apt-get update -qq

@@ -334,7 +334,10 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
         "$full; export TMPDIR; \$bin --count --file \"\$dir/big16.txt\" test'"
     shell_case scratch-disk-full-utf16-pipe 0 3000 "" \
         "$full; export TMPDIR; \$bin --count --file - test <\"\$dir/big16.txt\"'"
-    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do "$bin" --file "$dir/word8.txt" test; done)" "" \
+    # The hits of the 3000 copies: one search's, 3000 times (3000 runs of
+    # the program would cost a minute under the sanitizers).
+    one_copy=$("$bin" --file "$dir/word8.txt" test)
+    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do printf '%s\n' "$one_copy"; done)" "" \
         "$full; export TMPDIR; \$bin --file \"\$dir/big16.txt\" test'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"

@@ -178,7 +178,10 @@ run_checks() {
   local a=$!
   (cd "$tmp/work" && exec "$program" open) >>"$tmp/app.log" 2>&1 &
   local b=$!
-  sleep 3
+  # The start that hands over ends; waited for, not given a fixed time.
+  one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
+  poll 20 one_ended
+  poll 10 one_window
   local alive=0 handed=0
   for pid in $a $b; do
     if kill -0 "$pid" 2>/dev/null; then
@@ -400,7 +403,7 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb "${E2E_FIRST_DISPLAY:-131}" 1024x768x24; then
+if ! start_xvfb 1024x768x24; then
   echo "lookup-e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

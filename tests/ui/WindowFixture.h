@@ -34,6 +34,8 @@ protected:
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(config_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+        // Where Qt's own dialogs would keep theirs: never the user's real one.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
