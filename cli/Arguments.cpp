@@ -29,7 +29,7 @@ const char kHelp[] =
     "                      each file is searched in turn and its hits follow the\n"
     "                      last one's; a shorter text is tried only when no file\n"
     "                      found the longer one (each file on its own with\n"
-    "                      standard input)\n"
+    "                      standard input or a FIFO among them)\n"
     "  -F, --format=FORM   read every file as plain (blank-separated pairs), tab\n"
     "                      (tab-separated: source, target, comment), csv or tbx;\n"
     "                      the default, auto, goes by the name (.tsv .tab .utf8\n"

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -123,50 +125,48 @@ std::string TbxModulePath()
     return folder.empty() ? std::string() : Beside(folder, GLOSSIK_TBX_MODULE);
 }
 
-LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
-                             const std::string& languages, SearchState& state,
-                             const EntryHitReceiver& receiver, SearchTextHook textFor,
-                             std::string& reason)
+TbxEntries TbxReader(const std::string& languages)
 {
-    const TbxModule& module = Module();
-    if (!module.readFile) {
-        reason = "this build cannot read TBX: " + module.problem;
-        return LoadStatus::ReadError;
-    }
     const std::size_t comma = languages.find(',');
     const std::string first =
         comma == std::string::npos ? std::string() : languages.substr(0, comma);
     const std::string second =
         comma == std::string::npos ? std::string() : languages.substr(comma + 1);
-    const std::string bytes = standardInput ? StandardInputBytes() : std::string();
-    if (standardInput && std::ferror(stdin))
-        return LoadStatus::ReadError;
-
-    char reasonText[1024] = "";
-    int openError = 0;
-    const EntryProducer produce = [&](EntrySink& sink) {
+    // Standard input's bytes, read at its first pass and kept for the others.
+    auto bytes = std::make_shared<std::optional<std::string>>();
+    return [first, second, bytes](const GlossaryInput& glossary, EntrySink& sink,
+                                  std::string& reason) {
+        const TbxModule& module = Module();
+        if (!module.readFile) {
+            reason = "this build cannot read TBX: " + module.problem;
+            return LoadStatus::ReadError;
+        }
+        if (glossary.standardInput && !*bytes) {
+            *bytes = StandardInputBytes();
+            if (std::ferror(stdin))
+                return LoadStatus::ReadError;
+        }
+        char reasonText[1024] = "";
+        int openError = 0;
         Forward forward{&sink, {}};
         const GlossikTbxRequest request{first.c_str(), second.c_str(),    &Forward::Entry, &forward,
                                         reasonText,    sizeof reasonText, &openError};
-        const int result = standardInput ? module.readBytes(bytes.data(), bytes.size(), &request)
-                                         : module.readFile(file.c_str(), &request);
+        const int result = glossary.standardInput
+                               ? module.readBytes((*bytes)->data(), (*bytes)->size(), &request)
+                               : module.readFile(glossary.path.c_str(), &request);
         if (forward.failure)
             std::rethrow_exception(forward.failure);
         switch (result) {
         case GLOSSIK_TBX_LOADED:
             return LoadStatus::Loaded;
         case GLOSSIK_TBX_CANNOT_OPEN:
+            errno = openError;
             return LoadStatus::CannotOpen;
         default:
             reason = reasonText[0] ? reasonText : "the TBX reader stopped";
             return LoadStatus::ReadError;
         }
     };
-    const LoadStatus status =
-        SearchEntryStream(TextEncoding::Utf8, produce, state, receiver, textFor);
-    if (status == LoadStatus::CannotOpen)
-        errno = openError;
-    return status;
 }
 
 } // namespace glossik::cli

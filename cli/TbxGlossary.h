@@ -3,7 +3,7 @@
 // is loaded (with Qt) only when a TBX file is searched, so that every other
 // look-up starts without it.
 
-#include "glossik/Glossary.h"
+#include "glossik/GlossarySearch.h"
 
 #include <string>
 
@@ -13,14 +13,11 @@ namespace glossik::cli {
 // folder, as installed (bin/../libexec/glossik) and in the build tree.
 std::string TbxModulePath();
 
-// Searches a TBX glossary as it is read, a concept at a time; the fallback
-// reads the file again. Standard input ("-" with standardInput) cannot be
-// read again and is held whole. languages is "A,B" or empty. CannotOpen
-// with errno set; ReadError with reason set, also when the module cannot
-// be loaded ("this build cannot read TBX: ..." naming the path tried).
-LoadStatus SearchTbxGlossary(const std::string& file, bool standardInput,
-                             const std::string& languages, SearchState& state,
-                             const EntryHitReceiver& receiver, SearchTextHook textFor,
-                             std::string& reason);
+// The reader of TBX glossaries for SearchGlossaries: each pass reads the
+// file again, a concept at a time; standard input cannot be read again and
+// is held whole. languages is "A,B" or empty. CannotOpen with errno set;
+// ReadError with reason set, also when the module cannot be loaded ("this
+// build cannot read TBX: ..." naming the path tried).
+TbxEntries TbxReader(const std::string& languages);
 
 } // namespace glossik::cli

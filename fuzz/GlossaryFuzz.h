@@ -7,6 +7,7 @@
 // from disk in pieces.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <cstdint>
 #include <cstdio>

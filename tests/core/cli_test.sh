@@ -241,6 +241,11 @@ shell_case pipe-fallback-6 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file -
 shell_case pipe-fallback-4-mixed 0 "$(printf 'abcdefgh\tx\nabcdXX\ty')" "" "$abc | \$bin --file - abcdXYZW"
 shell_case pipe-no-hit 1 "" "" "$abc | \$bin --file - zzzzzzzz"
 shell_case fifo 0 "$(printf 'abcdefgh\tx')" "" "$abc >\"\$dir/fifo\" & \$bin --file \"\$dir/fifo\" abcdefQQ"
+# Among several files a FIFO takes its own steps, as standard input does: a
+# second round would open it again and wait for a writer that has gone.
+printf 'abcdZZ z\n' >"$dir/other.txt"
+shell_case fifo-among-files 0 "$(printf 'abcdefgh\tx\nabcdZZ\tz')" "" \
+    "$abc >\"\$dir/fifo\" & timeout 20 \$bin --file \"\$dir/fifo\" --file \"\$dir/other.txt\" abcdefQQ"
 shell_case process-substitution 0 "$(printf 'abcdXX\ty')" "" \
     "bash -c '\$bin --file <($abc) XX'"
 shell_case stdin-regular-file 0 "$(printf 'テスト\ttesuto test')" "" "\$bin --file - testXYZW <\"\$dir/word.txt\""

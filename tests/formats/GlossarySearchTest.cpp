@@ -46,10 +46,10 @@ protected:
                                },
                                const_cast<std::string*>(&text)};
         std::vector<Hit> hits;
-        outcomes_ = SearchGlossaries(
-            glossaries, terms_, state, textFor,
-            [&](int64_t row, std::string_view first, std::string_view second,
-                std::string_view comment, const HitOrigin& origin) {
+        outcomes_ =
+            SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+                std::string_view first = hit.first, second = hit.second, comment = hit.comment;
+                const HitOrigin& origin = hit.origin;
                 // A hit with a place is read back.
                 std::string bytes;
                 if (origin.place.length != 0) {
@@ -61,7 +61,7 @@ protected:
                 std::string line = std::string(first) + "|" + std::string(second);
                 if (!comment.empty())
                     line += "|" + std::string(comment);
-                hits.push_back({row, line});
+                hits.push_back({hit.row, line});
             });
         EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
         return hits;
@@ -166,18 +166,17 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
                            const_cast<std::string*>(&text)};
     std::vector<std::shared_ptr<const EntryFile>> kept;
     std::vector<std::string> lines;
-    SearchGlossaries(
-        glossaries, terms_, state, textFor,
-        [&](int64_t, std::string_view first, std::string_view second, std::string_view,
-            const HitOrigin& origin) {
-            std::string bytes;
-            if (origin.place.length != 0) {
-                EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
-            }
-            if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
-                kept.push_back(origin.file);
-            lines.push_back(std::string(first) + "|" + std::string(second));
-        });
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        std::string_view first = hit.first, second = hit.second;
+        const HitOrigin& origin = hit.origin;
+        std::string bytes;
+        if (origin.place.length != 0) {
+            EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
+        }
+        if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
+            kept.push_back(origin.file);
+        lines.push_back(std::string(first) + "|" + std::string(second));
+    });
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kGlossaries));
     for (int i = 0; i < kGlossaries; ++i)
         EXPECT_EQ(lines[i], "word" + std::to_string(i) + "|target" + std::to_string(i));
@@ -187,8 +186,7 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     kept.clear();
     int placedAgain = 0;
     SearchGlossaries(glossaries, terms_, state, textFor,
-                     [&](int64_t, std::string_view, std::string_view, std::string_view,
-                         const HitOrigin& origin) { placedAgain += origin.place.length != 0; });
+                     [&](const GlossaryHit& hit) { placedAgain += hit.origin.place.length != 0; });
     EXPECT_GT(placedAgain, 0);
 }
 

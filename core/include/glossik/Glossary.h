@@ -37,17 +37,8 @@ enum class GlossaryFormat {
     Tbx,    // TBX, versions 2 and 3
 };
 
-// What a name suggests: .tsv, .tab and .utf8 are tab-separated, .csv CSV,
-// .tbx TBX, anything else the term file. Letter case is ignored.
-GlossaryFormat FormatFromName(std::string_view name);
-// What the file's first bytes confirm of it: XML with a TBX root is TBX
-// whatever the name; a .txt (or other) file whose first line is a comment
-// naming the tab-separated form is tab-separated; a .csv whose first line
-// has tabs and no comma is tab-separated; a .tbx that is no XML is read as
-// its first line suggests. A UTF-16 head is looked at as text.
-GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head);
-// Both, on the first 4 KiB of the named file; a file that cannot be read is
-// taken by its name (its load reports why).
+// A file's form: what its name suggests, confirmed by its first 4 KiB; a
+// file that cannot be read is taken by its name (its load reports why).
 GlossaryFormat FormatOfFile(const std::string& name);
 // "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
@@ -114,77 +105,12 @@ private:
     std::vector<Span> commentSpans_;
 };
 
-// Searches the table as SearchTerms searches a term table: textFor, if
-// given, is called first with the table's encoding. state.Cancel, once
-// raised, lets no further hit through and ends the search with ReadError
-// and ECANCELED.
-LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
-                         SearchTextHook textFor = {});
-
 // Reads a glossary's entries into sink, from its start, and says how that
 // went; called again for each pass of a search.
 using EntryProducer = std::function<LoadStatus(EntrySink& sink)>;
-// Searches entries as a reader produces them, a batch at a time, so that
-// memory is bounded by a batch and the reader's own, not by the glossary.
-// The fallback's shorter texts read the glossary again. The first status
-// other than Loaded ends the search and is returned; the hits before it
-// were handed on. textFor, if given, is called first with encoding, the
-// encoding of the entries. A raised state.Cancel ends the search with
-// ReadError and ECANCELED; the reader may ask the sink whether it Stopped.
-LoadStatus SearchEntryStream(TextEncoding encoding, const EntryProducer& produce,
-                             SearchState& state, const EntryHitReceiver& receiver,
-                             SearchTextHook textFor = {});
 
-// Searches a tab-separated text (in encoding, its mark removed) where it
-// lies, by the rules of ParseTabText: only the lines where the text turns
-// up are read as entries.
-void SearchTabText(std::string_view text, TextEncoding encoding, SearchState& state,
-                   const EntryHitReceiver& receiver, SearchTextHook textFor = {});
-
-// The rules of the two text forms, on text already in the table's encoding
-// (mark removed, UTF-16 turned into UTF-8).
-//
-// Tab-separated: a line is an entry when it has at least two tab-separated
-// fields and a first field that is not empty; fields are trimmed of blanks
-// at both ends, blanks inside are kept; a third field is the comment, any
-// further ones are passed over; a line starting with "#" is a comment.
-void ParseTabText(std::string_view text, EntrySink& sink);
-// CSV (RFC 4180): fields separated by commas, a field in double quotes may
-// hold commas, line breaks and doubled quotes. A first row whose cells name
-// the columns (source, target, comment, or the usual Japanese names such as
-// 原文, 訳語, 備考) is a header: the named columns are read and the others
-// passed over. Without one, the first two columns are the fields and any
-// further non-empty cells make the comment, joined by " / ". A row needs two
-// columns and a first field; fields are trimmed, and a line break or tab
-// inside one reads as a blank, so that a hit stays on one line.
-void ParseCsvText(std::string_view text, EntrySink& sink);
-
-// Reads a tab-separated or CSV glossary whole into table: a byte-order mark
-// is skipped, UTF-16 is turned into UTF-8, and otherwise the text is UTF-8
-// when it is valid UTF-8 with a character beyond ASCII, code page 932
-// if not, as for a term file (or as forced). regularOnly refuses FIFOs and
-// devices, which could block. CannotOpen or ReadError with errno set; a
-// raised cancel flag ends the read with ReadError and ECANCELED.
-LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
-                            const std::atomic<bool>* cancel = nullptr);
-// The same from an open file (standard input), read to its end.
-LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding = FileEncoding::Detect);
-// Searches a tab-separated or CSV glossary, read whole as LoadGlossaryFile
-// reads it, without making a table of it: a tab-separated text is searched
-// where it lies, a CSV one a batch of entries at a time. textFor is called
-// with the encoding found. CannotOpen or ReadError with errno set.
-LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
-                              const EntryHitReceiver& receiver, SearchTextHook textFor = {},
-                              FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
-                              PlacedHits* placed = nullptr);
-// The same from an open file (standard input), read to its end.
-LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
-                              const EntryHitReceiver& receiver, SearchTextHook textFor = {},
-                              FileEncoding encoding = FileEncoding::Detect);
-// Text of a whole file put into table's form by the rules above.
-void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
-                        FileEncoding encoding = FileEncoding::Detect);
+// The searches of these forms and their parsers are in
+// glossik/testing/FormSearches.h; the front ends search through
+// SearchGlossaries (glossik/GlossarySearch.h).
 
 } // namespace glossik

@@ -4,6 +4,7 @@
 // spreadsheets write, or a tab.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "formats/FieldText.h"
 

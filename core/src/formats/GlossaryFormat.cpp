@@ -2,6 +2,7 @@
 // confirm it, and content that contradicts the name wins.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/Utf16ToUtf8.h"
 #include "platform/Files.h"

@@ -1,6 +1,7 @@
 // The tab-separated glossary searched where it lies (see TabSearch.h).
 
 #include "match/TabSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "match/IndexedScan.h"
 #include "search/SearchRounds.h"

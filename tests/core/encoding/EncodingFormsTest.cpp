@@ -8,6 +8,7 @@
 
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "PipeFeed.h"
 #include "formats/TermParser.h"

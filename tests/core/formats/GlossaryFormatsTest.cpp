@@ -3,6 +3,7 @@
 // rules.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

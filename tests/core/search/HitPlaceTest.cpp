@@ -7,6 +7,7 @@
 #include "glossik/EntryFile.h"
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
