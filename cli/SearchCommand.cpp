@@ -2,7 +2,6 @@
 
 #include "ExitStatus.h"
 #include "Output.h"
-#include "TbxGlossary.h"
 #include "TerminalText.h"
 
 #include "glossik/Glossary.h"
@@ -202,8 +201,11 @@ int RunSearch(const Options& options)
                                               options.fileEncoding, false);
             comment = {};
         } else {
-            status = SearchTbxGlossary(file, IsStandardInput(file), options.languages, state,
-                                       withComment, textFor, reason);
+            TbxLanguages languages;
+            ParseTbxLanguages(options.languages, languages); // checked with the options
+            status = IsStandardInput(file)
+                         ? SearchTbxFile(stdin, languages, state, withComment, textFor, reason)
+                         : SearchTbxFile(file, languages, state, withComment, textFor, reason);
             comment = {};
         }
         if (status != LoadStatus::Loaded)

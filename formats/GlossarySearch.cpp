@@ -1,7 +1,6 @@
 #include "GlossarySearch.h"
 
 #include "GlossaryPlace.h"
-#include "TbxReader.h"
 
 #include <QFile>
 
@@ -66,13 +65,7 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
                 // Streamed: each pass of the search reads the file again,
                 // a concept at a time.
                 std::string reason;
-                outcome.status = SearchEntryStream(
-                    TextEncoding::Utf8,
-                    [&](EntrySink& sink) {
-                        reason.clear();
-                        return ReadTbxFile(path, {}, sink, reason);
-                    },
-                    state, entryHit, textFor);
+                outcome.status = SearchTbxFile(path, {}, state, entryHit, textFor, reason);
                 outcome.reason = QString::fromStdString(reason);
                 outcome.encoding = TextEncoding::Utf8;
             } else {

@@ -42,28 +42,23 @@ for program in glossik glossik-search; do
         status=1
     fi
 done
-# The companion's TBX reader, loaded from ../libexec/glossik beside /usr/bin;
-# it, not the companion, brings Qt Core.
-module=$out/root/usr/libexec/glossik/glossik-tbx.so
-if [ ! -f "$module" ]; then
-    echo "package: no TBX module at /usr/libexec/glossik/glossik-tbx.so:"
+# TBX is read by the core (expat) in both programs: no module is shipped.
+if dpkg-deb -c "$deb" | grep -qi 'glossik-tbx'; then
+    echo "package: a TBX module is still shipped:"
     dpkg-deb -c "$deb" | grep -i tbx
-    status=1
-elif ! readelf -d "$module" | grep -q 'NEEDED.*libQt6Core'; then
-    echo "package: the TBX module does not link Qt Core"
     status=1
 fi
 if readelf -d "$out/root/usr/bin/glossik-search" | grep -q 'NEEDED.*libQt6'; then
     echo "package: glossik-search links Qt"
     status=1
 fi
-# What the program needs at run time beyond its libraries: Qt's Japanese
-# texts, the input-method plugins (fcitx5's is a package of its own,
-# ibus's comes with libqt6gui6), and the Wayland platform plugin for a
-# session without XWayland.
+# What the program needs at run time: its libraries (Qt; expat, for TBX,
+# in both programs), Qt's Japanese texts, the input-method plugins
+# (fcitx5's is a package of its own, ibus's comes with libqt6gui6), and
+# the Wayland platform plugin for a session without XWayland.
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in qt6-translations-l10n fcitx5-frontend-qt6 libqt6core6 libqt6gui6 fonts-ipafont-gothic \
-    qt6-wayland; do
+    qt6-wayland libexpat1; do
     case ", $depends," in
         *", $needed,"* | *", $needed ("*) ;;
         *)

@@ -1,7 +1,6 @@
 #pragma once
-// Glossaries kept in other forms than the term file: tab-separated and CSV
-// files, read here, and TBX, read by formats/ (it needs an XML reader). Each
-// form only produces entries, a first and a second field and a comment, into
+// Glossaries kept in other forms than the term file: tab-separated, CSV
+// and TBX files. Each form only produces entries, a first and a second field and a comment, into
 // an EntryTable; the table is searched by the same passes as a term file, so
 // prefix and regular search, the fallback, letter case and characters with
 // several codes behave alike. The term file itself keeps its own road
@@ -183,6 +182,48 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect);
+// TBX (versions 2 and 3), read only. The two languages an entry pairs, as
+// xml:lang names them ("en" also takes "en-US"). Empty: the first is the
+// document's own xml:lang, or else the first language the file shows; the
+// second the first other one it shows.
+struct TbxLanguages {
+    std::string first;
+    std::string second;
+};
+// "ja,en" into a pair; false when it is not two names split by a comma.
+bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages);
+
+// Reads a TBX file a piece at a time and hands its entries to sink in
+// UTF-8, a concept at a time: each concept (termEntry, conceptEntry) gives
+// an entry for every term in the first language paired with every term in
+// the second; its definitions and notes make the comment. Only one concept
+// is held, so memory is bounded by a concept, not by the file. No DTD and
+// no external entity is ever loaded, and a file that declares entities is
+// refused. ReadError with the reason in error (the entries before it were
+// handed on) for broken XML and for a file beyond the reader's bounds:
+// elements nested over 256 deep, a term, note or token over 1 MiB, a
+// concept holding over 16 MiB or giving over 10,000 entries or 64 MiB.
+// Only a regular file is read, opened without waiting and checked on the
+// descriptor: CannotOpen with errno set (EINVAL for anything else).
+// ReadError with ECANCELED once the sink has Stopped.
+LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
+                       std::string& error);
+// The same on text in memory.
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+                        std::string& error);
+// Searches a TBX file as SearchEntryStream searches a reader's entries:
+// each pass of the search reads the file again. reason as error above.
+LoadStatus SearchTbxFile(const std::string& name, const TbxLanguages& languages, SearchState& state,
+                         const EntryHitReceiver& receiver, SearchTextHook textFor,
+                         std::string& reason);
+// The same from an open file read once (standard input, a pipe): the first
+// pass reads it as it comes, keeping a copy (a scratch file, or memory
+// where none can be made) only when a regular search may need its shorter
+// texts.
+LoadStatus SearchTbxFile(std::FILE* file, const TbxLanguages& languages, SearchState& state,
+                         const EntryHitReceiver& receiver, SearchTextHook textFor,
+                         std::string& reason);
+
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
                         FileEncoding encoding = FileEncoding::Detect);

@@ -1,14 +1,12 @@
 #!/bin/sh
-# The companion and its TBX module: the companion links no Qt and loads the
-# module only for a TBX file; a missing or broken module fails that file
-# alone; hostile TBX files end in an error, not a hang or a leak; a large
-# TBX file is searched in bounded memory.
+# TBX through the companion, read by its core: it links no Qt and loads
+# nothing for a TBX file; hostile TBX files end in an error with a reason,
+# not a hang, a crash or a leak; a large TBX file is searched in bounded
+# memory, from a file or a pipe.
 #
-# Usage: tbx_module_test.sh GLOSSIK-SEARCH MODULE RELATIVE-FOLDER
-# (the module's folder as the companion looks for it from its own)
+# Usage: tbx_cli_test.sh GLOSSIK-SEARCH
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-module_built=$(cd "$(dirname "$2")" && pwd)/$(basename "$2") module_folder=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 failures=0
@@ -67,7 +65,7 @@ case $needed in
     *) pass ;;
 esac
 
-# TBX through the module: hits with comments, the languages named, the
+# TBX: hits with comments, the languages named, the
 # fallback's shorter texts (each reads the file again), standard input,
 # several files.
 check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
@@ -78,42 +76,17 @@ check tbx-stdin-fallback 0 "$(printf 'folder\tフォルダー')" sh -c "\"$bin\"
 check tbx-among-others 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" "$bin" --file w.txt --file g.tbx file
 check tbx-count 0 3 "$bin" --count --file g.tbx --file w.txt --file g.tbx file
 
-# Qt is loaded for a TBX file only.
-if LD_DEBUG=files "$bin" --file g.tbx file 2>&1 >/dev/null | grep -q 'libQt6Core'; then pass; else fail "no Qt loaded for TBX"; fi
-if LD_DEBUG=files "$bin" --file w.txt file 2>&1 >/dev/null | grep -q 'libQt6Core\|glossik-tbx'; then
-    fail "Qt or the module loaded for a term file"
+# Nothing is loaded for a TBX file beyond what the program links, and it
+# does not depend on where it lies: a copy alone reads TBX as well.
+if LD_DEBUG=files "$bin" --file g.tbx file 2>&1 >/dev/null | grep -q 'dlopen\|libQt6\|glossik-tbx'; then
+    fail "a library loaded at run time for TBX"
 else
     pass
-fi
-
-# The program alone, without its module: a TBX file is an error that names
-# the path tried; the other files are searched as ever.
-if [ "$(cd "$(dirname "$bin")/$module_folder" && pwd)" = "$(cd "$(dirname "$module_built")" && pwd)" ]; then
-    pass
-else
-    fail "the module is built in $(dirname "$module_built"), not $module_folder beside the companion"
 fi
 mkdir -p alone/bin
 cp "$bin" alone/bin/glossik-search
-alone=$dir/alone/bin/glossik-search
-module=$(mkdir -p "alone/bin/$module_folder" && cd "alone/bin/$module_folder" && pwd)/$(basename "$module_built")
-rmdir "alone/bin/$module_folder"
-check missing-module 2 "$(printf 'file\tファイル2')" "$alone" --file w.txt --file g.tbx file
-check_err missing-module-message "cannot read term file 'g.tbx': this build cannot read TBX: cannot load $module: "
-check missing-module-first 2 "$(printf 'file\tファイル2')" "$alone" --file g.tbx --file w.txt file
-check missing-module-plain 0 "$(printf 'file\tファイル2')" "$alone" --file w.txt file
-check missing-module-csv 0 "$(printf 'file\tファイル3')" sh -c "printf 'file,ファイル3\n' >g.csv; \"$alone\" --file g.csv file"
-# Not a library at all, and a library without the module's functions.
-mkdir -p "$(dirname "$module")"
-printf 'not a library\n' >"$module"
-check broken-module 2 "$(printf 'file\tファイル2')" "$alone" --file w.txt --file g.tbx file
-check_err broken-module-message "this build cannot read TBX: cannot load $module: "
-other=$(ldd "$module_built" | awk '/libz\.so/ { print $3 }')
-if [ -n "$other" ] && cp "$other" "$module"; then
-    check foreign-module 2 "" "$alone" --file g.tbx file
-    check_err foreign-module-message "glossik_tbx_interface"
-fi
-rm -f "$module"
+check alone 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" alone/bin/glossik-search --file w.txt --file g.tbx file
+check alone-csv 0 "$(printf 'file\tファイル3')" sh -c "printf 'file,ファイル3\n' >g.csv; alone/bin/glossik-search --file g.csv file"
 
 # Hostile files: nested entities (a billion laughs) stop with an error and
 # no hit; no DTD or external entity is loaded; a cut file keeps the hits
@@ -136,24 +109,34 @@ rm -f "$module"
     printf '%s\n' "$tbx_tail"
 } >laughs.tbx
 check billion-laughs 2 "" timeout 20 "$bin" --file laughs.tbx ha
-check_err billion-laughs-message "cannot read term file 'laughs.tbx': "
+check_err billion-laughs-message "cannot read term file 'laughs.tbx': the file declares the entity 'l0'"
 printf 'LEAKED\n' >secret.txt
 printf '<!ENTITY fromdtd "LEAKED">' >evil.dtd
 {
-    printf '<?xml version="1.0"?>\n<!DOCTYPE martif SYSTEM "file://%s/evil.dtd" [\n' "$dir"
-    printf ' <!ENTITY ext SYSTEM "file://%s/secret.txt">\n]>\n' "$dir"
+    printf '<?xml version="1.0"?>\n<!DOCTYPE martif SYSTEM "file://%s/evil.dtd">\n' "$dir"
     printf '<martif xml:lang="en"><text><body>'
-    entry 'a&ext;&fromdtd;' kept
+    entry 'a&fromdtd;' kept
     printf '%s\n' "$tbx_tail"
 } >dtd.tbx
-check no-external-entity 0 "$(printf 'a\tkept')" "$bin" --file dtd.tbx kept
-check no-external-entity-leak 1 "" "$bin" --file dtd.tbx LEAKED
+check no-dtd-loaded 0 "$(printf 'a\tkept')" "$bin" --file dtd.tbx kept
+check no-dtd-leak 1 "" "$bin" --file dtd.tbx LEAKED
+{
+    printf '<?xml version="1.0"?>\n<!DOCTYPE martif [\n'
+    printf ' <!ENTITY ext SYSTEM "file://%s/secret.txt">\n]>\n' "$dir"
+    printf '<martif xml:lang="en"><text><body>'
+    entry 'a&ext;' kept
+    printf '%s\n' "$tbx_tail"
+} >ext.tbx
+check no-external-entity 2 "" "$bin" --file ext.tbx kept
+check_err no-external-entity-message "cannot read term file 'ext.tbx': the file declares the entity 'ext'; TBX uses none (line 3)"
+if grep -q LEAKED "$dir/err"; then fail "external entity read"; else pass; fi
 head -c "$(($(wc -c <g.tbx) - 40))" g.tbx >cut.tbx
 check cut-file 2 "$(printf 'file\tファイル\tstored data')" "$bin" --file cut.tbx file
 check_err cut-file-message "cannot read term file 'cut.tbx': "
 mkfifo fifo.tbx
 check fifo 2 "" timeout 10 "$bin" --format tbx --file fifo.tbx file
 check_err fifo-message "cannot open term file 'fifo.tbx'"
+check fifo-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "cat g.tbx >fifo.tbx & \"$bin\" --format tbx --file - file <fifo.tbx"
 check missing-tbx 2 "" "$bin" --file none.tbx file
 check_err missing-tbx-message "cannot open term file 'none.tbx': No such file or directory"
 
@@ -178,13 +161,58 @@ if [ -n "$small" ] && [ -n "$big" ] && [ "$big" -lt $((small + 16384)) ]; then
 else
     fail "peak memory: ${big:-?} KiB for $(wc -c <big.tbx) bytes of TBX, ${small:-?} KiB for a small file"
 fi
+# From a pipe too: read as it comes, its copy for the fallback kept in a
+# scratch file, not in memory.
+piped=$(peak "$bin" --format tbx --file - zzzzzzzz <big.tbx)
+if [ -n "$piped" ] && [ "$piped" -lt $((small + 16384)) ]; then
+    pass
+else
+    fail "peak memory: ${piped:-?} KiB for $(wc -c <big.tbx) bytes of TBX from a pipe"
+fi
 check big-hit 0 "$(printf 'term159999 word\t用語159999番\tdefinition 159999 of a made up term')" "$bin" --file big.tbx term159999
-# Output lost in the middle of a TBX file: the failure is thrown on the
-# companion's side of the callback, carried past the module and reported.
+# Output lost in the middle of a TBX file: the failure is thrown inside the
+# reader's callback, carried past the XML parser and reported.
 if [ -w /dev/full ]; then
     check output-lost 2 "" sh -c "\"$bin\" --file big.tbx term >/dev/full"
     check_err output-lost-message "cannot write the results"
 fi
 
-echo "tbx module: $passes passed, $failures failed"
+# Each finding of a hostile test, as a file: elements nested 60,000 deep in
+# a term (540 KB), an entity of 4,000 characters referred to 500,000 times,
+# one concept of 10,000 × 10,000 terms, and a term of a gigabyte from a
+# pipe. Each ends at once with its reason, the entries before it printed.
+{
+    printf '%s\n' "$tbx_head"
+    entry file ファイル
+    printf '<termEntry><langSet xml:lang="en"><tig><term>'
+    awk 'BEGIN { for (i = 0; i < 60000; i++) printf "<hi>"; for (i = 0; i < 60000; i++) printf "</hi>" }'
+    printf '</term></tig></langSet></termEntry>%s\n' "$tbx_tail"
+} >deep.tbx
+check deep 2 "$(printf 'file\tファイル')" "$bin" --file deep.tbx file
+check_err deep-message "cannot read term file 'deep.tbx': elements nested more than 256 deep (line 3)"
+awk 'BEGIN {
+    printf "<?xml version=\"1.0\"?>\n<!DOCTYPE martif [<!ENTITY big \""
+    for (i = 0; i < 4000; i++) printf "a"
+    printf "\">]>\n<martif><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>"
+    for (i = 0; i < 500000; i++) printf "&big;"
+    print "</term></tig></langSet></termEntry></body></text></martif>"
+}' >amplified.tbx
+check amplified 2 "" "$bin" --file amplified.tbx aaaa
+check_err amplified-message "the file declares the entity 'big'; TBX uses none"
+awk -v head="$tbx_head" -v tail="$tbx_tail" 'BEGIN {
+    print head
+    printf "<termEntry><langSet xml:lang=\"en\">"
+    for (i = 0; i < 10000; i++) printf "<tig><term>e%d</term></tig>", i
+    printf "</langSet><langSet xml:lang=\"ja\">"
+    for (i = 0; i < 10000; i++) printf "<tig><term>j%d</term></tig>", i
+    print "</langSet></termEntry>" tail
+}' >square.tbx
+check square 2 0 "$bin" --count --file square.tbx e1
+check_err square-message "a concept pairing 10000 terms with 10000, more than 10,000 entries"
+# A gigabyte through a pipe: the reader stops at the term's bound and the
+# writer meets a closed pipe long before its end.
+check huge-term 2 "" sh -c "{ printf '%s<termEntry><langSet xml:lang=\"en\"><tig><term>' '$tbx_head'; head -c 1073741824 /dev/zero | tr '\\0' a; } | \"$bin\" --format tbx --file - aaa; "
+check_err huge-term-message "a term longer than 1 MiB"
+
+echo "tbx: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
