@@ -155,7 +155,7 @@ Request ParseArguments(int argc, char** argv)
                 if (arg == "--languages" && ++i == argc)
                     return Mistake("option '--languages' needs two languages, as ja,en");
                 const std::string_view pair = arg == "--languages" ? argv[i] : arg.substr(12);
-                TbxLanguages languages;
+                TbxOptions languages;
                 if (!ParseTbxLanguages(std::string(pair), languages))
                     return Mistake("option '--languages' needs two languages, as ja,en");
                 options.languages = std::string(pair);

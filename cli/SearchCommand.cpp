@@ -4,6 +4,7 @@
 #include "Output.h"
 #include "TerminalText.h"
 
+#include "glossik/Cp932Encoding.h"
 #include "glossik/Glossary.h"
 
 #include <algorithm>
@@ -201,11 +202,12 @@ int RunSearch(const Options& options)
                                               options.fileEncoding, false);
             comment = {};
         } else {
-            TbxLanguages languages;
-            ParseTbxLanguages(options.languages, languages); // checked with the options
+            TbxOptions tbx;
+            ParseTbxLanguages(options.languages, tbx); // checked with the options
+            tbx.cp932 = &encoding::DecodeAt;
             status = IsStandardInput(file)
-                         ? SearchTbxFile(stdin, languages, state, withComment, textFor, reason)
-                         : SearchTbxFile(file, languages, state, withComment, textFor, reason);
+                         ? SearchTbxFile(stdin, tbx, state, withComment, textFor, reason)
+                         : SearchTbxFile(file, tbx, state, withComment, textFor, reason);
             comment = {};
         }
         if (status != LoadStatus::Loaded)

@@ -2,6 +2,8 @@
 
 #include "GlossaryPlace.h"
 
+#include "glossik/Cp932Encoding.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -65,7 +67,8 @@ std::vector<GlossaryOutcome> SearchEach(const std::vector<GlossaryRef>& glossari
                 // Streamed: each pass of the search reads the file again,
                 // a concept at a time.
                 std::string reason;
-                outcome.status = SearchTbxFile(path, {}, state, entryHit, textFor, reason);
+                const TbxOptions tbx{{}, {}, &encoding::DecodeAt};
+                outcome.status = SearchTbxFile(path, tbx, state, entryHit, textFor, reason);
                 outcome.reason = QString::fromStdString(reason);
                 outcome.encoding = TextEncoding::Utf8;
             } else {

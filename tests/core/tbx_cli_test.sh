@@ -74,6 +74,9 @@ check tbx-fallback 0 "$(printf 'folder\tフォルダー')" "$bin" --file g.tbx f
 check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - fil <g.tbx"
 check tbx-stdin-fallback 0 "$(printf 'folder\tフォルダー')" sh -c "\"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-among-others 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" "$bin" --file w.txt --file g.tbx file
+# A file declared Shift_JIS is read through the conversion layer's table.
+sed 's/encoding="UTF-8"/encoding="Shift_JIS"/' g.tbx | iconv -f UTF-8 -t CP932 >sjis.tbx
+check tbx-shift-jis 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file sjis.tbx file
 check tbx-count 0 3 "$bin" --count --file g.tbx --file w.txt --file g.tbx file
 
 # Nothing is loaded for a TBX file beyond what the program links, and it

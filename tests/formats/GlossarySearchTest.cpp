@@ -117,6 +117,21 @@ TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)
     EXPECT_EQ(hits[0].line, "folder|フォルダー");
 }
 
+// The window reads a TBX file declared Shift_JIS too, through the
+// conversion layer's table; its hits come in UTF-8 like any TBX file's.
+TEST_F(GlossarySearchTest, ATbxFileInShiftJisIsRead)
+{
+    // ファイル in code page 932.
+    Write("sjis.tbx", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><martif xml:lang=\"en\">"
+                      "<text><body>" +
+                          Concept("file", "\x83\x74\x83\x40\x83\x43\x83\x8b") +
+                          "</body></text></martif>");
+    const std::vector<Hit> hits = Search({"sjis.tbx"}, "file");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].line, "file|ファイル");
+    EXPECT_EQ(outcomes_[0].encoding, TextEncoding::Utf8);
+}
+
 TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
 {
     // About 1.6 MB of fields: several batches of the streamed search.

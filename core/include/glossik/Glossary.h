@@ -182,16 +182,21 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect);
-// TBX (versions 2 and 3), read only. The two languages an entry pairs, as
-// xml:lang names them ("en" also takes "en-US"). Empty: the first is the
-// document's own xml:lang, or else the first language the file shows; the
-// second the first other one it shows.
-struct TbxLanguages {
+// TBX (versions 2 and 3), read only, in UTF-8 or UTF-16, and in code page
+// 932 (Shift_JIS) when the caller gives its table: the core has none.
+struct TbxOptions {
+    // The two languages an entry pairs, as xml:lang names them ("en" also
+    // takes "en-US"). Empty: the first is the file's own xml:lang, or else
+    // the first language the file shows; the second the first other one.
     std::string first;
     std::string second;
+    // The character that starts at text[pos], width set to its bytes, or
+    // U+FFFD (encoding/'s DecodeAt). None: a file declared Shift_JIS is
+    // reported as one in an encoding not known.
+    char32_t (*cp932)(std::string_view text, std::size_t pos, std::size_t& width) = nullptr;
 };
 // "ja,en" into a pair; false when it is not two names split by a comma.
-bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages);
+bool ParseTbxLanguages(const std::string& text, TbxOptions& options);
 
 // Reads a TBX file a piece at a time and hands its entries to sink in
 // UTF-8, a concept at a time: each concept (termEntry, conceptEntry) gives
@@ -206,21 +211,21 @@ bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages);
 // Only a regular file is read, opened without waiting and checked on the
 // descriptor: CannotOpen with errno set (EINVAL for anything else).
 // ReadError with ECANCELED once the sink has Stopped.
-LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbxFile(const std::string& name, const TbxOptions& options, EntrySink& sink,
                        std::string& error);
 // The same on text in memory.
-LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxOptions& options, EntrySink& sink,
                         std::string& error);
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
 // each pass of the search reads the file again. reason as error above.
-LoadStatus SearchTbxFile(const std::string& name, const TbxLanguages& languages, SearchState& state,
+LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason);
 // The same from an open file read once (standard input, a pipe): the first
 // pass reads it as it comes, keeping a copy (a scratch file, or memory
 // where none can be made) only when a regular search may need its shorter
 // texts.
-LoadStatus SearchTbxFile(std::FILE* file, const TbxLanguages& languages, SearchState& state,
+LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason);
 

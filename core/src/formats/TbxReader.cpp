@@ -119,14 +119,25 @@ std::string LanguageOf(const XML_Char** attributes)
     return language ? language : "";
 }
 
+// The names a code page 932 file goes by in its XML declaration.
+bool IsCp932Name(std::string_view name)
+{
+    for (const std::string_view known :
+         {"shift_jis", "shift-jis", "sjis", "x-sjis", "ms_kanji", "csshiftjis", "windows-31j",
+          "cswindows31j", "cp932", "ms932"})
+        if (AsciiSameCase(name, known))
+            return true;
+    return false;
+}
+
 struct ParserFree {
     void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 
 class Reader {
 public:
-    Reader(const TbxLanguages& languages, EntrySink& sink)
-        : first_(languages.first), second_(languages.second), sink_(sink),
+    Reader(const TbxOptions& options, EntrySink& sink)
+        : first_(options.first), second_(options.second), cp932_(options.cp932), sink_(sink),
           parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
     {
         if (!parser_)
@@ -141,6 +152,8 @@ public:
         // TBX has no use for entities of its own: a declared one is
         // refused before it can be referred to, let alone expanded.
         XML_SetEntityDeclHandler(p, &Reader::OnEntity);
+        if (cp932_)
+            XML_SetUnknownEncodingHandler(p, &Reader::OnEncoding, this);
         XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
         XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 4.0f);
         XML_SetBillionLaughsAttackProtectionActivationThreshold(p, TbxLimits::kText);
@@ -253,6 +266,37 @@ private:
         Guarded(self, [&](Reader& r) {
             r.Refuse("the file declares the entity '" + std::string(name) + "'; TBX uses none");
         });
+    }
+
+    // Code page 932 through the caller's table: each byte stands for
+    // itself, starts a character of two (then Cp932Pair decodes them) or
+    // is none.
+    static int XMLCALL OnEncoding(void* self, const XML_Char* name, XML_Encoding* info)
+    {
+        auto* reader = static_cast<Reader*>(self);
+        if (!IsCp932Name(name))
+            return XML_STATUS_ERROR;
+        for (int b = 0; b < 256; ++b) {
+            const char pair[2] = {static_cast<char>(b), '\x40'};
+            std::size_t width = 0;
+            const char32_t c = reader->cp932_(std::string_view(pair, 2), 0, width);
+            if (b < 0x80)
+                info->map[b] = b;
+            else if (width == 2)
+                info->map[b] = -2;
+            else
+                info->map[b] = c == 0xfffd ? -1 : static_cast<int>(c);
+        }
+        info->data = reader;
+        info->convert = &Reader::Cp932Pair;
+        info->release = nullptr;
+        return XML_STATUS_OK;
+    }
+    static int XMLCALL Cp932Pair(void* self, const char* bytes)
+    {
+        std::size_t width = 0;
+        const char32_t c = static_cast<Reader*>(self)->cp932_(std::string_view(bytes, 2), 0, width);
+        return width == 2 && c != 0xfffd ? static_cast<int>(c) : -1;
     }
 
     void Start(std::string_view name, const XML_Char** attributes)
@@ -376,6 +420,7 @@ private:
     }
 
     std::string first_, second_;
+    char32_t (*cp932_)(std::string_view, std::size_t, std::size_t&);
     EntrySink& sink_;
     std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
     std::string refusal_;
@@ -394,26 +439,26 @@ private:
 
 } // namespace
 
-LoadStatus ReadTbx(const TbxPieces& pieces, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbx(const TbxPieces& pieces, const TbxOptions& options, EntrySink& sink,
                    std::string& error)
 {
-    return Reader(languages, sink).Read(pieces, error);
+    return Reader(options, sink).Read(pieces, error);
 }
 
 } // namespace detail
 
-bool ParseTbxLanguages(const std::string& text, TbxLanguages& languages)
+bool ParseTbxLanguages(const std::string& text, TbxOptions& options)
 {
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || comma == 0 || comma + 1 == text.size() ||
         text.find(',', comma + 1) != std::string::npos)
         return false;
-    languages.first = text.substr(0, comma);
-    languages.second = text.substr(comma + 1);
+    options.first = text.substr(0, comma);
+    options.second = text.substr(comma + 1);
     return true;
 }
 
-LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbxFile(const std::string& name, const TbxOptions& options, EntrySink& sink,
                        std::string& error)
 {
     // Only a regular file, opened without waiting: a FIFO or device put in
@@ -424,11 +469,11 @@ LoadStatus ReadTbxFile(const std::string& name, const TbxLanguages& languages, E
         return LoadStatus::CannotOpen;
     const int fd = file.get();
     return detail::ReadTbx(
-        [fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); }, languages,
+        [fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); }, options,
         sink, error);
 }
 
-LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxOptions& options, EntrySink& sink,
                         std::string& error)
 {
     std::size_t done = 0;
@@ -439,7 +484,7 @@ LoadStatus ReadTbxBytes(std::string_view bytes, const TbxLanguages& languages, E
             done += n;
             return static_cast<std::int64_t>(n);
         },
-        languages, sink, error);
+        options, sink, error);
 }
 
 } // namespace glossik

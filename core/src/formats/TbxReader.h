@@ -32,7 +32,7 @@ struct TbxLimits {
 
 // Reads the TBX text that pieces gives, to its end, into sink as
 // ReadTbxFile describes.
-LoadStatus ReadTbx(const TbxPieces& pieces, const TbxLanguages& languages, EntrySink& sink,
+LoadStatus ReadTbx(const TbxPieces& pieces, const TbxOptions& options, EntrySink& sink,
                    std::string& error);
 
 } // namespace glossik::detail

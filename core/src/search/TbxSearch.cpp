@@ -15,7 +15,7 @@
 
 namespace glossik {
 
-LoadStatus SearchTbxFile(const std::string& name, const TbxLanguages& languages, SearchState& state,
+LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason)
 {
@@ -23,12 +23,12 @@ LoadStatus SearchTbxFile(const std::string& name, const TbxLanguages& languages,
         TextEncoding::Utf8,
         [&](EntrySink& sink) {
             reason.clear();
-            return ReadTbxFile(name, languages, sink, reason);
+            return ReadTbxFile(name, options, sink, reason);
         },
         state, receiver, textFor);
 }
 
-LoadStatus SearchTbxFile(std::FILE* file, const TbxLanguages& languages, SearchState& state,
+LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason)
 {
@@ -54,10 +54,10 @@ LoadStatus SearchTbxFile(std::FILE* file, const TbxLanguages& languages, SearchS
                         return std::int64_t{-1};
                     return got;
                 },
-                languages, sink, reason);
+                options, sink, reason);
         }
         if (inMemory)
-            return ReadTbxBytes(held, languages, sink, reason);
+            return ReadTbxBytes(held, options, sink, reason);
         if (!scratch.Flush()) {
             reason = std::strerror(errno);
             return LoadStatus::ReadError;
@@ -70,7 +70,7 @@ LoadStatus SearchTbxFile(std::FILE* file, const TbxLanguages& languages, SearchS
                     offset += got;
                 return got;
             },
-            languages, sink, reason);
+            options, sink, reason);
     };
     return SearchEntryStream(TextEncoding::Utf8, produce, state, receiver, textFor);
 }

@@ -4,6 +4,8 @@
 
 #include "formats/TbxReader.h"
 
+#include "glossik/Cp932Encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -44,7 +46,7 @@ std::string FileUrl(const std::filesystem::path& path)
     return url + generic;
 }
 
-std::vector<std::string> Entries(const std::string& xml, const TbxLanguages& languages = {},
+std::vector<std::string> Entries(const std::string& xml, const TbxOptions& languages = {},
                                  LoadStatus expected = LoadStatus::Loaded,
                                  std::string* reason = nullptr)
 {
@@ -122,6 +124,39 @@ TEST(Tbx, VersionThree)
     EXPECT_EQ(
         Entries(kVersion3, {"en", "ja"}),
         (std::vector<std::string>{"file|ファイル|保存する単位", "document|ファイル|保存する単位"}));
+}
+
+// A file declared in code page 932 under any of its names is read through
+// the caller's table: double-byte characters, half-width katakana and the
+// byte 0x5C as a backslash. Without a table, or with a pair it has no
+// character for, the file is reported.
+TEST(Tbx, CodePage932ThroughTheCallersTable)
+{
+    const auto xml = [](const std::string& name, const std::string& japanese) {
+        return "<?xml version=\"1.0\" encoding=\"" + name +
+               "\"?><martif xml:lang=\"en\"><text><body><termEntry>"
+               "<langSet xml:lang=\"en\"><tig><term>file\\</term></tig></langSet>"
+               "<langSet xml:lang=\"ja\"><tig><term>" +
+               japanese + "</term></tig></langSet></termEntry></body></text></martif>";
+    };
+    // ファイル in code page 932, then the half-width ｱ.
+    const std::string file = "\x83\x74\x83\x40\x83\x43\x83\x8b\xb1";
+    const TbxOptions withTable{{}, {}, &encoding::DecodeAt};
+    for (const char* name : {"Shift_JIS", "windows-31j", "CP932", "x-sjis"})
+        EXPECT_EQ(Entries(xml(name, file), withTable),
+                  std::vector<std::string>{
+                      "file\\|\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xef\xbd\xb1"})
+            << name;
+    std::string reason;
+    EXPECT_EQ(Entries(xml("Shift_JIS", file), {}, LoadStatus::ReadError, &reason),
+              std::vector<std::string>{});
+    EXPECT_NE(reason.find("unknown encoding"), std::string::npos) << reason;
+    EXPECT_EQ(Entries(xml("EUC-JP", file), withTable, LoadStatus::ReadError, &reason),
+              std::vector<std::string>{});
+    // A lead byte followed by no trail byte.
+    EXPECT_EQ(Entries(xml("Shift_JIS", "\x83\x20"), withTable, LoadStatus::ReadError, &reason),
+              std::vector<std::string>{});
+    EXPECT_FALSE(reason.empty());
 }
 
 TEST(Tbx, NoDtdOrExternalEntityIsLoaded)
