@@ -73,6 +73,7 @@ check tbx-languages 0 "$(printf 'フォルダー\tfolder')" "$bin" --languages j
 check tbx-fallback 0 "$(printf 'folder\tフォルダー')" "$bin" --file g.tbx folderXYZ
 check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - fil <g.tbx"
 check tbx-stdin-fallback 0 "$(printf 'folder\tフォルダー')" sh -c "\"$bin\" --format tbx --file - folderXYZ <g.tbx"
+check tbx-stdin-no-scratch 0 "$(printf 'folder\tフォルダー')" sh -c "TMPDIR=/nonexistent/glossik \"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-among-others 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" "$bin" --file w.txt --file g.tbx file
 # A file declared Shift_JIS is read through the conversion layer's table.
 sed 's/encoding="UTF-8"/encoding="Shift_JIS"/' g.tbx | iconv -f UTF-8 -t CP932 >sjis.tbx
@@ -156,21 +157,27 @@ awk -v head="$tbx_head" -v tail="$tbx_tail" 'BEGIN {
     entry file ファイル
     printf '%s\n' "$tbx_tail"
 } >small.tbx
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
-small=$(peak "$bin" --file small.tbx zzzzzzzz)
-big=$(peak "$bin" --file big.tbx zzzzzzzz)
-if [ -n "$small" ] && [ -n "$big" ] && [ "$big" -lt $((small + 16384)) ]; then
-    pass
+# Peak memory means nothing under a sanitizer, which keeps freed memory
+# aside: such a build cannot run under ulimit -v either.
+if sh -c 'ulimit -v 300000 && "$1" --version' probe "$bin" >/dev/null 2>&1; then
+    peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+    small=$(peak "$bin" --file small.tbx zzzzzzzz)
+    big=$(peak "$bin" --file big.tbx zzzzzzzz)
+    if [ -n "$small" ] && [ -n "$big" ] && [ "$big" -lt $((small + 16384)) ]; then
+        pass
+    else
+        fail "peak memory: ${big:-?} KiB for $(wc -c <big.tbx) bytes of TBX, ${small:-?} KiB for a small file"
+    fi
+    # From a pipe too: read as it comes, its copy for the fallback kept in a
+    # scratch file, not in memory.
+    piped=$(peak "$bin" --format tbx --file - zzzzzzzz <big.tbx)
+    if [ -n "$piped" ] && [ "$piped" -lt $((small + 16384)) ]; then
+        pass
+    else
+        fail "peak memory: ${piped:-?} KiB for $(wc -c <big.tbx) bytes of TBX from a pipe"
+    fi
 else
-    fail "peak memory: ${big:-?} KiB for $(wc -c <big.tbx) bytes of TBX, ${small:-?} KiB for a small file"
-fi
-# From a pipe too: read as it comes, its copy for the fallback kept in a
-# scratch file, not in memory.
-piped=$(peak "$bin" --format tbx --file - zzzzzzzz <big.tbx)
-if [ -n "$piped" ] && [ "$piped" -lt $((small + 16384)) ]; then
-    pass
-else
-    fail "peak memory: ${piped:-?} KiB for $(wc -c <big.tbx) bytes of TBX from a pipe"
+    echo "skip peak memory: the build cannot run under ulimit -v (a sanitizer build?)"
 fi
 check big-hit 0 "$(printf 'term159999 word\t用語159999番\tdefinition 159999 of a made up term')" "$bin" --file big.tbx term159999
 # Output lost in the middle of a TBX file: the failure is thrown inside the
