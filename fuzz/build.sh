@@ -2,7 +2,8 @@
 # Builds the term file fuzzer with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) and runs it on a copy of the seed corpus.
 #   fuzz/build.sh [build folder, default build-fuzz] [seconds, default 60]
-# GLOSSIK_FUZZER=utf8_fuzzer runs the UTF-8 check's fuzzer instead.
+# GLOSSIK_FUZZER=utf8_fuzzer runs the UTF-8 check's fuzzer instead, tbx_fuzzer
+# the TBX reader's.
 # Prints the executions, coverage and corpus size; exits non-zero when the
 # fuzzer found a crash, whose input is kept in <build folder>/artifacts.
 set -eu
