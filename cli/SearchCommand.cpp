@@ -2,9 +2,9 @@
 
 #include "ExitStatus.h"
 #include "Output.h"
-#include "TbxGlossary.h"
 #include "TerminalText.h"
 
+#include "glossik/Cp932Encoding.h"
 #include "glossik/GlossarySearch.h"
 
 #include <cstring>
@@ -161,7 +161,8 @@ int RunSearch(const Options& options)
             GlossaryInput{file, IsStandardInput(file), options.format, options.fileEncoding});
     GlossarySearchOptions search;
     search.detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
-    search.tbx = TbxReader(options.languages);
+    ParseTbxLanguages(options.languages, search.tbx); // checked with the options
+    search.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<GlossaryOutcome> outcomes =
         SearchGlossaries(glossaries, state, textFor, search, receive);
     int64_t hits = 0;

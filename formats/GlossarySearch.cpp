@@ -1,7 +1,8 @@
 #include "GlossarySearch.h"
 
 #include "GlossaryPlace.h"
-#include "TbxReader.h"
+
+#include "glossik/Cp932Encoding.h"
 
 #include <QFile>
 
@@ -24,9 +25,8 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.places = true;
     options.regularOnly = true;
     options.terms = &terms;
-    options.tbx = [](const GlossaryInput& glossary, EntrySink& sink, std::string& reason) {
-        return ReadTbxFile(glossary.path, {}, sink, reason);
-    };
+    // The window pairs a TBX file's own language with the first other.
+    options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
         glossik::SearchGlossaries(inputs, state, textFor, options, hit);
     // A given-up search leaves the glossaries it did not start out.

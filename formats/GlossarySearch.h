@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of the one search over its glossaries
 // (glossik/GlossarySearch.h): each is found by the folder rule
-// (GlossaryPlace), TBX is read by TbxReader, and the outcomes come back
+// (GlossaryPlace), and the outcomes come back
 // with the names the window shows. Qt Core only, no widgets.
 
 #include "glossik/GlossarySearch.h"

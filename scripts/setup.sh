@@ -7,7 +7,7 @@ packages="
 g++ cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libgl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-libutf8proc-dev locales
+libutf8proc-dev libexpat1-dev locales
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core
 xvfb xauth xdotool xclip x11-utils imagemagick libxcb1-dev
@@ -27,7 +27,7 @@ for p in $packages; do
         *) missing="$missing $p" ;;
     esac
 done
-# The Windows build makes utf8proc from its Debian source package, fetched
+# The Windows build makes utf8proc and expat from their Debian source packages, fetched
 # from the URIs of the machine's own apt sources.
 here=$(cd "$(dirname "$0")" && pwd)
 sources=/etc/apt/sources.list.d/glossik-sources

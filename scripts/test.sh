@@ -2,7 +2,7 @@
 # Installs what is missing, builds with warnings as errors, runs every test
 # through CTest, runs the core and companion tests of the Windows build under
 # wine (skipped where wine cannot run), fuzzes the term file loader and
-# search, the UTF-8 check and the tab-separated and CSV readers (for a minute
+# search, the UTF-8 check and the tab-separated, CSV and TBX readers (for a minute
 # or half a minute each by hand, a third of that where CI=true, and
 # GLOSSIK_FUZZ_SECONDS sets every one), then runs the core, settings and
 # window tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
@@ -23,7 +23,7 @@ scripts/test-windows.sh build-windows build/cli/glossik-search
 if [ "${CI:-}" = true ]; then long=20 short=10; else long=60 short=30; fi
 long=${GLOSSIK_FUZZ_SECONDS:-$long}
 short=${GLOSSIK_FUZZ_SECONDS:-$short}
-GLOSSIK_FUZZER="term_fuzzer:$long utf8_fuzzer:$short tab_fuzzer:$short csv_fuzzer:$short" \
+GLOSSIK_FUZZER="term_fuzzer:$long utf8_fuzzer:$short tab_fuzzer:$short csv_fuzzer:$short tbx_fuzzer:$short" \
     fuzz/build.sh build-fuzz
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSIK_WERROR=ON -DGLOSSIK_SANITIZE=ON >/dev/null

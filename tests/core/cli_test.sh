@@ -76,13 +76,10 @@ printf 'abcd\tthree\n' >c.tsv
 check fallback-exact-in-one 0 "$(printf 'abcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefXYZ
 check fallback-same-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefQQ
 check fallback-last-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo\nabcd\tthree')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdQQ
-if "$bin" --file g.tbx file >/dev/null 2>&1; then
-    check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
-    check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
-    check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
-else
-    echo "skip tbx: this build reads no TBX"
-fi
+# TBX is read by the core itself, in every build.
+check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
+check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
+check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
 check bad-languages 2 "" "$bin" --languages ja x
 # A CSV over 100 MB whose quote never closes is one field: no row, no hang.
 { printf 'a,b\n"'; head -c 110000000 /dev/zero | tr '\0' 'x'; } >open.csv

@@ -19,15 +19,10 @@ for program in glossik glossik-search; do
         status=1
     fi
 done
-# The companion's TBX reader, loaded from ../libexec/glossik beside /usr/bin;
-# it, not the companion, brings Qt Core.
-module=$out/root/usr/libexec/glossik/glossik-tbx.so
-if [ ! -f "$module" ]; then
-    echo "package: no TBX module at /usr/libexec/glossik/glossik-tbx.so:"
+# TBX is read by the core (expat) in both programs: no module is shipped.
+if dpkg-deb -c "$deb" | grep -qi 'glossik-tbx'; then
+    echo "package: a TBX module is still shipped:"
     dpkg-deb -c "$deb" | grep -i tbx
-    status=1
-elif ! readelf -d "$module" | grep -q 'NEEDED.*libQt6Core'; then
-    echo "package: the TBX module does not link Qt Core"
     status=1
 fi
 if readelf -d "$out/root/usr/bin/glossik-search" | grep -q 'NEEDED.*libQt6'; then

@@ -5,7 +5,7 @@
 # a folder under it, so a library planted where the program is started from
 # would be loaded.
 #
-# Then the programs, and the companion with its TBX module, are started with
+# Then the programs, and the companion reading a TBX file, are started with
 # the loader telling where it looks (LD_DEBUG=libs): never by a relative
 # name, which would be the working folder.
 #
@@ -68,7 +68,7 @@ while IFS= read -r file; do
 done <"$out/files"
 # The programs and modules a user runs must have been among them.
 for must in "$build/ui/glossik" "$build/cli/glossik-search" "$out/usr/bin/glossik" \
-    "$out/usr/bin/glossik-search" "$out/usr/libexec/glossik/glossik-tbx.so"; do
+    "$out/usr/bin/glossik-search" "$out/usr/libexec/glossik/libglossik-window.so"; do
     if [ ! -f "$must" ]; then
         echo "runpath: ${must#"$out"/} was not built or installed"
         status=1
@@ -76,8 +76,8 @@ for must in "$build/ui/glossik" "$build/cli/glossik-search" "$out/usr/bin/glossi
 done
 [ "$status" -eq 0 ] && echo "runpath: $checked programs and modules, none with an empty or relative entry"
 
-# A folder of its own as the working folder, with a TBX file to make the
-# companion load its module.
+# A folder of its own as the working folder, with a TBX file for the
+# companion to read.
 shared=$out/shared
 mkdir "$shared"
 printf '<?xml version="1.0"?>\n<tbx type="TBX-Basic" xml:lang="en"><text><body></body></text></tbx>\n' \

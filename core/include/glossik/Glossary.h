@@ -1,7 +1,6 @@
 #pragma once
-// Glossaries kept in other forms than the term file: tab-separated and CSV
-// files, read here, and TBX, read by formats/ (it needs an XML reader). Each
-// form only produces entries, a first and a second field and a comment, into
+// Glossaries kept in other forms than the term file: tab-separated, CSV
+// and TBX files. Each form only produces entries, a first and a second field and a comment, into
 // an EntryTable; the table is searched by the same passes as a term file, so
 // prefix and regular search, the fallback, letter case and characters with
 // several codes behave alike. The term file itself keeps its own road
@@ -112,5 +111,40 @@ using EntryProducer = std::function<LoadStatus(EntrySink& sink)>;
 // The searches of these forms and their parsers are in
 // glossik/testing/FormSearches.h; the front ends search through
 // SearchGlossaries (glossik/GlossarySearch.h).
+
+// TBX (versions 2 and 3), read only, in UTF-8 or UTF-16, and in code page
+// 932 (Shift_JIS) when the caller gives its table: the core has none.
+struct TbxOptions {
+    // The two languages an entry pairs, as xml:lang names them ("en" also
+    // takes "en-US"). Empty: the first is the file's own xml:lang, or else
+    // the first language the file shows; the second the first other one.
+    std::string first;
+    std::string second;
+    // The character that starts at text[pos], width set to its bytes, or
+    // U+FFFD (encoding/'s DecodeAt). None: a file declared Shift_JIS is
+    // reported as one in an encoding not known.
+    char32_t (*cp932)(std::string_view text, std::size_t pos, std::size_t& width) = nullptr;
+};
+// "ja,en" into a pair; false when it is not two names split by a comma.
+bool ParseTbxLanguages(const std::string& text, TbxOptions& options);
+
+// Reads a TBX file a piece at a time and hands its entries to sink in
+// UTF-8, a concept at a time: each concept (termEntry, conceptEntry) gives
+// an entry for every term in the first language paired with every term in
+// the second; its definitions and notes make the comment. Only one concept
+// is held, so memory is bounded by a concept, not by the file. No DTD and
+// no external entity is ever loaded, and a file that declares entities is
+// refused. ReadError with the reason in error (the entries before it were
+// handed on) for broken XML and for a file beyond the reader's bounds:
+// elements nested over 256 deep, a term, note or token over 1 MiB, a
+// concept holding over 16 MiB or giving over 10,000 entries or 64 MiB.
+// Only a regular file is read, opened without waiting and checked on the
+// descriptor: CannotOpen with errno set (EINVAL for anything else).
+// ReadError with ECANCELED once the sink has Stopped.
+LoadStatus ReadTbxFile(const std::string& name, const TbxOptions& options, EntrySink& sink,
+                       std::string& error);
+// The same on text in memory.
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxOptions& options, EntrySink& sink,
+                        std::string& error);
 
 } // namespace glossik

@@ -15,7 +15,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,12 +87,6 @@ private:
     void (*call_)(void*, const GlossaryHit&);
 };
 
-// Reads a TBX glossary's entries into sink from its start, once for each
-// pass of its search: CannotOpen with errno set, ReadError with reason set
-// (or errno where there is no reason).
-using TbxEntries =
-    std::function<LoadStatus(const GlossaryInput& glossary, EntrySink& sink, std::string& reason)>;
-
 struct GlossarySearchOptions {
     // Fields, or only rows for a caller that counts (not for term files
     // searched through a table).
@@ -106,8 +99,9 @@ struct GlossarySearchOptions {
     // Term files are loaded through this table, kept from search to search;
     // without one they are streamed by SearchTermFile.
     TermTable* terms = nullptr;
-    // The TBX reader; without one a TBX glossary is a ReadError.
-    TbxEntries tbx;
+    // How TBX files are read: the languages paired, and the code page 932
+    // table for a file declared Shift_JIS.
+    TbxOptions tbx;
 };
 
 // textFor, if given, puts state.SearchText into each glossary's encoding;

@@ -87,32 +87,20 @@ LoadStatus SearchTextGlossary(const GlossaryInput& glossary, GlossaryFormat form
                               options.regularOnly, options.places ? &placed : nullptr);
 }
 
-// Streamed: each pass of the search reads the file again.
+// Streamed: each pass of the search reads the file again (standard input
+// is read once, with a copy kept for the fallback's shorter texts).
 LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
                              SearchTextHook textFor, const GlossarySearchOptions& options,
                              Delivery& to, std::string& reason)
 {
-    if (!options.tbx) {
-        reason = "this build cannot read TBX";
-        return LoadStatus::ReadError;
-    }
     const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
-    // errno as the reader left it, kept through the rest of the search.
-    LoadStatus read = LoadStatus::Loaded;
-    int readError = 0;
-    const EntryProducer produce = [&](EntrySink& sink) {
-        reason.clear();
-        read = options.tbx(glossary, sink, reason);
-        readError = errno;
-        return read;
-    };
     const LoadStatus status =
-        SearchEntryStream(TextEncoding::Utf8, produce, state, fields, textFor);
-    if (status != LoadStatus::Loaded && status == read)
-        errno = readError;
+        glossary.standardInput
+            ? SearchTbxFile(stdin, options.tbx, state, fields, textFor, reason)
+            : SearchTbxFile(glossary.path, options.tbx, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }

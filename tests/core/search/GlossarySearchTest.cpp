@@ -105,24 +105,29 @@ void TextFor(void* context, TextEncoding encoding, SearchState& state)
     state.SearchText = encoding == TextEncoding::Utf8 ? typed : ToCp932(typed);
 }
 
-// The test's TBX: a TBX root around tab-separated lines, which its reader
-// hands on as entries; the driver only has to call it once for each pass.
-constexpr std::string_view kTbxHead = "<?xml version=\"1.0\"?>\n<martif><text><body>\n";
+// A TBX file of one term in English and one in Japanese a concept, with a
+// definition for the comment: the reader pairs the document's language
+// with the other.
+constexpr std::string_view kTbxHead =
+    "<?xml version=\"1.0\"?>\n<martif xml:lang=\"en\"><text><body>\n";
 constexpr std::string_view kTbxTail = "</body></text></martif>\n";
 
-std::string TbxBody(std::string_view file)
+std::string TbxConcept(const std::string& first, const std::string& second,
+                       const std::string& comment)
 {
-    const std::size_t start = file.find(kTbxHead);
-    const std::size_t end = file.rfind(kTbxTail);
-    if (start == std::string_view::npos || end == std::string_view::npos)
-        return {};
-    return std::string(file.substr(start + kTbxHead.size(), end - start - kTbxHead.size()));
+    std::string xml = "<termEntry>";
+    if (!comment.empty())
+        xml += "<descrip type=\"definition\">" + comment + "</descrip>";
+    return xml + "<langSet xml:lang=\"en\"><tig><term>" + first +
+           "</term></tig></langSet><langSet xml:lang=\"ja\"><tig><term>" + second +
+           "</term></tig></langSet></termEntry>\n";
 }
 
 struct Glossary {
     GlossaryFormat form;
     Bytes bytes;
     std::string content; // as written
+    std::string entries; // TBX: the same entries as tab-separated lines, for the reference
     bool piped = false;
 };
 
@@ -157,7 +162,7 @@ Glossary Random(std::mt19937& random)
     Glossary g;
     g.form = std::array{GlossaryFormat::Plain, GlossaryFormat::Tab, GlossaryFormat::Csv,
                         GlossaryFormat::Tbx}[random() % 4];
-    // TBX is UTF-8, as the module hands it on.
+    // The TBX reader hands its entries on in UTF-8.
     g.bytes = g.form == GlossaryFormat::Tbx ? Bytes::Utf8 : Bytes(random() % 3);
     std::string text;
     if (g.form == GlossaryFormat::Csv && random() % 2)
@@ -167,6 +172,10 @@ Glossary Random(std::mt19937& random)
         const std::string first = Field(random), second = Field(random);
         const std::string comment = random() % 3 == 0 ? Field(random) : std::string();
         switch (g.form) {
+        case GlossaryFormat::Tbx:
+            text += TbxConcept(first, second, comment);
+            g.entries += first + "\t" + second + (comment.empty() ? "\n" : "\t" + comment + "\n");
+            break;
         case GlossaryFormat::Plain:
             text += first.substr(0, first.find(' ')) + " " + second + "\r\n";
             break;
@@ -213,7 +222,7 @@ std::vector<Hit> ReferencePass(const Glossary& g, std::size_t index, const std::
     EntryTable table;
     if (g.form == GlossaryFormat::Tbx) {
         table.Clear(TextEncoding::Utf8);
-        ParseTabText(TbxBody(g.content), table);
+        ParseTabText(g.entries, table);
     } else {
         ParseGlossaryBytes(g.content, g.form, table);
     }
@@ -349,17 +358,6 @@ protected:
         }
         if (way == Way::Count)
             options.detail = HitDetail::RowOnly;
-        int tbxReads = 0;
-        options.tbx = [&](const GlossaryInput& glossary, EntrySink& sink, std::string&) {
-            ++tbxReads;
-            std::string bytes = glossary.standardInput ? piped : std::string();
-            if (!glossary.standardInput) {
-                std::ifstream in(glossary.path, std::ios::binary);
-                bytes.assign(std::istreambuf_iterator<char>(in), {});
-            }
-            ParseTabText(TbxBody(bytes), sink);
-            return LoadStatus::Loaded;
-        };
         SearchState state;
         state.PrefixMode = prefix ? 1 : 0;
         state.SearchText = typed;

@@ -135,6 +135,19 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect);
+// Searches a TBX file as SearchEntryStream searches a reader's entries:
+// each pass of the search reads the file again. reason as ReadTbxFile's error (glossik/Glossary.h).
+LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
+                         const EntryHitReceiver& receiver, SearchTextHook textFor,
+                         std::string& reason);
+// The same from an open file read once (standard input, a pipe): the first
+// pass reads it as it comes, keeping a copy (a scratch file, or memory
+// where none can be made) only when a regular search may need its shorter
+// texts.
+LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
+                         const EntryHitReceiver& receiver, SearchTextHook textFor,
+                         std::string& reason);
+
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
                         FileEncoding encoding = FileEncoding::Detect);
