@@ -36,6 +36,9 @@ if [ ! -f "$deps/lib/libutf8proc.a" ]; then
     cp "$deps/src/utf8proc-$version/utf8proc.h" "$deps/include/"
 fi
 
+# xxHash: the core inlines it from its header alone, which is portable C.
+cp /usr/include/xxhash.h "$deps/include/"
+
 # GoogleTest from /usr/src/googletest (Debian's googletest package).
 if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$deps/gtest-build" -G Ninja \
@@ -60,6 +63,7 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" \
     -DGLOSSIK_CORE_ONLY=ON -DGLOSSIK_WERROR=ON \
     -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
+    -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
     -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
 cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
