@@ -1,0 +1,226 @@
+// Placed rows are read from their file off the GUI thread: a read that
+// does not come back (a glossary on a hung mount, here a read held by the
+// test) leaves the window answering with the row blank, and the row, and a
+// copy asked for meanwhile, come once the read is let go. A row whose
+// entry was changed in place after the search is drawn blank.
+
+#include "WindowFixture.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace glossik::ui::test {
+namespace {
+
+// Holds every read of the grid's until let go, and notes where reads ran.
+struct HeldReads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    int entered = 0;
+    int ended = 0;
+    std::set<std::thread::id> threads;
+
+    // Waits for a read to have begun: no time limit that a slow machine
+    // could miss, only a guard against a hang.
+    bool WaitEntered()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return entered > 0; });
+    }
+    bool WaitEnded()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended > 0; });
+    }
+    void Close()
+    {
+        const std::lock_guard lock(mutex);
+        open = false;
+    }
+    void Open()
+    {
+        const std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+RowReader::Read HoldingRead(const std::shared_ptr<HeldReads>& held)
+{
+    return [held](const RowWanted& row, std::string& buffer, std::string_view& left,
+                  std::string_view& right, std::string_view& comment) {
+        {
+            std::unique_lock lock(held->mutex);
+            held->threads.insert(std::this_thread::get_id());
+            ++held->entered;
+            held->changed.notify_all();
+            held->changed.wait(lock, [&] { return held->open; });
+        }
+        const bool got = RowReader::ReadFromFile(row, buffer, left, right, comment);
+        const std::lock_guard lock(held->mutex);
+        ++held->ended;
+        held->changed.notify_all();
+        return got;
+    };
+}
+
+// Until the grid has read rows [first, last] from their file.
+bool WaitForRows(QSignalSpy& spy, int first, int last)
+{
+    for (;;) {
+        for (const QList<QVariant>& read : spy)
+            if (read.at(0).toInt() <= first && read.at(1).toInt() >= last)
+                return true;
+        if (!spy.wait(60000))
+            return false;
+    }
+}
+
+class RowReadTest : public WindowFixture {
+protected:
+    TFZel& OpenHeld(int entries)
+    {
+        QByteArray terms;
+        for (int i = 0; i < entries; ++i)
+            terms += "needle" + QByteArray::number(i) + " one" + QByteArray::number(i) + "\n";
+        WriteTerms(terms);
+        TFZel& form = Open();
+        form.Sgrid->SetReadsWait(false);
+        form.Sgrid->SetRowRead(HoldingRead(held_));
+        return form;
+    }
+
+    std::shared_ptr<HeldReads> held_ = std::make_shared<HeldReads>();
+};
+
+TEST_F(RowReadTest, AHeldReadLeavesTheWindowAnsweringAndTheRowComesWhenLetGo)
+{
+    TFZel& form = OpenHeld(100);
+    StringGrid* grid = form.Sgrid;
+    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+    Search(QStringLiteral("needle"));
+    ASSERT_EQ(unit_->HitCount, 100);
+    grid->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    // Drawing the grid asks for its rows; the read begins and is held.
+    grid->grab();
+    ASSERT_TRUE(held_->WaitEntered());
+
+    // The window goes on: it draws, takes keys and events, and copies
+    // nothing yet for the row not read.
+    EXPECT_FALSE(grid->grab().isNull());
+    EXPECT_FALSE(grid->RowReady(0));
+    EXPECT_EQ(grid->CellText(0, 0), QString());
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    form.Edit1->setText(QStringLiteral("typed while a read is held"));
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("typed while a read is held"));
+    EXPECT_EQ(read.count(), 0);
+
+    held_->Open();
+    ASSERT_TRUE(WaitForRows(read, 0, 0));
+    EXPECT_TRUE(grid->RowReady(0));
+    EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle0"));
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("one0"));
+    // The copy asked for while the row was being read.
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("needle0\tone0"));
+    // Not one read on the GUI thread.
+    const std::lock_guard lock(held_->mutex);
+    EXPECT_EQ(held_->threads.count(std::this_thread::get_id()), 0u);
+}
+
+TEST_F(RowReadTest, TheLastRowsComeAfterCtrlEndAndANewSearchDropsAHeldCopy)
+{
+    TFZel& form = OpenHeld(5000);
+    StringGrid* grid = form.Sgrid;
+    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+    Search(QStringLiteral("needle"));
+    ASSERT_EQ(unit_->HitCount, 5000);
+    held_->Open();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(grid->currentIndex().row(), 4999);
+    grid->grab();
+    ASSERT_TRUE(WaitForRows(read, 4999, 4999));
+    EXPECT_EQ(grid->CellText(0, 4999), QStringLiteral("needle4999"));
+    EXPECT_EQ(grid->CellText(1, 4998), QStringLiteral("one4998"));
+    {
+        const std::lock_guard lock(held_->mutex);
+        EXPECT_EQ(held_->threads.count(std::this_thread::get_id()), 0u);
+    }
+
+    // Ctrl+C on a row not yet read, then a new search before it comes:
+    // nothing of the old search reaches the clipboard.
+    held_->Close();
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(grid, Qt::Key_PageDown);
+    const int row = grid->currentIndex().row();
+    ASSERT_GT(row, GridCells::kPageRows);
+    ASSERT_FALSE(grid->RowReady(row));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    Search(QStringLiteral("needle1"));
+    read.clear();
+    held_->Open();
+    // The reader ends what it was at before it reads the new search's rows.
+    grid->scrollToTop();
+    grid->grab();
+    ASSERT_TRUE(WaitForRows(read, 0, 0));
+    EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle1"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+}
+
+// A window closed while a read is held closes at once; the held read ends
+// on its own once let go.
+TEST_F(RowReadTest, ClosingWhileAReadIsHeldDoesNotWaitForIt)
+{
+    TFZel& form = OpenHeld(10);
+    Search(QStringLiteral("needle"));
+    form.Sgrid->grab();
+    ASSERT_TRUE(held_->WaitEntered());
+    form_.reset();
+    {
+        const std::lock_guard lock(held_->mutex);
+        EXPECT_EQ(held_->ended, 0);
+    }
+    held_->Open();
+    EXPECT_TRUE(held_->WaitEnded());
+}
+
+// After a search, an entry changed in place: its search text turned into
+// another of the same length in the middle of a long field. A row of that
+// entry not read before is drawn blank; the others still show.
+TEST_F(RowReadTest, ARowEditedInPlaceInsideALongFieldIsDrawnBlank)
+{
+    const QByteArray pad(40, 'p');
+    QByteArray terms;
+    for (int i = 0; i < 200; ++i)
+        terms += "key" + QByteArray::number(1000 + i) + " " + pad + "needle" + pad + "\n";
+    WriteTerms(terms);
+    TFZel& form = Open();
+    Search(QStringLiteral("needle"));
+    ASSERT_EQ(unit_->HitCount, 200);
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("key1000"));
+    const QByteArray entry = "key1150 " + pad;
+    QFile file(work_.filePath("word.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(terms.indexOf(entry) + entry.size()));
+    ASSERT_EQ(file.write("XXXXXX"), 6);
+    file.close();
+    EXPECT_EQ(form.Sgrid->RowText(150), QString());
+    EXPECT_EQ(form.Sgrid->CellText(1, 150), QString());
+    EXPECT_EQ(form.Sgrid->CellText(0, 149), QStringLiteral("key1149"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 151), QString(pad + "needle" + pad));
+}
+
+} // namespace
+} // namespace glossik::ui::test
