@@ -25,6 +25,7 @@ struct HeldReads {
     bool open = false;
     int entered = 0;
     int ended = 0;
+    bool firstOnly = false; // hold the first read only
     std::set<std::thread::id> threads;
 
     // Waits for a read to have begun: no time limit that a slow machine
@@ -34,10 +35,12 @@ struct HeldReads {
         std::unique_lock lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(60), [&] { return entered > 0; });
     }
+    // Waits for every read begun to have ended.
     bool WaitEnded()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return ended > 0; });
+        return changed.wait_for(lock, std::chrono::seconds(60),
+                                [&] { return ended > 0 && ended == entered; });
     }
     void Close()
     {
@@ -59,9 +62,10 @@ RowReader::Read HoldingRead(const std::shared_ptr<HeldReads>& held)
         {
             std::unique_lock lock(held->mutex);
             held->threads.insert(std::this_thread::get_id());
-            ++held->entered;
+            const int number = ++held->entered;
             held->changed.notify_all();
-            held->changed.wait(lock, [&] { return held->open; });
+            if (number == 1 || !held->firstOnly)
+                held->changed.wait(lock, [&] { return held->open; });
         }
         const bool got = RowReader::ReadFromFile(row, buffer, left, right, comment);
         const std::lock_guard lock(held->mutex);
@@ -191,6 +195,30 @@ TEST_F(RowReadTest, ClosingWhileAReadIsHeldDoesNotWaitForIt)
     {
         const std::lock_guard lock(held_->mutex);
         EXPECT_EQ(held_->ended, 0);
+    }
+    held_->Open();
+    EXPECT_TRUE(held_->WaitEnded());
+}
+
+// A read that never comes back holds up no later search's rows.
+TEST_F(RowReadTest, AHeldReadHoldsUpNoLaterSearch)
+{
+    held_->firstOnly = true;
+    TFZel& form = OpenHeld(100);
+    StringGrid* grid = form.Sgrid;
+    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+    Search(QStringLiteral("needle"));
+    grid->grab();
+    ASSERT_TRUE(held_->WaitEntered());
+    Search(QStringLiteral("needle5"));
+    ASSERT_EQ(unit_->HitCount, 11);
+    grid->scrollToTop();
+    grid->grab();
+    ASSERT_TRUE(WaitForRows(read, 0, 10));
+    EXPECT_EQ(grid->CellText(0, 10), QStringLiteral("needle59"));
+    {
+        const std::lock_guard lock(held_->mutex);
+        EXPECT_EQ(held_->ended, static_cast<int>(held_->entered) - 1);
     }
     held_->Open();
     EXPECT_TRUE(held_->WaitEnded());

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <utility>
 
 namespace glossik::ui {
 namespace {
@@ -111,10 +112,26 @@ std::vector<PageRead> RowReader::Take()
 
 void RowReader::Forget(std::uint64_t generation)
 {
-    const std::lock_guard lock(state_->mutex);
-    state_->generation = generation;
-    std::erase_if(state_->waiting, [&](const Wanted& w) { return w.generation != generation; });
-    std::erase_if(state_->read, [&](const PageRead& p) { return p.generation != generation; });
+    auto fresh = std::make_shared<State>();
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->generation = generation;
+        std::erase_if(state_->waiting, [&](const Wanted& w) { return w.generation != generation; });
+        std::erase_if(state_->read, [&](const PageRead& p) { return p.generation != generation; });
+        if (state_->readingPage < 0)
+            return;
+        // A read of what is now no answer may never come back (a hung
+        // file): the rows asked for from now on get a thread of their own,
+        // and the old one ends after its read.
+        state_->quit = true;
+        fresh->arrived = std::exchange(state_->arrived, nullptr);
+        fresh->read_ = state_->read_;
+        fresh->generation = generation;
+    }
+    state_->wake.notify_all();
+    state_->done.notify_all();
+    thread_.detach();
+    state_ = std::move(fresh);
 }
 
 void RowReader::WaitFor(std::uint64_t generation, std::int64_t page) const

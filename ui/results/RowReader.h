@@ -76,7 +76,9 @@ public:
     bool Asked(std::uint64_t generation, std::int64_t page) const;
     // The pages read since the last Take, of the newest generation only.
     std::vector<PageRead> Take();
-    // Pages of older generations are no longer read, nor handed over.
+    // Pages of older generations are no longer read, nor handed over; a
+    // read of one still under way is left to its thread, and the pages
+    // asked for next are read by a new one.
     void Forget(std::uint64_t generation);
     // Blocks until the page is read or dropped: for tests that look at a
     // row right after asking for it, never for the window.
