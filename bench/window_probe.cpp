@@ -85,8 +85,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && at < 0 && grid_->HitRows() > 0 &&
-            grid_->RowReady(0))
+        if (event->type() == QEvent::Paint && at < 0 && grid_->HitRows() > 0 && grid_->RowReady(0))
             at = clock_.nsecsElapsed();
         return false;
     }
