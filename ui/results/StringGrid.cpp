@@ -244,7 +244,7 @@ const char* GridCells::BytesAt(std::uint64_t at) const
     return block->bytes.data() + (at - block->base);
 }
 
-template <class Which> void GridCells::DropPages(Which which)
+template <class Which> void GridCells::DropPages(Which which) const
 {
     for (const Page& page : pages_)
         if (which(page))
@@ -272,7 +272,9 @@ const RowRead* GridCells::ReadPlaced(int row) const
         if (!readsWait_ || tries > 0)
             return nullptr;
         reader_.WaitFor(generation_, page);
-        const_cast<GridCells*>(this)->TakePages();
+        // Answered without a redraw: nothing was drawn blank.
+        for (PageRead& read : reader_.Take())
+            Keep(std::move(read));
     }
 }
 
@@ -322,16 +324,13 @@ void GridCells::TakePages()
         const auto first = static_cast<int>(read.page * kPageRows);
         const int last = first + static_cast<int>(read.rows.size()) - 1;
         Keep(std::move(read));
-        // Drawn blank until now; a look that waited for the page is
-        // answered without a redraw.
-        if (!readsWait_) {
-            CellsChanged(first, last);
-            Q_EMIT RowsRead(first, last);
-        }
+        // Drawn blank until now.
+        CellsChanged(first, last);
+        Q_EMIT RowsRead(first, last);
     }
 }
 
-void GridCells::Keep(PageRead&& read)
+void GridCells::Keep(PageRead&& read) const
 {
     std::size_t bytes = read.rows.capacity() * sizeof(RowRead);
     for (const RowRead& row : read.rows)

@@ -119,8 +119,8 @@ private:
     // Asks the reader for a page, unless it is at hand or asked for.
     void AskFor(std::int64_t page) const;
     void TakePages();
-    void Keep(PageRead&& read);
-    template <class Which> void DropPages(Which which);
+    void Keep(PageRead&& read) const;
+    template <class Which> void DropPages(Which which) const;
     // Pages asked for before this are no answer to what the grid holds now.
     void ForgetReads();
 
@@ -139,7 +139,7 @@ private:
     std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
     mutable std::vector<Page> pages_;
-    std::size_t pageBytes_ = 0;
+    mutable std::size_t pageBytes_ = 0;
     mutable std::uint64_t uses_ = 0;
     std::uint64_t generation_ = 0;
     bool readsWait_ = false;
