@@ -25,15 +25,15 @@ struct HeldReads {
     bool open = false;
     int entered = 0;
     int ended = 0;
-    bool firstOnly = false; // hold the first read only
+    int holdOnly = 0; // the number of the one read held, 0 for all
     std::set<std::thread::id> threads;
 
     // Waits for a read to have begun: no time limit that a slow machine
     // could miss, only a guard against a hang.
-    bool WaitEntered()
+    bool WaitEntered(int reads = 1)
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return entered > 0; });
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return entered >= reads; });
     }
     // Waits for every read begun to have ended.
     bool WaitEnded()
@@ -64,7 +64,7 @@ RowReader::Read HoldingRead(const std::shared_ptr<HeldReads>& held)
             held->threads.insert(std::this_thread::get_id());
             const int number = ++held->entered;
             held->changed.notify_all();
-            if (number == 1 || !held->firstOnly)
+            if (held->holdOnly == 0 || number == held->holdOnly)
                 held->changed.wait(lock, [&] { return held->open; });
         }
         const bool got = RowReader::ReadFromFile(row, buffer, left, right, comment);
@@ -200,10 +200,64 @@ TEST_F(RowReadTest, ClosingWhileAReadIsHeldDoesNotWaitForIt)
     EXPECT_TRUE(held_->WaitEnded());
 }
 
+// The rows of a page come as they are read: those before a held read are
+// drawn while it is held.
+TEST_F(RowReadTest, RowsBeforeAHeldReadComeWhileItIsHeld)
+{
+    held_->holdOnly = 4;
+    TFZel& form = OpenHeld(100);
+    StringGrid* grid = form.Sgrid;
+    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+    Search(QStringLiteral("needle"));
+    grid->grab();
+    ASSERT_TRUE(held_->WaitEntered(4));
+    ASSERT_TRUE(WaitForRows(read, 0, 0));
+    // Rows 0 to 2 were read before the held read began: all have come
+    // by the time the reader is inside it.
+    while (!grid->RowReady(2))
+        ASSERT_TRUE(read.wait(60000));
+    EXPECT_EQ(grid->CellText(0, 2), QStringLiteral("needle2"));
+    EXPECT_FALSE(grid->RowReady(3));
+    EXPECT_EQ(grid->CellText(0, 3), QString());
+    EXPECT_FALSE(grid->grab().isNull());
+
+    held_->Open();
+    ASSERT_TRUE(WaitForRows(read, 3, 3));
+    EXPECT_EQ(grid->CellText(0, 3), QStringLiteral("needle3"));
+    while (!grid->RowReady(31))
+        ASSERT_TRUE(read.wait(60000));
+    EXPECT_EQ(grid->CellText(1, 31), QStringLiteral("one31"));
+}
+
+// A page is read from the first row drawn in it: scrolled to the middle of
+// a page on a slow mount, the rows on screen come before those above them.
+TEST_F(RowReadTest, TheFirstRowDrawnIsReadFirst)
+{
+    held_->holdOnly = 2;
+    TFZel& form = OpenHeld(100);
+    StringGrid* grid = form.Sgrid;
+    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+    Search(QStringLiteral("needle"));
+    static_cast<QTableView*>(grid)->scrollTo(grid->model()->index(20, 0),
+                                             QAbstractItemView::PositionAtTop);
+    ASSERT_EQ(grid->rowAt(0), 20);
+    grid->grab();
+    ASSERT_TRUE(held_->WaitEntered(2));
+    while (!grid->RowReady(20))
+        ASSERT_TRUE(read.wait(60000));
+    EXPECT_EQ(grid->CellText(0, 20), QStringLiteral("needle20"));
+    EXPECT_FALSE(grid->RowReady(21));
+    EXPECT_FALSE(grid->RowReady(0));
+    held_->Open();
+    while (!grid->RowReady(0))
+        ASSERT_TRUE(read.wait(60000));
+    EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle0"));
+}
+
 // A read that never comes back holds up no later search's rows.
 TEST_F(RowReadTest, AHeldReadHoldsUpNoLaterSearch)
 {
-    held_->firstOnly = true;
+    held_->holdOnly = 1;
     TFZel& form = OpenHeld(100);
     StringGrid* grid = form.Sgrid;
     QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));

@@ -1,7 +1,6 @@
 #include "results/RowReader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -19,6 +18,7 @@ struct Wanted {
     std::uint64_t generation;
     std::int64_t page;
     std::vector<RowWanted> rows;
+    std::size_t from; // read first, then the rows after it, then those before
 };
 
 } // namespace
@@ -34,9 +34,8 @@ struct RowReader::State {
     bool posted = false;
     std::function<void()> arrived;
     Read read_ = &RowReader::ReadFromFile;
-    // Looked at between rows, without the lock.
-    std::atomic<std::uint64_t> generation{0};
-    std::atomic<bool> quit{false};
+    std::uint64_t generation = 0;
+    bool quit = false;
 };
 
 RowReader::RowReader(std::function<void()> arrived) : state_(std::make_shared<State>())
@@ -77,11 +76,13 @@ void RowReader::SetRead(Read read)
     state_->read_ = std::move(read);
 }
 
-void RowReader::Want(std::uint64_t generation, std::int64_t page, std::vector<RowWanted> rows)
+void RowReader::Want(std::uint64_t generation, std::int64_t page, std::vector<RowWanted> rows,
+                     std::size_t from)
 {
     {
         const std::lock_guard lock(state_->mutex);
-        state_->waiting.push_back(Wanted{generation, page, std::move(rows)});
+        from = std::min(from, rows.empty() ? 0 : rows.size() - 1);
+        state_->waiting.push_back(Wanted{generation, page, std::move(rows), from});
         if (state_->waiting.size() > kWaiting)
             state_->waiting.pop_front();
     }
@@ -147,6 +148,30 @@ void RowReader::WaitFor(std::uint64_t generation, std::int64_t page) const
     });
 }
 
+namespace {
+
+RowRead ReadRow(const RowReader::Read& read, const RowWanted& wanted, std::string& buffer)
+{
+    RowRead row;
+    row.read = true;
+    std::string_view left, right, comment;
+    try {
+        if (wanted.file && read(wanted, buffer, left, right, comment)) {
+            row.bytes.reserve(left.size() + right.size() + comment.size());
+            row.bytes.append(left).append(right).append(comment);
+            row.leftLength = static_cast<std::uint32_t>(left.size());
+            row.rightLength = static_cast<std::uint32_t>(right.size());
+        }
+    } catch (const std::bad_alloc&) {
+        row = RowRead{}; // an entry too big to hold is drawn blank
+        row.read = true;
+        std::string().swap(buffer);
+    }
+    return row;
+}
+
+} // namespace
+
 void RowReader::Loop(const std::shared_ptr<State>& state)
 {
     std::unique_lock lock(state->mutex);
@@ -161,37 +186,30 @@ void RowReader::Loop(const std::shared_ptr<State>& state)
         state->readingPage = wanted.page;
         state->readingGeneration = wanted.generation;
         const Read read = state->read_;
-        lock.unlock();
-
-        PageRead page{wanted.generation, wanted.page, std::vector<RowRead>(wanted.rows.size())};
-        bool current = true;
         std::string buffer;
-        for (std::size_t i = 0; i < wanted.rows.size() && current; ++i) {
-            std::string_view left, right, comment;
-            RowRead& row = page.rows[i];
-            try {
-                if (wanted.rows[i].file && read(wanted.rows[i], buffer, left, right, comment)) {
-                    row.bytes.reserve(left.size() + right.size() + comment.size());
-                    row.bytes.append(left).append(right).append(comment);
-                    row.leftLength = static_cast<std::uint32_t>(left.size());
-                    row.rightLength = static_cast<std::uint32_t>(right.size());
-                }
-            } catch (const std::bad_alloc&) {
-                row = RowRead{}; // an entry too big to hold is drawn blank
-                std::string().swap(buffer);
-            }
-            current = !state->quit && state->generation == wanted.generation;
-        }
-
-        lock.lock();
-        state->readingPage = -1;
-        if (current && !state->quit && state->generation == wanted.generation) {
-            state->read.push_back(std::move(page));
+        // Each row goes to the grid as soon as it is read, joined to the
+        // rows before it while the grid has not taken them: on a slow
+        // mount the rows come one by one, the one drawn first.
+        const std::size_t count = wanted.rows.size();
+        for (std::size_t n = 0; n < count; ++n) {
+            const std::size_t i = (wanted.from + n) % count;
+            lock.unlock();
+            RowRead row = ReadRow(read, wanted.rows[i], buffer);
+            lock.lock();
+            if (state->quit || state->generation != wanted.generation)
+                break;
+            std::vector<PageRead>& ready = state->read;
+            if (ready.empty() || ready.back().generation != wanted.generation ||
+                ready.back().page != wanted.page ||
+                ready.back().first + ready.back().rows.size() != i)
+                ready.push_back(PageRead{wanted.generation, wanted.page, count, i, {}});
+            ready.back().rows.push_back(std::move(row));
             if (!state->posted && state->arrived) {
                 state->posted = true;
                 state->arrived();
             }
         }
+        state->readingPage = -1;
         state->done.notify_all();
     }
 }

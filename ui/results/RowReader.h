@@ -4,7 +4,7 @@
 // glossary on a slow or hung network mount leaves its rows blank while the
 // window goes on answering. The grid asks for a page and goes on; the
 // thread reads the newest page asked for first, and tells the grid (on the
-// thread, through `arrived`) when pages wait to be taken.
+// thread, through `arrived`) when rows wait to be taken.
 
 #include "glossik/EntryFile.h"
 #include "glossik/TermSearch.h"
@@ -34,6 +34,7 @@ struct RowRead {
     std::string bytes;
     std::uint32_t leftLength = 0;
     std::uint32_t rightLength = 0;
+    bool read = false; // false for a row of a page not read yet
 
     std::string_view Left() const { return std::string_view(bytes).substr(0, leftLength); }
     std::string_view Right() const
@@ -46,9 +47,13 @@ struct RowRead {
     }
 };
 
+// Rows of a page of `size` rows as read, from its row `first` on: a page
+// comes in pieces.
 struct PageRead {
     std::uint64_t generation;
     std::int64_t page;
+    std::size_t size;
+    std::size_t first;
     std::vector<RowRead> rows;
 };
 
@@ -68,13 +73,14 @@ public:
     RowReader(const RowReader&) = delete;
     RowReader& operator=(const RowReader&) = delete;
 
-    // Asks for a page of rows of this generation. The oldest pages asked
-    // for are dropped beyond a few, unread: they are asked for again when
-    // they are wanted again.
-    void Want(std::uint64_t generation, std::int64_t page, std::vector<RowWanted> rows);
+    // Asks for a page of rows of this generation, its row `from` read
+    // first. The oldest pages asked for are dropped beyond a few, unread:
+    // they are asked for again when they are wanted again.
+    void Want(std::uint64_t generation, std::int64_t page, std::vector<RowWanted> rows,
+              std::size_t from = 0);
     // Whether the page is waiting, being read or read and not yet taken.
     bool Asked(std::uint64_t generation, std::int64_t page) const;
-    // The pages read since the last Take, of the newest generation only.
+    // The rows read since the last Take, of the newest generation only.
     std::vector<PageRead> Take();
     // Pages of older generations are no longer read, nor handed over; a
     // read of one still under way is left to its thread, and the pages

@@ -23,6 +23,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace glossik::ui {
@@ -261,14 +262,14 @@ const RowRead* GridCells::ReadPlaced(int row) const
 {
     const std::int64_t page = row / kPageRows;
     for (int tries = 0;; ++tries) {
+        const auto at = static_cast<std::size_t>(row - page * kPageRows);
         for (const Page& kept : pages_) {
-            const auto at = static_cast<std::size_t>(row - kept.page * kPageRows);
-            if (kept.page == page && at < kept.rows.size()) {
+            if (kept.page == page && at < kept.rows.size() && kept.rows[at].read) {
                 kept.used = ++uses_;
                 return &kept.rows[at];
             }
         }
-        AskFor(page);
+        AskFor(page, at);
         if (!readsWait_ || tries > 0)
             return nullptr;
         reader_.WaitFor(generation_, page);
@@ -278,9 +279,9 @@ const RowRead* GridCells::ReadPlaced(int row) const
     }
 }
 
-void GridCells::AskFor(std::int64_t page) const
+void GridCells::AskFor(std::int64_t page, std::size_t from) const
 {
-    const auto ask = [&](std::int64_t p) {
+    const auto ask = [&](std::int64_t p, std::size_t first_read) {
         const std::int64_t first = p * kPageRows;
         if (p < 0 || first >= static_cast<std::int64_t>(rowCountHeld_) ||
             reader_.Asked(generation_, p))
@@ -290,7 +291,8 @@ void GridCells::AskFor(std::int64_t page) const
         const std::int64_t last =
             std::min<std::int64_t>(first + kPageRows, static_cast<std::int64_t>(rowCountHeld_));
         for (const Page& kept : pages_)
-            if (kept.page == p && first + static_cast<std::int64_t>(kept.rows.size()) >= last)
+            if (kept.page == p && kept.readRows == kept.rows.size() &&
+                first + static_cast<std::int64_t>(kept.rows.size()) >= last)
                 return;
         std::vector<RowWanted> rows(static_cast<std::size_t>(last - first));
         for (std::int64_t r = first; r < last; ++r) {
@@ -300,16 +302,16 @@ void GridCells::AskFor(std::int64_t page) const
                 rows[static_cast<std::size_t>(r - first)] = {hit.Place(), run->file,
                                                              run->rule.encoding};
         }
-        reader_.Want(generation_, p, std::move(rows));
+        reader_.Want(generation_, p, std::move(rows), first_read);
     };
     // The reader takes the newest first: the page wanted, then those
     // beside it, for the rows scrolled to next. A look that waits for its
     // page reads that page only.
     if (!readsWait_) {
-        ask(page - 1);
-        ask(page + 1);
+        ask(page - 1, 0);
+        ask(page + 1, 0);
     }
-    ask(page);
+    ask(page, from);
 }
 
 void GridCells::customEvent(QEvent* event)
@@ -321,7 +323,7 @@ void GridCells::customEvent(QEvent* event)
 void GridCells::TakePages()
 {
     for (PageRead& read : reader_.Take()) {
-        const auto first = static_cast<int>(read.page * kPageRows);
+        const auto first = static_cast<int>(read.page * kPageRows + read.first);
         const int last = first + static_cast<int>(read.rows.size()) - 1;
         Keep(std::move(read));
         // Drawn blank until now.
@@ -332,11 +334,27 @@ void GridCells::TakePages()
 
 void GridCells::Keep(PageRead&& read) const
 {
-    std::size_t bytes = read.rows.capacity() * sizeof(RowRead);
-    for (const RowRead& row : read.rows)
-        bytes += row.bytes.capacity();
-    DropPages([&](const Page& page) { return page.page == read.page; });
-    pages_.push_back(Page{read.page, std::move(read.rows), bytes, ++uses_});
+    auto kept = std::find_if(pages_.begin(), pages_.end(),
+                             [&](const Page& page) { return page.page == read.page; });
+    // A page read again with more rows replaces the one kept.
+    if (kept == pages_.end() || kept->rows.size() != read.size) {
+        DropPages([&](const Page& page) { return page.page == read.page; });
+        pages_.push_back(
+            Page{read.page, std::vector<RowRead>(read.size), 0, read.size * sizeof(RowRead), 0});
+        pageBytes_ += pages_.back().bytes;
+        kept = std::prev(pages_.end());
+    }
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+        RowRead& row = kept->rows[read.first + i];
+        kept->readRows += row.read ? 0 : 1;
+        kept->bytes -= row.bytes.size();
+        pageBytes_ -= row.bytes.size();
+        row = std::move(read.rows[i]);
+        bytes += row.bytes.size();
+    }
+    kept->bytes += bytes;
+    kept->used = ++uses_;
     pageBytes_ += bytes;
     while (pages_.size() > kPagesAlwaysKept &&
            (pages_.size() > kPagesKept || pageBytes_ > kPageBytesKept)) {

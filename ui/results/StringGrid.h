@@ -98,11 +98,13 @@ private:
         MatchRule rule;
         std::shared_ptr<const EntryFile> file;
     };
-    // A page of placed rows as read back from their file; the pages around
-    // the rows drawn are kept, the least lately used let go beyond a bound.
+    // A page of placed rows as read back from their file, some of them
+    // while the rest are being read; the pages around the rows drawn are
+    // kept, the least lately used let go beyond a bound.
     struct Page {
         std::int64_t page;
-        std::vector<RowRead> rows;
+        std::vector<RowRead> rows; // all of the page's, read or not
+        std::size_t readRows;
         std::size_t bytes;
         mutable std::uint64_t used;
     };
@@ -116,8 +118,9 @@ private:
     // A placed hit as read back (empty fields when its place no longer
     // holds the entry found there), or null while its page is being read.
     const RowRead* ReadPlaced(int row) const;
-    // Asks the reader for a page, unless it is at hand or asked for.
-    void AskFor(std::int64_t page) const;
+    // Asks the reader for a page, its row `from` first, unless it is at
+    // hand or asked for.
+    void AskFor(std::int64_t page, std::size_t from) const;
     void TakePages();
     void Keep(PageRead&& read) const;
     template <class Which> void DropPages(Which which) const;
