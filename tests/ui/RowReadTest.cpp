@@ -75,16 +75,25 @@ RowReader::Read HoldingRead(const std::shared_ptr<HeldReads>& held)
     };
 }
 
-// Until the grid has read rows [first, last] from their file.
-bool WaitForRows(QSignalSpy& spy, int first, int last)
+// Until the grid has told of a row read from its file.
+bool WaitForRow(QSignalSpy& spy, int row)
 {
     for (;;) {
         for (const QList<QVariant>& read : spy)
-            if (read.at(0).toInt() <= first && read.at(1).toInt() >= last)
+            if (read.at(0).toInt() <= row && read.at(1).toInt() >= row)
                 return true;
         if (!spy.wait(60000))
             return false;
     }
+}
+
+// Until a row's text is at hand.
+bool WaitReady(StringGrid* grid, QSignalSpy& spy, int row)
+{
+    while (!grid->RowReady(row))
+        if (!spy.wait(60000))
+            return false;
+    return true;
 }
 
 class RowReadTest : public WindowFixture {
@@ -130,7 +139,7 @@ TEST_F(RowReadTest, AHeldReadLeavesTheWindowAnsweringAndTheRowComesWhenLetGo)
     EXPECT_EQ(read.count(), 0);
 
     held_->Open();
-    ASSERT_TRUE(WaitForRows(read, 0, 0));
+    ASSERT_TRUE(WaitForRow(read, 0));
     EXPECT_TRUE(grid->RowReady(0));
     EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle0"));
     EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("one0"));
@@ -153,7 +162,7 @@ TEST_F(RowReadTest, TheLastRowsComeAfterCtrlEndAndANewSearchDropsAHeldCopy)
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
     ASSERT_EQ(grid->currentIndex().row(), 4999);
     grid->grab();
-    ASSERT_TRUE(WaitForRows(read, 4999, 4999));
+    ASSERT_TRUE(WaitForRow(read, 4999));
     EXPECT_EQ(grid->CellText(0, 4999), QStringLiteral("needle4999"));
     EXPECT_EQ(grid->CellText(1, 4998), QStringLiteral("one4998"));
     {
@@ -175,10 +184,11 @@ TEST_F(RowReadTest, TheLastRowsComeAfterCtrlEndAndANewSearchDropsAHeldCopy)
     Search(QStringLiteral("needle1"));
     read.clear();
     held_->Open();
-    // The reader ends what it was at before it reads the new search's rows.
+    // The read held for the old search ends unseen; the new search's rows
+    // come from a reader of their own.
     grid->scrollToTop();
     grid->grab();
-    ASSERT_TRUE(WaitForRows(read, 0, 0));
+    ASSERT_TRUE(WaitForRow(read, 0));
     EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle1"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
 }
@@ -200,58 +210,47 @@ TEST_F(RowReadTest, ClosingWhileAReadIsHeldDoesNotWaitForIt)
     EXPECT_TRUE(held_->WaitEnded());
 }
 
-// The rows of a page come as they are read: those before a held read are
-// drawn while it is held.
-TEST_F(RowReadTest, RowsBeforeAHeldReadComeWhileItIsHeld)
+// The rows of a page come one by one as they are read, from the first row
+// drawn in it: on a slow mount the rows on screen come first, and those
+// read before a held read are drawn while it is held.
+TEST_F(RowReadTest, RowsComeAsTheyAreReadTheFirstDrawnFirst)
 {
-    held_->holdOnly = 4;
-    TFZel& form = OpenHeld(100);
-    StringGrid* grid = form.Sgrid;
-    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
-    Search(QStringLiteral("needle"));
-    grid->grab();
-    ASSERT_TRUE(held_->WaitEntered(4));
-    ASSERT_TRUE(WaitForRows(read, 0, 0));
-    // Rows 0 to 2 were read before the held read began: all have come
-    // by the time the reader is inside it.
-    while (!grid->RowReady(2))
-        ASSERT_TRUE(read.wait(60000));
-    EXPECT_EQ(grid->CellText(0, 2), QStringLiteral("needle2"));
-    EXPECT_FALSE(grid->RowReady(3));
-    EXPECT_EQ(grid->CellText(0, 3), QString());
-    EXPECT_FALSE(grid->grab().isNull());
-
-    held_->Open();
-    ASSERT_TRUE(WaitForRows(read, 3, 3));
-    EXPECT_EQ(grid->CellText(0, 3), QStringLiteral("needle3"));
-    while (!grid->RowReady(31))
-        ASSERT_TRUE(read.wait(60000));
-    EXPECT_EQ(grid->CellText(1, 31), QStringLiteral("one31"));
-}
-
-// A page is read from the first row drawn in it: scrolled to the middle of
-// a page on a slow mount, the rows on screen come before those above them.
-TEST_F(RowReadTest, TheFirstRowDrawnIsReadFirst)
-{
-    held_->holdOnly = 2;
-    TFZel& form = OpenHeld(100);
-    StringGrid* grid = form.Sgrid;
-    QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
-    Search(QStringLiteral("needle"));
-    static_cast<QTableView*>(grid)->scrollTo(grid->model()->index(20, 0),
-                                             QAbstractItemView::PositionAtTop);
-    ASSERT_EQ(grid->rowAt(0), 20);
-    grid->grab();
-    ASSERT_TRUE(held_->WaitEntered(2));
-    while (!grid->RowReady(20))
-        ASSERT_TRUE(read.wait(60000));
-    EXPECT_EQ(grid->CellText(0, 20), QStringLiteral("needle20"));
-    EXPECT_FALSE(grid->RowReady(21));
-    EXPECT_FALSE(grid->RowReady(0));
-    held_->Open();
-    while (!grid->RowReady(0))
-        ASSERT_TRUE(read.wait(60000));
-    EXPECT_EQ(grid->CellText(0, 0), QStringLiteral("needle0"));
+    const struct {
+        const char* name;
+        int holdOnly; // the read held
+        int top;      // the first row on screen
+        int comes;    // read before the held one
+        std::vector<int> notYet;
+        int last; // read after it
+    } cases[] = {
+        {"from the top", 4, 0, 2, {3}, 31},
+        {"from the middle of a page", 2, 20, 20, {21, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        held_ = std::make_shared<HeldReads>();
+        held_->holdOnly = c.holdOnly;
+        TFZel& form = OpenHeld(100);
+        StringGrid* grid = form.Sgrid;
+        QSignalSpy read(grid->model(), SIGNAL(RowsRead(int, int)));
+        Search(QStringLiteral("needle"));
+        static_cast<QTableView*>(grid)->scrollTo(grid->model()->index(c.top, 0),
+                                                 QAbstractItemView::PositionAtTop);
+        ASSERT_EQ(grid->rowAt(0), c.top);
+        grid->grab();
+        ASSERT_TRUE(held_->WaitEntered(c.holdOnly));
+        // Read before the held read began, so handed on by now.
+        ASSERT_TRUE(WaitReady(grid, read, c.comes));
+        EXPECT_EQ(grid->CellText(0, c.comes), QStringLiteral("needle%1").arg(c.comes));
+        for (const int row : c.notYet) {
+            EXPECT_FALSE(grid->RowReady(row)) << row;
+            EXPECT_EQ(grid->CellText(0, row), QString()) << row;
+        }
+        EXPECT_FALSE(grid->grab().isNull());
+        held_->Open();
+        ASSERT_TRUE(WaitReady(grid, read, c.last));
+        EXPECT_EQ(grid->CellText(1, c.last), QStringLiteral("one%1").arg(c.last));
+    }
 }
 
 // A read that never comes back holds up no later search's rows.
@@ -268,7 +267,8 @@ TEST_F(RowReadTest, AHeldReadHoldsUpNoLaterSearch)
     ASSERT_EQ(unit_->HitCount, 11);
     grid->scrollToTop();
     grid->grab();
-    ASSERT_TRUE(WaitForRows(read, 0, 10));
+    for (int row = 0; row <= 10; ++row)
+        ASSERT_TRUE(WaitReady(grid, read, row)) << row;
     EXPECT_EQ(grid->CellText(0, 10), QStringLiteral("needle59"));
     {
         const std::lock_guard lock(held_->mutex);
