@@ -61,6 +61,8 @@ if [ ! -f "$deps/lib/libexpat.a" ]; then
         "$deps/src/expat"/xmltok.o "$deps/src/expat"/xmlrole.o
     cp "$lib/expat.h" "$lib/expat_external.h" "$deps/include/"
 fi
+# xxHash: the core inlines it from its header alone, which is portable C.
+cp /usr/include/xxhash.h "$deps/include/"
 
 # GoogleTest from /usr/src/googletest (Debian's googletest package).
 if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -87,6 +89,7 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_CORE_ONLY=ON -DGLOSSIK_WERROR=ON \
     -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
     -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
+    -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
     -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
 cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file

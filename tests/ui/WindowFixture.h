@@ -56,8 +56,10 @@ protected:
         form_.reset();
         unit_ = std::make_unique<UZel>();
         form_ = std::make_unique<TFZel>(*unit_);
-        // Each search ends before the test looks at the window.
+        // Each search ends before the test looks at the window, and each
+        // row is read from its file before the test looks at it.
         form_->SetSearchWaits(true);
+        form_->Sgrid->SetReadsWait(true);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->activateWindow();

@@ -150,8 +150,7 @@ private:
                                   std::uint32_t rightLength) {
             HitPlace at;
             if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
-                at.check = EntryFile::Check(std::string_view(left, leftLength),
-                                            std::string_view(right, rightLength));
+                at.check = EntryFile::Check(std::string_view(left, at.length));
                 hit(std::string_view(), std::string_view(), at);
                 return;
             }
