@@ -30,7 +30,7 @@ const char kHelp[] =
     "                      each file is searched in turn and its hits follow the\n"
     "                      last one's; a shorter text is tried only when no file\n"
     "                      found the longer one (each file on its own with\n"
-    "                      standard input)\n"
+    "                      standard input or a FIFO among them)\n"
     "  -F, --format=FORM   read every file as plain (blank-separated pairs), tab\n"
     "                      (tab-separated: source, target, comment), csv or tbx;\n"
     "                      the default, auto, goes by the name (.tsv .tab .utf8\n"
@@ -99,12 +99,15 @@ const char kHelp[] =
     "tab-separated file is read a piece at a time (its hits printed once its\n"
     "encoding shows); CSV files and standard input are read whole. TBX is\n"
     "read concept by concept, in memory bounded by a concept, and again for\n"
-    "each of the fallback's shorter texts; from standard input it is held\n"
-    "whole. TBX is read by the glossik-tbx module, which is loaded (with Qt)\n"
-    "from ../libexec/glossik beside the program only when a TBX file is\n"
-    "searched; without it, a TBX file is reported as one this build cannot\n"
-    "read, naming the path tried. A file that cannot be read is reported\n"
-    "and the others are still searched.\n"
+    "each of the fallback's shorter texts; from standard input it is read\n"
+    "as it comes, with a copy in a scratch file for those texts. A TBX file\n"
+    "that declares entities is refused, and one beyond the reader's bounds\n"
+    "is reported with the reason after the entries before it: elements\n"
+    "nested more than 256 deep; a term, note or piece of markup over 1 MiB;\n"
+    "a concept holding over 16 MiB of text, or pairing its terms into over\n"
+    "10,000 entries or 64 MiB of them. A TBX file is read only when it is a\n"
+    "regular file. A file that cannot be read is reported and the others\n"
+    "are still searched.\n"
     "\n"
     "With --in-text the glossaries are read whole and their first fields\n"
     "compared in the same forms as a search: code page 932's twin codes and,\n"
@@ -181,13 +184,6 @@ bool SetEncoding(std::string_view name, FileEncoding& encoding)
     else
         return false;
     return true;
-}
-
-bool IsLanguagePair(std::string_view pair)
-{
-    const std::size_t comma = pair.find(',');
-    return comma != 0 && comma != std::string_view::npos && comma + 1 != pair.size() &&
-           pair.find(',', comma + 1) == std::string_view::npos;
 }
 
 Request Mistake(std::string message)
@@ -303,7 +299,7 @@ Request ParseArguments(int argc, char** argv)
                                "' (plain, tab, csv, tbx or auto)");
             break;
         case 'l':
-            if (!IsLanguagePair(value))
+            if (TbxOptions pair; !ParseTbxLanguages(std::string(value), pair))
                 return Mistake("option '--languages' needs two languages, as ja,en");
             options.languages = value;
             break;

@@ -3,7 +3,6 @@
 #include "ExitStatus.h"
 #include "GlossaryFiles.h"
 #include "Output.h"
-#include "TbxGlossary.h"
 #include "TerminalText.h"
 
 #include "glossik/Cp932Encoding.h"
@@ -101,6 +100,10 @@ int RunInText(const Options& options)
         given = std::move(*utf8);
     }
 
+    TbxOptions tbx;
+    ParseTbxLanguages(options.languages, tbx); // checked with the options
+    tbx.cp932 = &encoding::DecodeAt;
+
     BufferOutput();
     bool failed = false;
     std::size_t listed = 0;
@@ -109,16 +112,16 @@ int RunInText(const Options& options)
         EntryTable table;
         std::string reason;
         errno = 0;
-        LoadStatus status;
         const GlossaryFormat format = FormatFor(options, file);
-        if (format == GlossaryFormat::Tbx) {
-            status = ReadTbxEntries(file, IsStandardInput(file), options.languages, table, reason);
-        } else if (IsStandardInput(file)) {
+        LoadStatus status;
+        if (IsStandardInput(file)) {
             const std::string bytes = StandardInputBytes();
-            status = std::ferror(stdin) ? LoadStatus::ReadError : LoadStatus::Loaded;
-            ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding);
+            status = std::ferror(stdin)
+                         ? LoadStatus::ReadError
+                         : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
+                                                  &reason);
         } else {
-            status = ReadGlossaryEntries(file, format, table, options.fileEncoding);
+            status = ReadGlossaryEntries(file, format, table, options.fileEncoding, tbx, &reason);
         }
         if (status != LoadStatus::Loaded) {
             Report(status, errno, ShownName(file), reason);

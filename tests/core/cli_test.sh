@@ -48,13 +48,10 @@ printf 'abcd\tthree\n' >c.tsv
 check fallback-exact-in-one 0 "$(printf 'abcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefXYZ
 check fallback-same-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefQQ
 check fallback-last-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo\nabcd\tthree')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdQQ
-if "$bin" --file g.tbx file >/dev/null 2>&1; then
-    check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
-    check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
-    check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
-else
-    echo "skip tbx: this build reads no TBX"
-fi
+# TBX is read by the core itself, in every build.
+check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
+check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
+check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
 check bad-languages 2 "" "$bin" --languages ja x
 # A CSV over 100 MB whose quote never closes is one field: no row, no hang.
 { printf 'a,b\n"'; head -c 110000000 /dev/zero | tr '\0' 'x'; } >open.csv
@@ -213,6 +210,11 @@ shell_case pipe-fallback-6 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file -
 shell_case pipe-fallback-4-mixed 0 "$(printf 'abcdefgh\tx\nabcdXX\ty')" "" "$abc | \$bin --file - abcdXYZW"
 shell_case pipe-no-hit 1 "" "" "$abc | \$bin --file - zzzzzzzz"
 shell_case fifo 0 "$(printf 'abcdefgh\tx')" "" "$abc >\"\$dir/fifo\" & \$bin --file \"\$dir/fifo\" abcdefQQ"
+# Among several files a FIFO takes its own steps, as standard input does: a
+# second round would open it again and wait for a writer that has gone.
+printf 'abcdZZ z\n' >"$dir/other.txt"
+shell_case fifo-among-files 0 "$(printf 'abcdefgh\tx\nabcdZZ\tz')" "" \
+    "$abc >\"\$dir/fifo\" & timeout 20 \$bin --file \"\$dir/fifo\" --file \"\$dir/other.txt\" abcdefQQ"
 shell_case process-substitution 0 "$(printf 'abcdXX\ty')" "" \
     "bash -c '\$bin --file <($abc) XX'"
 shell_case stdin-regular-file 0 "$(printf 'テスト\ttesuto test')" "" "\$bin --file - testXYZW <\"\$dir/word.txt\""
@@ -301,7 +303,10 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
         "$full; export TMPDIR; \$bin --count --file \"\$dir/big16.txt\" test'"
     shell_case scratch-disk-full-utf16-pipe 0 3000 "" \
         "$full; export TMPDIR; \$bin --count --file - test <\"\$dir/big16.txt\"'"
-    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do "$bin" --file "$dir/word8.txt" test; done)" "" \
+    # The hits of the 3000 copies: one search's, 3000 times (3000 runs of
+    # the program would cost a minute under the sanitizers).
+    one_copy=$("$bin" --file "$dir/word8.txt" test)
+    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do printf '%s\n' "$one_copy"; done)" "" \
         "$full; export TMPDIR; \$bin --file \"\$dir/big16.txt\" test'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"

@@ -178,7 +178,10 @@ run_checks() {
   local a=$!
   (cd "$tmp/work" && exec "$program" open) >>"$tmp/app.log" 2>&1 &
   local b=$!
-  sleep 3
+  # The start that hands over ends; waited for, not given a fixed time.
+  one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
+  poll 20 one_ended
+  poll 10 one_window
   local alive=0 handed=0
   for pid in $a $b; do
     if kill -0 "$pid" 2>/dev/null; then
@@ -349,11 +352,39 @@ time.sleep(8)
     "1件検索されました。" qzword300
   kill_window
 
+  # 13. --open, as a file manager's "Open with" runs it: the first start
+  # opens the window on the files, a later one hands them to it; the look-ups
+  # after search them.
+  local opened="$tmp/opened"
+  mkdir -p "$opened"
+  printf '# glossik tab-separated\nqzfirst\t訳一\n' >"$opened/one.tsv"
+  printf 'qzsecond,訳二\n' >"$opened/two two.csv"
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" --open "$opened/one.tsv") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  if poll 10 one_window; then
+    expect_handed_over "--open: the new window searches the file" "1件検索されました。" qzfirst
+  else
+    fail "--open: no window"
+  fi
+  (cd "$opened" && timeout 5 "$program" --open "two two.csv" one.tsv) >>"$tmp/client.log" 2>&1
+  local rc5=$?
+  if ((rc5 == 0)) && one_window; then
+    pass "--open to the open window: handed over"
+  else
+    fail "--open to the open window: exit $rc5, $(window_count) windows"
+  fi
+  expect_handed_over "--open: the handed files are searched, names relative to the caller" \
+    "2件検索されました。" qz
+  kill_window
+
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
-  # Qt's abort). A network namespace of its own has no X server's socket.
-  if unshare -n true 2>/dev/null; then
+  # Qt's abort). Namespaces of its own, network and mount, hide every X
+  # server's sockets, abstract and in /tmp/.X11-unix.
+  if unshare -n -m sh -c 'mount -t tmpfs none /tmp/.X11-unix' 2>/dev/null; then
     local rc3=0
-    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n "$program") >>"$tmp/client.log" 2>&1 ||
+    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n -m sh -c \
+      'mount -t tmpfs none /tmp/.X11-unix && exec "$0"' "$program") >>"$tmp/client.log" 2>&1 ||
       rc3=$?
     if ((rc3 == 1)); then
       pass "no X server behind DISPLAY: exit status 1"
@@ -361,7 +392,7 @@ time.sleep(8)
       fail "no X server behind DISPLAY: exit status $rc3"
     fi
   else
-    note "no network namespace here; a DISPLAY without a server was not tried"
+    note "no network and mount namespace here; a DISPLAY without a server was not tried"
   fi
 }
 
@@ -374,7 +405,7 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb "${E2E_FIRST_DISPLAY:-131}" 1024x768x24; then
+if ! start_xvfb 1024x768x24; then
   echo "lookup-e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

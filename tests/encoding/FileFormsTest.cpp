@@ -13,6 +13,7 @@
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"
 #include "glossik/Utf8Encode.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,9 @@
 #include "GlossarySearch.h"
 
 #include <QFile>
+
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -46,10 +48,10 @@ protected:
                                },
                                const_cast<std::string*>(&text)};
         std::vector<Hit> hits;
-        outcomes_ = SearchGlossaries(
-            glossaries, terms_, state, textFor,
-            [&](int64_t row, std::string_view first, std::string_view second,
-                std::string_view comment, const HitOrigin& origin) {
+        outcomes_ =
+            SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+                std::string_view first = hit.first, second = hit.second, comment = hit.comment;
+                const HitOrigin& origin = hit.origin;
                 // A hit with a place is read back.
                 std::string bytes;
                 if (origin.place.length != 0) {
@@ -61,7 +63,7 @@ protected:
                 std::string line = std::string(first) + "|" + std::string(second);
                 if (!comment.empty())
                     line += "|" + std::string(comment);
-                hits.push_back({row, line});
+                hits.push_back({hit.row, line});
             });
         EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
         return hits;
@@ -119,6 +121,21 @@ TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)
     EXPECT_EQ(hits[0].line, "folder|フォルダー");
 }
 
+// The window reads a TBX file declared Shift_JIS too, through the
+// conversion layer's table; its hits come in UTF-8 like any TBX file's.
+TEST_F(GlossarySearchTest, ATbxFileInShiftJisIsRead)
+{
+    // ファイル in code page 932.
+    Write("sjis.tbx", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><martif xml:lang=\"en\">"
+                      "<text><body>" +
+                          Concept("file", "\x83\x74\x83\x40\x83\x43\x83\x8b") +
+                          "</body></text></martif>");
+    const std::vector<Hit> hits = Search({"sjis.tbx"}, "file");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].line, "file|ファイル");
+    EXPECT_EQ(outcomes_[0].encoding, TextEncoding::Utf8);
+}
+
 TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
 {
     // About 1.6 MB of fields: several batches of the streamed search.
@@ -166,18 +183,17 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
                            const_cast<std::string*>(&text)};
     std::vector<std::shared_ptr<const EntryFile>> kept;
     std::vector<std::string> lines;
-    SearchGlossaries(
-        glossaries, terms_, state, textFor,
-        [&](int64_t, std::string_view first, std::string_view second, std::string_view,
-            const HitOrigin& origin) {
-            std::string bytes;
-            if (origin.place.length != 0) {
-                EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
-            }
-            if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
-                kept.push_back(origin.file);
-            lines.push_back(std::string(first) + "|" + std::string(second));
-        });
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        std::string_view first = hit.first, second = hit.second;
+        const HitOrigin& origin = hit.origin;
+        std::string bytes;
+        if (origin.place.length != 0) {
+            EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
+        }
+        if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
+            kept.push_back(origin.file);
+        lines.push_back(std::string(first) + "|" + std::string(second));
+    });
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kGlossaries));
     for (int i = 0; i < kGlossaries; ++i)
         EXPECT_EQ(lines[i], "word" + std::to_string(i) + "|target" + std::to_string(i));
@@ -187,8 +203,7 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     kept.clear();
     int placedAgain = 0;
     SearchGlossaries(glossaries, terms_, state, textFor,
-                     [&](int64_t, std::string_view, std::string_view, std::string_view,
-                         const HitOrigin& origin) { placedAgain += origin.place.length != 0; });
+                     [&](const GlossaryHit& hit) { placedAgain += hit.origin.place.length != 0; });
     EXPECT_GT(placedAgain, 0);
 }
 
@@ -206,6 +221,44 @@ TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].row, 0);
     EXPECT_EQ(hits[0].line, "fold|oru");
+}
+
+// Hostile TBX files in the window's search: each ends that glossary with
+// its reason, at once, and the next glossary is still searched (deep
+// nesting once crashed the window, a FIFO held its search for good).
+TEST_F(GlossarySearchTest, AHostileTbxFileEndsWithItsReasonAndTheNextIsSearched)
+{
+    std::string deep = Document(Concept("fold", "折る"));
+    std::string nested;
+    for (int i = 0; i < 60000; ++i)
+        nested += "<hi>";
+    deep.insert(deep.find("</body>"), "<termEntry><note>" + nested);
+    Write("deep.tbx", deep);
+    std::string square = "<termEntry><langSet xml:lang=\"en\">";
+    for (int i = 0; i < 10000; ++i)
+        square += "<tig><term>e" + std::to_string(i) + "</term></tig>";
+    square += "</langSet><langSet xml:lang=\"ja\">";
+    for (int i = 0; i < 10000; ++i)
+        square += "<tig><term>j" + std::to_string(i) + "</term></tig>";
+    Write("square.tbx", Document(square + "</langSet></termEntry>"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("fifo.tbx")).constData(), 0600), 0);
+    Write("word.txt", "fold oru\r\n");
+    struct Case {
+        const char* file;
+        LoadStatus status;
+        const char* reason; // empty: none, errno tells
+    };
+    for (const Case& c : {Case{"deep.tbx", LoadStatus::ReadError, "nested more than 256 deep"},
+                          Case{"square.tbx", LoadStatus::ReadError, "more than 10,000 entries"},
+                          Case{"fifo.tbx", LoadStatus::CannotOpen, ""}}) {
+        const std::vector<Hit> hits = Search({c.file, "word.txt"}, "oru");
+        ASSERT_EQ(outcomes_.size(), 2u) << c.file;
+        EXPECT_EQ(outcomes_[0].status, c.status) << c.file;
+        EXPECT_TRUE(outcomes_[0].reason.contains(QString::fromUtf8(c.reason))) << c.file;
+        EXPECT_EQ(outcomes_[1].status, LoadStatus::Loaded) << c.file;
+        ASSERT_EQ(hits.size(), 1u) << c.file;
+        EXPECT_EQ(hits[0].line, "fold|oru") << c.file;
+    }
 }
 
 } // namespace

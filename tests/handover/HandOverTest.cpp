@@ -328,25 +328,33 @@ TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
 {
     HandOverServer window;
     ASSERT_TRUE(window.Listen(path_));
-    // Room for the client's socket and not for the window's accept: Qt then
-    // closes its server and removes the socket file.
+    ASSERT_TRUE(window.IsListening());
+    // A client connects; then no descriptor is left for the window's
+    // accept, and Qt closes its server, socket file and all. Only Qt's
+    // event loop runs while the limit is tight (a sanitizer's own checks
+    // may need a descriptor).
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path().constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     const int spare = ::dup(0);
     ASSERT_GE(spare, 0);
     ::close(spare); // the lowest free descriptor: everything below is in use
-    {
-        rlimit tight = before;
-        tight.rlim_cur = static_cast<rlim_t>(spare + 1);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-        QLocalSocket client;
-        client.connectToServer(path_);
-        client.waitForConnected(1000);
-        for (int i = 0; i < 500 && window.IsListening(); ++i)
-            QTest::qWait(10);
-        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(spare);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+        QTest::qWait(10);
+        closed = !window.IsListening();
     }
-    if (window.IsListening())
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ::close(client);
+    if (!closed)
         GTEST_SKIP() << "the accept did not fail here";
     for (int i = 0; i < 100 && !window.IsListening(); ++i)
         QTest::qWait(HandOverServer::kRelistenMs / 10);

@@ -30,7 +30,8 @@ constexpr char kTaken = 'k';
 bool KnownKind(char kind)
 {
     using Kind = HandOverMessage::Kind;
-    for (Kind known : {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText})
+    for (Kind known :
+         {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText, Kind::Open})
         if (static_cast<char>(known) == kind)
             return true;
     return false;

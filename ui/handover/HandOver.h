@@ -25,6 +25,7 @@ struct HandOverMessage {
         NothingSelected = 'p', // --selection found no text, neither selected nor on the clipboard
         ClipboardEmpty = 'c',  // --clipboard found no text
         NoText = 'e',          // the text given was blank
+        Open = 'o',            // search the glossaries `text` names, one a line
     };
     Kind kind = Kind::Search;
     QString text;

@@ -37,14 +37,19 @@ public:
     // The entry at place as a search hands on its fields (the second with
     // blanks for underscores), its bytes in buffer. False when the bytes
     // there are no longer the entry that was found (the file was changed
-    // where it stands) or cannot be read.
+    // where it stands: any byte of the entry) or cannot be read. Safe to
+    // call from any thread: it reads at the place, never moving the
+    // descriptor's position.
     // A tab-separated line's comment goes to comment, when given.
     bool Read(HitPlace place, TextEncoding encoding, std::string& buffer, std::string_view& left,
               std::string_view& right, std::string_view* comment = nullptr) const;
 
-    // The check of an entry's fields for HitPlace, taken before or after
-    // the underscore pass (Read accepts either).
-    static std::uint32_t Check(std::string_view left, std::string_view right);
+    // The check of an entry for HitPlace: a hash of all its bytes at the
+    // place (a term file's from its first field to the end of its second,
+    // a tab-separated line without its line feed), taken before or after
+    // the underscore pass of its second field (Read accepts either). Any
+    // change to those bytes shows, wherever it falls.
+    static std::uint32_t Check(std::string_view entry);
 
 private:
     detail::FileHandle file_;

@@ -118,13 +118,15 @@ private:
     bool rebuilt_ = false;
 };
 
-// Reads a glossary's entries in the plain, tab-separated or CSV form (TBX
-// needs its reader from formats/, an EntryProducer) into table, as the
-// search reads them. CannotOpen or ReadError with errno set.
+// Reads a glossary's entries in any of its forms into table, as the search
+// reads them (TBX in the languages tbx names, in UTF-8). CannotOpen or
+// ReadError with errno set; for TBX, ReadError with what is wrong in reason.
 LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, EntryTable& table,
-                               FileEncoding encoding = FileEncoding::Detect);
+                               FileEncoding encoding = FileEncoding::Detect,
+                               const TbxOptions& tbx = {}, std::string* reason = nullptr);
 // The same from bytes already read (standard input).
-void ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding = FileEncoding::Detect);
+LoadStatus ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                                  FileEncoding encoding = FileEncoding::Detect,
+                                  const TbxOptions& tbx = {}, std::string* reason = nullptr);
 
 } // namespace glossik

@@ -12,7 +12,11 @@
 // the text is read whole into the table only when something asks for its
 // entries. LoadTermBytes gives a table from memory. The text-mode rules (CR
 // removed, the first Ctrl-Z ends the file) and the underscore pass hold on
-// every road. docs/ARCHITECTURE.md walks the files a search passes through.
+// every road. The window and the companion reach these through the one
+// driver over several glossaries (glossik/GlossarySearch.h); the searches
+// themselves are declared in glossik/testing/FormSearches.h for the core
+// and its tests. docs/ARCHITECTURE.md walks the files a search passes
+// through.
 //
 // Speed comes from doing no work per entry that a search does not need:
 // plain text (separators, CR only before a separator) is only indexed, a bit per byte
@@ -61,12 +65,6 @@ enum class TextEncoding { Cp932, Utf8 };
 
 // How a term file is read: from what its content says, or as forced.
 enum class FileEncoding { Detect, Cp932, Utf8, Utf16 };
-
-// The encoding of a term file's bytes: a UTF-8 mark, or a UTF-16 mark of
-// either byte order; without one, UTF-8 when the text (up to the first
-// Ctrl-Z) is valid UTF-8 and holds a multi-byte character, code page 932
-// otherwise. markLength is set to the mark's length (0 without one).
-FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength);
 
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
@@ -233,48 +231,10 @@ private:
     mutable TextEncoding judgedEncoding_ = TextEncoding::Cp932;
 };
 
-// Searches the table; on a table whose file waits to be read, streams the
-// file, calling textFor, if given, once its encoding is known. Should the
-// rest of the text show the other encoding after all, textFor is called
-// again and the hits are handed over again from row 0: a receiver keeps
-// what it is given by row. Loaded, or for a streamed file the error that
-// ended the search part way (ReadError or ScratchError, errno set): the
-// hits before it were handed over, but they are not the whole answer.
-LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
-                       SearchTextHook textFor = {});
-
-// Load and search in one streaming pass (a pass per fallback step), without
-// keeping the table: the same hits, rows and final SearchText as
-// LoadTermFile followed by SearchTerms.
 // What a streaming search hands its receiver: each hit's fields, or only its
 // row with empty fields, for a caller that counts; then no long entry is
 // read twice or held, and no scratch file is needed.
 enum class HitDetail { Fields, RowOnly };
-
-// Reads pipes, FIFOs and devices as they come, never seeking, and a regular
-// file's holes without reading them. Its memory stays that of a small buffer
-// and the entries it delivers: an entry too long to hold is judged as it
-// streams by, and read again (a pipe's from a scratch file) only when it is a
-// hit; a field cut by a zero byte keeps nothing after the zero.
-//
-// The file's encoding is found before the first hit is handed on: a regular
-// file is searched in the encoding its first 16 KiB suggest while its text
-// is checked as it is read, its hits held until the check decides (and the
-// search run again in the other encoding if the text shows it); a pipe's is kept (in memory, then
-// in a scratch file) until it shows: at its first byte that is not UTF-8, its end or its first
-// Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned into UTF-8 in a scratch file first.
-// Then textFor, if given, is called with the encoding to put state.SearchText into it; without it
-// SearchText is taken as bytes of whatever the file is. state.Encoding is set either way.
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
-// The same on a file that is already open (standard input), from where it
-// stands.
-LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
 
 // Buffers are kept from search to search, since fresh memory costs more to
 // touch than reused memory; but one large search must not pin its memory for

@@ -1,5 +1,7 @@
 #include "glossik/TermIndex.h"
 
+#include "glossik/testing/FormSearches.h"
+
 namespace glossik {
 namespace {
 
@@ -17,10 +19,18 @@ void CopyTerms(const TermTable& terms, EntryTable& table)
 } // namespace
 
 LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, EntryTable& table,
-                               FileEncoding encoding)
+                               FileEncoding encoding, const TbxOptions& tbx, std::string* reason)
 {
     if (format == GlossaryFormat::Detect)
         format = FormatOfFile(name);
+    if (format == GlossaryFormat::Tbx) {
+        table.Clear(TextEncoding::Utf8);
+        std::string error;
+        const LoadStatus status = ReadTbxFile(name, tbx, table, error);
+        if (reason)
+            *reason = error;
+        return status;
+    }
     if (format == GlossaryFormat::Plain) {
         TermTable terms;
         const LoadStatus status = terms.LoadTermFile(name, encoding);
@@ -31,16 +41,25 @@ LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, E
     return LoadGlossaryFile(name, format, table, encoding);
 }
 
-void ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
-                            FileEncoding encoding)
+LoadStatus ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
+                                  FileEncoding encoding, const TbxOptions& tbx, std::string* reason)
 {
+    if (format == GlossaryFormat::Tbx) {
+        table.Clear(TextEncoding::Utf8);
+        std::string error;
+        const LoadStatus status = ReadTbxBytes(bytes, tbx, table, error);
+        if (reason)
+            *reason = error;
+        return status;
+    }
     if (format == GlossaryFormat::Plain || format == GlossaryFormat::Detect) {
         TermTable terms;
         terms.LoadTermBytes(bytes, encoding);
         CopyTerms(terms, table);
-        return;
+        return LoadStatus::Loaded;
     }
     ParseGlossaryBytes(bytes, format, table, encoding);
+    return LoadStatus::Loaded;
 }
 
 } // namespace glossik

@@ -8,9 +8,11 @@
 #include "encoding/EncodingDetection.h"
 #include "encoding/InputEncoding.h"
 #include "glossik/EntryFile.h"
+#include "glossik/testing/FormSearches.h"
 #include "index/Chunk.h"
 #include "match/SearchPass.h"
 #include "search/HitSpool.h"
+#include "search/SearchRounds.h"
 #include "search/TermStream.h"
 #include "source/ByteSource.h"
 #include "source/TermFile.h"
@@ -107,8 +109,8 @@ private:
         // Pass k's hits count only while every longer text has none so far.
         bool Needed(int k) const
         {
-            return search_.state_.HitCount == 0 && texts_[k] != texts_[k - 1] &&
-                   (k == 1 || spools[1].Count() == 0);
+            return TryShorter(texts_, static_cast<std::size_t>(k),
+                              search_.state_.HitCount + (k == 1 ? 0 : spools[1].Count()));
         }
 
         StreamedSearch& search_;
@@ -148,8 +150,7 @@ private:
                                   std::uint32_t rightLength) {
             HitPlace at;
             if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
-                at.check = EntryFile::Check(std::string_view(left, leftLength),
-                                            std::string_view(right, rightLength));
+                at.check = EntryFile::Check(std::string_view(left, at.length));
                 hit(std::string_view(), std::string_view(), at);
                 return;
             }
@@ -337,9 +338,7 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
     if (const LoadStatus status = Finish(); status != LoadStatus::Loaded)
         return status;
     for (int k : {1, 2}) {
-        if (state_.HitCount != 0)
-            break;
-        if (texts[k] == texts[k - 1])
+        if (!TryShorter(texts, static_cast<std::size_t>(k), state_.HitCount))
             continue;
         state_.SearchText = texts[k];
         stream_.SetProbe(passes[k].StreamProbe(), passes[k].StreamChanges());

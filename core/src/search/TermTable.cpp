@@ -4,6 +4,7 @@
 
 #include "glossik/EntryFile.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDetection.h"
 #include "encoding/Utf16ToUtf8.h"

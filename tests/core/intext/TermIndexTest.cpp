@@ -4,6 +4,7 @@
 // whole), then the listing rule applied to all occurrences at once.
 
 #include "glossik/TermIndex.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "glossik/Cp932Encoding.h"
 #include "text/UnicodeForms.h"

@@ -4,6 +4,7 @@
 // and whenever the first bytes guess the encoding wrong.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "index/CpuFeatures.h"
 
