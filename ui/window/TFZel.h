@@ -158,6 +158,9 @@ private:
     void ShowCompact(const QString& message);
     // What the status says of a glossary that could not be searched.
     QString TroubleText(const formats::GlossaryOutcome& source) const;
+    // The text the fallback found the hits with, when shorter than the one
+    // searched for; empty otherwise.
+    QString ShorterTextFound(const SearchOutcome& outcome) const;
     void ResetToCompact(const QString& message);
     // The search thread's batches and outcome, and the status line's count
     // while it runs.
@@ -185,6 +188,7 @@ private:
     SearchRun* search_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
+    QString searchedFor_; // the box's text when the running or last search started
     QTimer* typeTimer_ = nullptr;
     QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
     static constexpr int kRowsAtOnce = 1000;

@@ -114,13 +114,17 @@ void TFZel::SpeedButton2Click()
         QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
-    // A count on the status line is an older search's: it goes on at once
-    // with this one's, from nothing. Otherwise the last message stays until
-    // a moment has passed.
-    if (progressShown_)
+    // Whatever the status line says is an older search's: a count goes on at
+    // once with this one's, from nothing; anything else gives way to a word
+    // that this one runs, until a moment has passed and it counts.
+    if (progressShown_) {
         ShowProgress();
-    else
+    } else {
+        Lb_ex->setText(kSearchStarted);
+        Lb_ex->setToolTip(QString());
         progressTimer_->start();
+    }
+    searchedFor_ = typed;
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
@@ -211,11 +215,28 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
-        Lb_ex->setToolTip(trouble.isEmpty() ? QString() : Lb_ex->text());
+        QStringList tip;
+        if (!trouble.isEmpty())
+            tip << Lb_ex->text();
+        const QString shorter = ShorterTextFound(outcome);
+        if (!shorter.isEmpty())
+            tip << kFoundByShorter.arg(shorter);
+        Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
         ShowCompact(kNotFound);
     }
+}
+
+QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
+{
+    // The fallback only ever cuts the text: a shorter one in the encoding
+    // of the last pass is one of its steps.
+    const bool utf8 = outcome.encoding == TextEncoding::Utf8;
+    const std::string whole = utf8 ? Utf8SearchBytes(searchedFor_) : SearchBytes(searchedFor_);
+    if (outcome.searchText.size() >= whole.size())
+        return QString();
+    return utf8 ? FromUtf8(outcome.searchText) : FromCp932(outcome.searchText);
 }
 
 QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
