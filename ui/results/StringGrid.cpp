@@ -484,6 +484,21 @@ void StringGrid::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
     QPainter painter(viewport());
     DrawGridLines(painter);
+    DrawFocusMark(painter);
+}
+
+void StringGrid::DrawFocusMark(QPainter& painter)
+{
+    // The selected row is highlighted wherever the focus is; a dotted frame
+    // inside it says that the keys go to the grid.
+    const int row = currentIndex().row();
+    if (!hasFocus() || row < 0)
+        return;
+    const QRect across = visualRect(cells_->index(row, 0)).united(visualRect(cells_->index(row, 1)));
+    if (across.isEmpty())
+        return;
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1, Qt::DotLine));
+    painter.drawRect(across.adjusted(1, 1, -3, -3));
 }
 
 void StringGrid::DrawGridLines(QPainter& painter)

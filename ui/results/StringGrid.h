@@ -160,6 +160,7 @@ protected:
 private:
     // Each line on whole device pixels, all of one width, at any scale.
     void DrawGridLines(QPainter& painter);
+    void DrawFocusMark(QPainter& painter);
 
     GridCells* cells_;
     std::function<QString(int)> rowTip_;

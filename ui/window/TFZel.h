@@ -112,6 +112,8 @@ public:
     void Sb1Click();          // open file
     void Sb2Click();          // search mode
     void Inc1Click();         // search as you type, on or off
+    void CopyTarget();
+    void CopySource();
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -133,6 +135,13 @@ public:
     // The pause after a typed character before search as you type searches.
     static constexpr int kTypePauseMs = 120;
 
+    // The keys that copy one field of the selected row, from the search
+    // box as from the grid.
+    static constexpr QKeyCombination kCopyTargetKey{Qt::ControlModifier | Qt::ShiftModifier,
+                                                    Qt::Key_C};
+    static constexpr QKeyCombination kCopySourceKey{Qt::ControlModifier | Qt::ShiftModifier,
+                                                    Qt::Key_S};
+
     static constexpr int kKeyEnter = 13;
     static constexpr int kKeyEscape = 27;
 
@@ -150,8 +159,15 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    // Puts a field of the selected hit on the clipboard; false when no hit
+    // row is selected.
+    bool CopyField(int column, int row);
+    // A key of the window's own (copy, history, mode), seen before the
+    // focused control; true when it was taken.
+    bool OnWindowKey(const QKeyEvent* event);
     void ReleaseOverPicture(const QMouseEvent* release);
     bool KeyBelongsToInputMethod(int code);
+    static bool IsWindowKey(QKeyCombination key);
     void ReleaseSearchMemory();
     // The small window with `message` in the status line, the search's
     // memory given back; ResetToCompact empties the results as well.
@@ -173,7 +189,7 @@ private:
     // The event filter's handlers, one for each kind of event it watches.
     void OnInputMethod(const QInputMethodEvent* event);
     void OnEditFocusOut();
-    void OnKeyPress(const QKeyEvent* event);
+    bool OnKeyPress(const QKeyEvent* event);
     void OnWindowPress(const QMouseEvent* press);
     void OnWindowRelease(const QMouseEvent* release);
     bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);

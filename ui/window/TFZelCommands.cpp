@@ -12,6 +12,7 @@
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -355,6 +356,27 @@ void TFZel::Inc1Click()
     unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
     if (unit_.TypeSearch == 0)
         typeTimer_->stop();
+}
+
+bool TFZel::CopyField(int column, int row)
+{
+    // Only a row of the hits on show: the blank rows of a reset, or of a
+    // search still under way beyond its rows, hold nothing to take.
+    if (search_->Running() || Height() != kExpandedHeight || row < 0 ||
+        row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        return false;
+    QGuiApplication::clipboard()->setText(Sgrid->CellText(column, row));
+    return true;
+}
+
+void TFZel::CopyTarget()
+{
+    CopyField(1, Sgrid->currentIndex().row());
+}
+
+void TFZel::CopySource()
+{
+    CopyField(0, Sgrid->currentIndex().row());
 }
 
 void TFZel::OnTextEdited()

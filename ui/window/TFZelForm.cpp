@@ -167,6 +167,10 @@ void TFZel::BuildMenu()
     M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);
 
+    // A double-click on a hit copies its target, what a translator takes.
+    connect(Sgrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        Guarded(this, [this, index] { CopyField(1, index.row()); });
+    });
     connect(Sb1, &QAbstractButton::clicked, this,
             [this] { Guarded(this, [this] { Sb1Click(); }); });
     connect(Sb2, &QAbstractButton::clicked, this,

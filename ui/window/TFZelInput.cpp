@@ -99,6 +99,11 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 // While a conversion is under way its keys are the input method's; and the
 // Enter that ended it may still arrive after its commit. A person's next
 // Enter comes later than that.
+bool TFZel::IsWindowKey(QKeyCombination key)
+{
+    return key == kCopyTargetKey || key == kCopySourceKey;
+}
+
 bool TFZel::KeyBelongsToInputMethod(int code)
 {
     if (!Edit1->hasFocus()) // the grid takes no input method
@@ -129,9 +134,18 @@ bool TFZel::eventFilter(QObject* watched, QEvent* event)
             OnEditFocusOut();
         return false;
     case QEvent::KeyPress:
-        if (watched == Edit1 || watched == Sgrid)
-            OnKeyPress(static_cast<QKeyEvent*>(event));
-        return false; // the focused control goes on to handle the key as usual
+        // The focused control goes on to handle the key as usual, unless it
+        // is one of the window's own.
+        return (watched == Edit1 || watched == Sgrid) &&
+               OnKeyPress(static_cast<QKeyEvent*>(event));
+    case QEvent::ShortcutOverride:
+        // The window's own keys are not the box's or the grid's shortcuts.
+        if ((watched == Edit1 || watched == Sgrid) &&
+            IsWindowKey(static_cast<QKeyEvent*>(event)->keyCombination())) {
+            event->accept();
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (watched == windowHandle())
@@ -164,14 +178,31 @@ void TFZel::OnEditFocusOut()
     conversionEnded_.invalidate();
 }
 
-void TFZel::OnKeyPress(const QKeyEvent* event)
+bool TFZel::OnKeyPress(const QKeyEvent* event)
 {
+    if (IsWindowKey(event->keyCombination()) && !KeyBelongsToInputMethod(0)) {
+        Guarded(this, [this, event] { OnWindowKey(event); });
+        return true;
+    }
     const int key = event->key();
     const int code = key == Qt::Key_Return || key == Qt::Key_Enter ? kKeyEnter
                      : key == Qt::Key_Escape                       ? kKeyEscape
                                                                    : 0;
     if (code != 0 && !KeyBelongsToInputMethod(code))
         Guarded(this, [this, code] { FormKeyDown(code); });
+    return false;
+}
+
+bool TFZel::OnWindowKey(const QKeyEvent* event)
+{
+    const QKeyCombination key = event->keyCombination();
+    if (key == kCopyTargetKey)
+        CopyTarget();
+    else if (key == kCopySourceKey)
+        CopySource();
+    else
+        return false;
+    return true;
 }
 
 void TFZel::OnWindowPress(const QMouseEvent* press)
