@@ -33,7 +33,10 @@ protected:
     {
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(config_.isValid());
+        ASSERT_TRUE(state_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+        // The search history too is the test's own.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
@@ -71,6 +74,7 @@ protected:
     void WriteTerms(const QByteArray& bytes) { WriteFile(work_.filePath("word.txt"), bytes); }
 
     QString IniPath() const { return config_.path() + "/mivo/glossik.ini"; }
+    QString HistoryPath() const { return state_.path() + "/glossik/history"; }
     void WriteIni(const QByteArray& body)
     {
         QDir().mkpath(config_.path() + "/mivo");
@@ -116,6 +120,7 @@ protected:
 
     QTemporaryDir work_;
     QTemporaryDir config_;
+    QTemporaryDir state_;
     QString previousDir_;
     QStringList errors_;
     std::unique_ptr<UZel> unit_;

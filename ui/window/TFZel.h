@@ -18,6 +18,7 @@
 // by the banner, and keeps its state (UZel) apart from its controls. The
 // settings are read in FormCreate and written in FormClose.
 
+#include "SearchHistory.h"
 #include "window/CloseGuard.h"
 #include "window/UZel.h"
 
@@ -94,6 +95,7 @@ public:
     QAction* Find1;
     QAction* R1;
     QAction* Inc1; // search as you type, checked
+    QAction* History1; // empties the search history
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -112,6 +114,7 @@ public:
     void Sb1Click();          // open file
     void Sb2Click();          // search mode
     void Inc1Click();         // search as you type, on or off
+    void History1Click();     // empty the search history
     void CopyTarget();
     void CopySource();
     void Img_mn1Click();
@@ -125,6 +128,10 @@ public:
 
     // Opens PopupMenu1 at a screen position and runs the chosen item.
     void PopupAt(QPoint globalPos);
+
+    // The searches run by Enter, the search picture or the menu, newest
+    // first; Up and Down in Edit1 bring them back.
+    const SearchHistory& History() const { return history_; }
 
     // The search thread; tests make SpeedButton2Click wait for its outcome.
     SearchRun& Search() const { return *search_; }
@@ -189,7 +196,14 @@ private:
     // The event filter's handlers, one for each kind of event it watches.
     void OnInputMethod(const QInputMethodEvent* event);
     void OnEditFocusOut();
-    bool OnKeyPress(const QKeyEvent* event);
+    bool OnKeyPress(QObject* watched, const QKeyEvent* event);
+    // Starts the search of the box's text, as SpeedButton2Click does, without
+    // remembering it: search as you type looks up texts half typed.
+    void StartSearch();
+    void RememberSearch(const QString& text);
+    // Up (step 1, older) and Down (step -1) in Edit1.
+    void RecallSearch(int step);
+    void ReportHistoryFault(const std::optional<FileFault>& fault);
     void OnWindowPress(const QMouseEvent* press);
     void OnWindowRelease(const QMouseEvent* release);
     bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);
@@ -205,6 +219,10 @@ private:
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
     QString searchedFor_; // the box's text when the running or last search started
+    SearchHistory history_;
+    int historyAt_ = -1;  // the entry Edit1 shows, -1 for the text typed
+    QString typedBeforeRecall_;
+    bool historyFaultShown_ = false; // until a write of the history works again
     QTimer* typeTimer_ = nullptr;
     QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
     static constexpr int kRowsAtOnce = 1000;

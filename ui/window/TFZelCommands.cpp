@@ -2,6 +2,7 @@
 // the settings read at creation and written at closing.
 #include "window/TFZel.h"
 
+#include "FileFault.h"
 #include "SettingsPasses.h"
 #include "app/ErrorDisplay.h"
 #include "results/SearchRun.h"
@@ -67,6 +68,10 @@ void TFZel::FormCreate()
     ReadPlaces(places);
     unit_.TermFolder = places.TermFolder;
     unit_.MoreFiles = places.MoreFiles;
+    // A history file that cannot be read starts none; the first search's
+    // write says what is wrong with it.
+    history_ = SearchHistory(SearchHistory::DefaultPath());
+    history_.Load();
 }
 
 void TFZel::ShowSearchMode()
@@ -102,6 +107,16 @@ void TFZel::closeEvent(QCloseEvent* event)
 }
 
 void TFZel::SpeedButton2Click()
+{
+    const QString typed = Edit1->text();
+    if (typed.isEmpty())
+        return;
+    StartSearch();
+    // After the start: the write of the history never holds up the search.
+    RememberSearch(typed);
+}
+
+void TFZel::StartSearch()
 {
     const QString typed = Edit1->text();
     if (typed.isEmpty())
@@ -308,6 +323,7 @@ void TFZel::R1Click()
     CancelSearch();
     progressShown_ = false;
     Edit1->setText(QString());
+    historyAt_ = -1;
     Lb_ex->setText(kPrompt);
     Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
@@ -348,7 +364,7 @@ void TFZel::Sb2Click()
     ShowSearchMode();
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)
-        SpeedButton2Click();
+        StartSearch();
 }
 
 void TFZel::Inc1Click()
@@ -356,6 +372,48 @@ void TFZel::Inc1Click()
     unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
     if (unit_.TypeSearch == 0)
         typeTimer_->stop();
+}
+
+void TFZel::RememberSearch(const QString& text)
+{
+    historyAt_ = -1;
+    ReportHistoryFault(history_.Add(text));
+}
+
+void TFZel::ReportHistoryFault(const std::optional<FileFault>& fault)
+{
+    // Once, until a write works again: the texts wait in the window and go
+    // into the file with the next write that works.
+    if (!fault) {
+        historyFaultShown_ = false;
+        return;
+    }
+    if (historyFaultShown_)
+        return;
+    historyFaultShown_ = true;
+    ShowMessage(this, QStringLiteral("検索履歴を保存できませんでした。\n") + FaultText(*fault));
+}
+
+void TFZel::RecallSearch(int step)
+{
+    const QStringList& past = history_.Entries();
+    const QString shown = Edit1->text();
+    int next = historyAt_ + step;
+    // An entry the box shows already would seem to do nothing.
+    while (next >= 0 && next < past.size() && past.at(next) == shown)
+        next += step;
+    if (next < -1 || next >= past.size() || (next == -1 && historyAt_ == -1))
+        return;
+    if (historyAt_ == -1)
+        typedBeforeRecall_ = shown;
+    historyAt_ = next;
+    Edit1->setText(next == -1 ? typedBeforeRecall_ : past.at(next));
+}
+
+void TFZel::History1Click()
+{
+    historyAt_ = -1;
+    ReportHistoryFault(history_.Clear());
 }
 
 bool TFZel::CopyField(int column, int row)
@@ -381,6 +439,8 @@ void TFZel::CopySource()
 
 void TFZel::OnTextEdited()
 {
+    // A text changed by hand is the one typed, whatever was recalled.
+    historyAt_ = -1;
     // Only the box's text counts: an input method's pre-edit is not in it,
     // its commit is.
     if (unit_.TypeSearch == 0)
@@ -406,7 +466,7 @@ void TFZel::TypedPauseEnded()
         }
         return;
     }
-    SpeedButton2Click();
+    StartSearch();
 }
 
 void TFZel::SpeedButton3Click()

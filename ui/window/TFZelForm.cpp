@@ -161,6 +161,7 @@ void TFZel::BuildMenu()
     R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
     Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
     Inc1->setCheckable(true);
+    History1 = item("History1", QStringLiteral("検索履歴を消去(&H)"), &TFZel::History1Click);
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
     N2 = separator("N2");

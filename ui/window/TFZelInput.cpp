@@ -137,7 +137,7 @@ bool TFZel::eventFilter(QObject* watched, QEvent* event)
         // The focused control goes on to handle the key as usual, unless it
         // is one of the window's own.
         return (watched == Edit1 || watched == Sgrid) &&
-               OnKeyPress(static_cast<QKeyEvent*>(event));
+               OnKeyPress(watched, static_cast<QKeyEvent*>(event));
     case QEvent::ShortcutOverride:
         // The window's own keys are not the box's or the grid's shortcuts.
         if ((watched == Edit1 || watched == Sgrid) &&
@@ -178,10 +178,18 @@ void TFZel::OnEditFocusOut()
     conversionEnded_.invalidate();
 }
 
-bool TFZel::OnKeyPress(const QKeyEvent* event)
+bool TFZel::OnKeyPress(QObject* watched, const QKeyEvent* event)
 {
     if (IsWindowKey(event->keyCombination()) && !KeyBelongsToInputMethod(0)) {
         Guarded(this, [this, event] { OnWindowKey(event); });
+        return true;
+    }
+    // Up and Down in the box go back and forth through the searches run, as
+    // a shell's line does; in a conversion they are the input method's.
+    const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (watched == Edit1 && upOrDown && event->modifiers() == Qt::NoModifier &&
+        !KeyBelongsToInputMethod(0)) {
+        RecallSearch(event->key() == Qt::Key_Up ? 1 : -1);
         return true;
     }
     const int key = event->key();
