@@ -12,6 +12,7 @@
 #include "window/Cp932Text.h"
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
+#include "window/ScreenPlacement.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -53,8 +54,14 @@ void TFZel::FormCreate()
     } commit{unit_, stored};
     ReadPass(stored);
 
-    const QPoint place =
+    QPoint place =
         Placement(stored.Top, stored.Left, QGuiApplication::primaryScreen()->geometry().size());
+    // Mostly off every screen, the window comes fully onto the nearest one;
+    // the stored values stay as they were until the close writes the new ones.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    place = KeptOnScreen(place, {kWidth, kCompactHeight}, screens);
     SetTop(place.y());
     SetLeft(place.x());
     SetHeight(kCompactHeight);
