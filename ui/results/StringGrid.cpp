@@ -138,6 +138,14 @@ private:
 
 GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
 
+QVariant GridCells::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnNames_.size())
+        return columnNames_.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 void GridCells::AddHits(HitBatch&& batch)
 {
     KeepRows(static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0)));

@@ -64,6 +64,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The columns' names, which the grid never shows: for screen readers.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void SetColumnNames(const QStringList& names) { columnNames_ = names; }
 
 private:
     struct Block {
@@ -111,6 +114,7 @@ private:
     std::vector<Run> runs_;
     std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
+    QStringList columnNames_;
     static constexpr std::size_t kReadBacks = 64;
     mutable std::array<ReadBack, kReadBacks> readBacks_; // by row modulo their count
 };
@@ -139,6 +143,8 @@ public:
     // Where a row's tooltip comes from when its cell is not cut (and what is
     // added under the whole entry when it is): empty for no tooltip.
     void SetRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
+    // What a screen reader calls the columns.
+    void SetColumnNames(const QStringList& names) { cells_->SetColumnNames(names); }
     // Whether a cell's text runs past what the grid shows of the cell.
     bool CellIsCut(const QModelIndex& index) const;
 

@@ -148,6 +148,10 @@ public:
                                                     Qt::Key_C};
     static constexpr QKeyCombination kCopySourceKey{Qt::ControlModifier | Qt::ShiftModifier,
                                                     Qt::Key_S};
+    // Switches the search mode as a click on Sb2 does.
+    static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
+    // Opens the context menu, as the context-menu key does.
+    static constexpr QKeyCombination kMenuKey{Qt::ShiftModifier, Qt::Key_F10};
 
     static constexpr int kKeyEnter = 13;
     static constexpr int kKeyEscape = 27;
@@ -171,7 +175,9 @@ private:
     bool CopyField(int column, int row);
     // A key of the window's own (copy, history, mode), seen before the
     // focused control; true when it was taken.
-    bool OnWindowKey(const QKeyEvent* event);
+    bool OnWindowKey(QWidget* focused, QKeyCombination key);
+    // What a screen reader says of each control.
+    void NameForScreenReaders();
     void ReleaseOverPicture(const QMouseEvent* release);
     bool KeyBelongsToInputMethod(int code);
     static bool IsWindowKey(QKeyCombination key);

@@ -86,9 +86,11 @@ void TFZel::ShowSearchMode()
     if (unit_.PrefixMode != 0) {
         Sb2->SetCaption(QStringLiteral("前"));
         Sb2->SetHint(QStringLiteral("正規検索に変更"));
+        Sb2->setAccessibleName(QStringLiteral("検索モード：前方検索"));
     } else {
         Sb2->SetCaption(QStringLiteral("正"));
         Sb2->SetHint(QStringLiteral("前方検索に変更"));
+        Sb2->setAccessibleName(QStringLiteral("検索モード：正規検索"));
     }
 }
 

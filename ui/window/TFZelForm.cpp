@@ -4,6 +4,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "results/StringGrid.h"
+#include "widgets/AccessibleRole.h"
 #include "widgets/DragSurface.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
@@ -36,10 +37,37 @@ void TFZel::BuildForm()
     setTabOrder(Edit1, Sgrid);
     for (QWidget* w : {static_cast<QWidget*>(Pl_ex), static_cast<QWidget*>(Lb_ex)})
         w->setFocusPolicy(Qt::NoFocus);
+    NameForScreenReaders();
     // Key preview: the form sees every key of the focused control first,
     // through the application-wide filter set up in the constructor (a
     // filter on the controls as well would see each key twice).
     Edit1->setFocus();
+}
+
+void TFZel::NameForScreenReaders()
+{
+    // The controls' own names (Edit1, Sgrid...) mean nothing to a listener.
+    // Sb2's name says the mode in force (ShowSearchMode); hints are read as
+    // descriptions.
+    SetAccessibleRole(this, QAccessible::Window);
+    Edit1->setAccessibleName(QStringLiteral("検索文字列"));
+    Sb1->setAccessibleName(QStringLiteral("用語ファイルを開く"));
+    const auto button = [](PictureBox* picture, const QString& name) {
+        SetAccessibleRole(picture, QAccessible::Button);
+        picture->setAccessibleName(name);
+    };
+    button(Image3, QStringLiteral("検索"));
+    button(Img_mn1, QStringLiteral("最小化"));
+    button(Img_ex1, QStringLiteral("閉じる"));
+    // The banner, the status strip's picture and the pressed looks only show.
+    for (PictureBox* picture : {Image1, Image2, Image4, Img_mn2, Img_ex2}) {
+        SetAccessibleRole(picture, QAccessible::Graphic);
+        picture->setAccessibleName(QString());
+    }
+    Sgrid->setAccessibleName(QStringLiteral("検索結果"));
+    Sgrid->SetColumnNames({QStringLiteral("原語"), QStringLiteral("訳語")});
+    SetAccessibleRole(Pl_ex, QAccessible::StatusBar);
+    Pl_ex->setAccessibleName(QStringLiteral("状態"));
 }
 
 void TFZel::BuildBanner()
@@ -88,7 +116,6 @@ void TFZel::BuildSearchBox()
 {
     Edit1 = new QLineEdit(client_);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setAccessibleName(QStringLiteral("Edit1"));
     Edit1->setGeometry(96, 24, 249, 27);
     Edit1->setFont(FormFont(19));
     Edit1->setCursor(Qt::IBeamCursor);

@@ -101,7 +101,7 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 // Enter comes later than that.
 bool TFZel::IsWindowKey(QKeyCombination key)
 {
-    return key == kCopyTargetKey || key == kCopySourceKey;
+    return key == kCopyTargetKey || key == kCopySourceKey || key == kModeKey || key == kMenuKey;
 }
 
 bool TFZel::KeyBelongsToInputMethod(int code)
@@ -181,7 +181,9 @@ void TFZel::OnEditFocusOut()
 bool TFZel::OnKeyPress(QObject* watched, const QKeyEvent* event)
 {
     if (IsWindowKey(event->keyCombination()) && !KeyBelongsToInputMethod(0)) {
-        Guarded(this, [this, event] { OnWindowKey(event); });
+        auto* focused = static_cast<QWidget*>(watched);
+        const QKeyCombination key = event->keyCombination();
+        Guarded(this, [this, focused, key] { OnWindowKey(focused, key); });
         return true;
     }
     // Up and Down in the box go back and forth through the searches run, as
@@ -201,13 +203,16 @@ bool TFZel::OnKeyPress(QObject* watched, const QKeyEvent* event)
     return false;
 }
 
-bool TFZel::OnWindowKey(const QKeyEvent* event)
+bool TFZel::OnWindowKey(QWidget* focused, QKeyCombination key)
 {
-    const QKeyCombination key = event->keyCombination();
     if (key == kCopyTargetKey)
         CopyTarget();
     else if (key == kCopySourceKey)
         CopySource();
+    else if (key == kModeKey)
+        Sb2Click();
+    else if (key == kMenuKey)
+        PopupAt(focused->mapToGlobal(QPoint(0, focused->height() / 2)));
     else
         return false;
     return true;
