@@ -138,11 +138,11 @@ TEST_F(ScaleTest, AStoredPlaceOffTheScreenAtThisScaleComesOnIt)
              "\n");
     TFZel& form = Open();
     // The offscreen screen is narrower than the window at this scale: its
-    // left end shows, and the whole of its height.
+    // left end shows, and the whole of its height, grown as well.
     const QRect placed = form.frameGeometry();
     EXPECT_TRUE(screen.contains(placed) ||
                 (placed.left() == screen.left() && placed.top() >= screen.top() &&
-                 placed.bottom() <= screen.bottom()))
+                 placed.top() + TFZel::kExpandedHeight <= screen.bottom() + 1))
         << placed.x() << "," << placed.y() << " on " << screen.width() << "x" << screen.height();
     EXPECT_NE(form.pos(), stored);
     EXPECT_EQ(IniValue("LEF"), QString::number(stored.x()));

@@ -28,9 +28,10 @@ TEST_P(OnScreenTest, PlacesTheWindow)
     for (const QRect& s : c.screens)
         screens << QRect(s.topLeft() / c.scale, s.size() / c.scale);
     const QSize window(TFZel::kWidth, TFZel::kCompactHeight);
-    const QPoint placed = KeptOnScreen(c.stored, window, screens);
+    const QSize grown(TFZel::kWidth, TFZel::kExpandedHeight);
+    const QPoint placed = KeptOnScreen(c.stored, window, grown, screens);
     EXPECT_EQ(placed, c.expected);
-    // Moved or not, at least half of it is seen; moved, all of it.
+    // Moved or not, at least half of it is seen; moved, all of it, grown too.
     std::int64_t seen = 0;
     for (const QRect& s : screens) {
         const QRect on = QRect(placed, window).intersected(s);
@@ -40,8 +41,8 @@ TEST_P(OnScreenTest, PlacesTheWindow)
     if (placed != c.stored) {
         bool whole = false;
         for (const QRect& s : screens)
-            whole = whole || s.contains(QRect(placed, window)) || s.width() < window.width() ||
-                    s.height() < window.height();
+            whole = whole || s.contains(QRect(placed, grown)) || s.width() < grown.width() ||
+                    s.height() < grown.height();
         EXPECT_TRUE(whole);
     }
 }
@@ -56,12 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         OnScreenCase{"AboveTheTopByAFifth", {kWide}, 1, {0, -20}, {0, -20}},
         OnScreenCase{"HalfOffTheRight", {kWide}, 1, {1600 - 225, 300}, {1600 - 225, 300}},
         // A sliver of 44 x 11 is not a window.
-        OnScreenCase{"Sliver", {{0, 0, 2544, 1411}}, 1, {2500, 1400}, {2544 - 449, 1411 - 110}},
+        OnScreenCase{"Sliver", {{0, 0, 2544, 1411}}, 1, {2500, 1400}, {2544 - 449, 1411 - 280}},
         // Stored at scale 1, read at scale 2: 574, 445 lies at 1148, 890 on
-        // the 1600 x 1000 screen, with a quarter of it seen.
-        OnScreenCase{"TwiceTheScale", {kWide}, 2, {574, 445}, {800 - 449, 500 - 110}},
+        // the 1600 x 1000 screen, with a quarter of it seen; it comes on with
+        // room below for the results.
+        OnScreenCase{"TwiceTheScale", {kWide}, 2, {574, 445}, {800 - 449, 500 - 280}},
         OnScreenCase{"TwiceTheScaleStillOn", {kWide}, 2, {100, 200}, {100, 200}},
-        OnScreenCase{"FarBeyond", {kWide}, 1, {7000, 5000}, {1600 - 449, 1000 - 110}},
+        OnScreenCase{"FarBeyond", {kWide}, 1, {7000, 5000}, {1600 - 449, 1000 - 280}},
         OnScreenCase{"FarBefore", {kWide}, 1, {-3000, -3000}, {0, 0}},
         // A second screen that is gone: onto the one left, by the least move.
         OnScreenCase{"ScreenGone", {{0, 0, 1024, 768}}, 1, {-1500, 200}, {0, 200}},
@@ -74,9 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         OnScreenCase{"ScreenLeftOfTheFirst", {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}}, 1,
                      {-1300, 500}, {-1300, 500}},
         OnScreenCase{"BelowTheLeftOne", {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}}, 1,
-                     {-1000, 2000}, {-1000, 1024 - 110}},
-        // Wider than the screen: its left end shows.
-        OnScreenCase{"ScreenNarrowerThanTheWindow", {{0, 0, 400, 300}}, 1, {1000, 1000}, {0, 300 - 110}},
+                     {-1000, 2000}, {-1000, 1024 - 280}},
+        // Wider than the screen: its left end shows; the grown window fits below.
+        OnScreenCase{"ScreenNarrowerThanTheWindow", {{0, 0, 400, 300}}, 1, {1000, 1000},
+                     {0, 300 - 280}},
+        // Lower than the grown window: its top shows.
+        OnScreenCase{"ScreenLowerThanTheResults", {{0, 0, 1024, 200}}, 1, {1000, 1000}, {1024 - 449, 0}},
         OnScreenCase{"NoScreens", {}, 1, {7000, 5000}, {7000, 5000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -92,7 +97,7 @@ TEST_F(WindowOnScreenTest, OpensOnTheScreenAndTheStoredValuesWaitForTheClose)
     WriteIni(stored);
     TFZel& form = Open();
     EXPECT_TRUE(screen.contains(form.frameGeometry())) << form.pos().x() << "," << form.pos().y();
-    EXPECT_EQ(form.pos(), QPoint(screen.right() + 1 - 449, screen.bottom() + 1 - 110));
+    EXPECT_EQ(form.pos(), QPoint(screen.right() + 1 - 449, screen.bottom() + 1 - 280));
     EXPECT_EQ(IniValue("TOP"), QString::number(screen.bottom() - 10));
     ASSERT_TRUE(form.close());
     EXPECT_EQ(IniValue("TOP"), QString::number(form.pos().y()));

@@ -29,7 +29,7 @@ int Within(int at, int length, int start, int room)
 
 } // namespace
 
-QPoint KeptOnScreen(QPoint place, QSize size, const QList<QRect>& screens)
+QPoint KeptOnScreen(QPoint place, QSize size, QSize room, const QList<QRect>& screens)
 {
     const QRect window(place, size);
     // Seen across screens side by side counts whole.
@@ -52,8 +52,8 @@ QPoint KeptOnScreen(QPoint place, QSize size, const QList<QRect>& screens)
     }
     if (!nearest)
         return place;
-    return {Within(place.x(), size.width(), nearest->left(), nearest->width()),
-            Within(place.y(), size.height(), nearest->top(), nearest->height())};
+    return {Within(place.x(), room.width(), nearest->left(), nearest->width()),
+            Within(place.y(), room.height(), nearest->top(), nearest->height())};
 }
 
 } // namespace glossik::ui

@@ -13,10 +13,11 @@
 namespace glossik::ui {
 
 // Where a window of `size` placed at `place` opens: at `place` when at least
-// half of it lies on `screens`, one or more side by side; otherwise at the nearest place that
-// lies fully on the screen nearest to it (the one showing most of it, or,
-// when none shows any, the closest), or at that screen's top left when the
-// window is larger than it. No screens: `place`.
-QPoint KeptOnScreen(QPoint place, QSize size, const QList<QRect>& screens);
+// half of it lies on `screens`, one or more side by side; otherwise at the
+// nearest place where a window of `room` (the size it grows to) lies fully
+// on the screen nearest to it (the one showing most of it, or, when none
+// shows any, the closest), at that screen's left or top edge where it is
+// larger than the screen. No screens: `place`.
+QPoint KeptOnScreen(QPoint place, QSize size, QSize room, const QList<QRect>& screens);
 
 } // namespace glossik::ui

@@ -56,12 +56,13 @@ void TFZel::FormCreate()
 
     QPoint place =
         Placement(stored.Top, stored.Left, QGuiApplication::primaryScreen()->geometry().size());
-    // Mostly off every screen, the window comes fully onto the nearest one;
-    // the stored values stay as they were until the close writes the new ones.
+    // Mostly off every screen, the window comes fully onto the nearest one,
+    // with room there for its results; the stored values stay as they were
+    // until the close writes the new ones.
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens << screen->availableGeometry();
-    place = KeptOnScreen(place, {kWidth, kCompactHeight}, screens);
+    place = KeptOnScreen(place, {kWidth, kCompactHeight}, {kWidth, kExpandedHeight}, screens);
     SetTop(place.y());
     SetLeft(place.x());
     SetHeight(kCompactHeight);
