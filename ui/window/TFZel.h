@@ -90,12 +90,14 @@ public:
     QWidget* Pl_ex;
     PictureBox* Image2;
     QLabel* Lb_ex;
+    QLabel* Lb_detail; // the selected row's glossary and comment, when Detail1 is on
     OpenDialog* OpenDialog1;
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
     QAction* Inc1; // search as you type, checked
     QAction* History1; // empties the search history
+    QAction* Detail1;  // the detail line under the grid, checked
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -115,6 +117,7 @@ public:
     void Sb2Click();          // search mode
     void Inc1Click();         // search as you type, on or off
     void History1Click();     // empty the search history
+    void Detail1Click();      // the detail line, on or off
     void CopyTarget();
     void CopySource();
     void Img_mn1Click();
@@ -210,6 +213,13 @@ private:
     // Up (step 1, older) and Down (step -1) in Edit1.
     void RecallSearch(int step);
     void ReportHistoryFault(const std::optional<FileFault>& fault);
+    // Shows or hides the detail line as DetailLine says, and fills it from
+    // the selected row.
+    void ShowDetailLine();
+    void FillDetailLine();
+    // A row's glossary (its file's name) and comment, one a line; empty when
+    // the row holds no hit.
+    QStringList RowDetails(int row) const;
     void OnWindowPress(const QMouseEvent* press);
     void OnWindowRelease(const QMouseEvent* release);
     bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);
@@ -233,6 +243,8 @@ private:
     QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
     static constexpr int kRowsAtOnce = 1000;
     static constexpr int kRowsGrowMs = 40;
+    static constexpr int kDetailHeight = 20; // taken from the grid's foot
+    static constexpr int kGridHeight = 169;
 };
 
 } // namespace glossik::ui

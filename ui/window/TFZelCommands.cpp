@@ -39,6 +39,8 @@ void TFZel::FormCreate()
     stored.PrefixMode = unit_.PrefixMode;
     stored.TypeSearch = unit_.TypeSearch;
     stored.TypeSearchStored = unit_.TypeSearchStored;
+    stored.DetailLine = unit_.DetailLine;
+    stored.DetailLineStored = unit_.DetailLineStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -50,6 +52,8 @@ void TFZel::FormCreate()
             unit.PrefixMode = stored.PrefixMode;
             unit.TypeSearch = stored.TypeSearch;
             unit.TypeSearchStored = stored.TypeSearchStored;
+            unit.DetailLine = stored.DetailLine;
+            unit.DetailLineStored = stored.DetailLineStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -100,9 +104,11 @@ void TFZel::FormClose()
     // A file without INC stays without it until search as you type is
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
+    const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
-              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
+              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -140,6 +146,7 @@ void TFZel::StartSearch()
         QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
+    FillDetailLine();
     // Whatever the status line says is an older search's: a count goes on at
     // once with this one's, from nothing; anything else gives way to a word
     // that this one runs, until a moment has passed and it counts.
@@ -238,6 +245,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     // are no answer either.
     Sgrid->KeepHits(hits);
     Sgrid->CellsChanged(0, hits - 1);
+    FillDetailLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
@@ -281,6 +289,48 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
                                : source.reason;
     return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
         .arg(source.name, reason);
+}
+
+QStringList TFZel::RowDetails(int row) const
+{
+    if (row < 0 || row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        return {};
+    QStringList details;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (row >= source.firstRow && row < source.firstRow + source.hits)
+            details << QFileInfo(source.shown).fileName();
+    const QString comment = Sgrid->RowComment(row);
+    if (!comment.isEmpty())
+        details << comment;
+    return details;
+}
+
+void TFZel::Detail1Click()
+{
+    unit_.DetailLine = Detail1->isChecked() ? 1 : 0;
+    ShowDetailLine();
+}
+
+void TFZel::ShowDetailLine()
+{
+    // Off, the grid is as it always was; on, its foot holds the line.
+    const bool on = unit_.DetailLine != 0;
+    Sgrid->resize(Sgrid->width(), on ? kGridHeight - kDetailHeight : kGridHeight);
+    Lb_detail->setVisible(on);
+    FillDetailLine();
+}
+
+void TFZel::FillDetailLine()
+{
+    if (!Lb_detail->isVisible())
+        return;
+    // One line: the glossary, then the comment, each whole in the tooltip.
+    const QStringList details = RowDetails(Sgrid->currentIndex().row());
+    const QString line = details.join(QStringLiteral("　｜　"));
+    Lb_detail->setText(Lb_detail->fontMetrics().elidedText(
+        QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
+        Lb_detail->contentsRect().width() - Lb_detail->indent()));
+    Lb_detail->setToolTip(details.join(QLatin1Char('\n')));
 }
 
 QString TFZel::RowTip(int row) const
@@ -342,6 +392,7 @@ void TFZel::R1Click()
     unit_.Sources.clear();
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    FillDetailLine();
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }

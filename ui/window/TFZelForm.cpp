@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 
 #include <limits>
@@ -65,6 +66,7 @@ void TFZel::NameForScreenReaders()
         picture->setAccessibleName(QString());
     }
     Sgrid->setAccessibleName(QStringLiteral("検索結果"));
+    Lb_detail->setAccessibleName(QStringLiteral("詳細"));
     Sgrid->SetColumnNames({QStringLiteral("原語"), QStringLiteral("訳語")});
     SetAccessibleRole(Pl_ex, QAccessible::StatusBar);
     Pl_ex->setAccessibleName(QStringLiteral("状態"));
@@ -140,6 +142,28 @@ void TFZel::BuildResults()
     Sgrid->setFont(FormFont(13));
     Sgrid->SetRowTip([this](int row) { return RowTip(row); });
 
+    // Hidden unless turned on; then it takes the grid's foot (ShowDetailLine).
+    Lb_detail = new QLabel(form);
+    Lb_detail->setObjectName(QStringLiteral("Lb_detail"));
+    Lb_detail->setGeometry(0, 80 + kGridHeight - kDetailHeight, 443, kDetailHeight);
+    Lb_detail->setFont(FormFont(12));
+    Lb_detail->setTextFormat(Qt::PlainText);
+    Lb_detail->setWordWrap(false);
+    Lb_detail->setIndent(4);
+    Lb_detail->setCursor(Qt::ArrowCursor);
+    Lb_detail->setFocusPolicy(Qt::NoFocus);
+    Lb_detail->setAutoFillBackground(true);
+    {
+        QPalette pal = Lb_detail->palette();
+        UseWindowColours(pal);
+        pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
+        Lb_detail->setPalette(pal);
+    }
+    Lb_detail->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; color: black; border-top: 1px solid #808080; }"));
+    Lb_detail->hide();
+
     Pl_ex = new QWidget(form);
     Pl_ex->setObjectName(QStringLiteral("Pl_ex"));
     Pl_ex->setGeometry(0, 245, 443, 25);
@@ -189,12 +213,17 @@ void TFZel::BuildMenu()
     Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
     Inc1->setCheckable(true);
     History1 = item("History1", QStringLiteral("検索履歴を消去(&H)"), &TFZel::History1Click);
+    Detail1 = item("Detail1", QStringLiteral("詳細を表示(&D)"), &TFZel::Detail1Click);
+    Detail1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
     N2 = separator("N2");
     M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);
 
+    // The detail line follows the selection, by keys as by the mouse.
+    connect(Sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { FillDetailLine(); });
     // A double-click on a hit copies its target, what a translator takes.
     connect(Sgrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         Guarded(this, [this, index] { CopyField(1, index.row()); });
