@@ -56,8 +56,8 @@ private:
     std::optional<FileFault> Merge(bool clear);
 
     QString path_;
-    QStringList entries_;  // newest first
-    QStringList unsaved_;  // added since the last write that worked, oldest first
+    QStringList entries_; // newest first
+    QStringList unsaved_; // added since the last write that worked, oldest first
 };
 
 } // namespace glossik

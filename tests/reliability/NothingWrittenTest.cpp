@@ -83,8 +83,8 @@ TEST_F(NothingWrittenTest, OnlyTheSettingsFileAndTheHistoryAreEverWritten)
     const FolderSnapshot after = snapshot();
     // The settings file and the search history, and their folders and those
     // folders' parents as they appear.
-    const std::set<QString> mayChange{"config/", "config/mivo", "config/mivo/glossik.ini",
-                                      "state/", "state/glossik", "state/glossik/history"};
+    const std::set<QString> mayChange{"config/", "config/mivo",   "config/mivo/glossik.ini",
+                                      "state/",  "state/glossik", "state/glossik/history"};
     std::set<QString> keys;
     for (const auto& [key, state] : before)
         keys.insert(key);

@@ -2,8 +2,8 @@
 // 500; a file that cannot be trusted is never read, a write is whole or
 // not at all, and two windows adding at once both keep their texts.
 
-#include "PrivateMounts.h"
 #include "SearchHistory.h"
+#include "PrivateMounts.h"
 #include "SettingsFile.h"
 
 #include <QDir>
@@ -105,8 +105,7 @@ struct BadLineCase {
     QByteArray line;
 };
 
-class BadLineTest : public SearchHistoryTest,
-                    public ::testing::WithParamInterface<BadLineCase> {};
+class BadLineTest : public SearchHistoryTest, public ::testing::WithParamInterface<BadLineCase> {};
 
 // A line that this program never wrote is left out; the good ones around it stay.
 TEST_P(BadLineTest, IsLeftOutAndTheOthersStay)

@@ -1,7 +1,7 @@
+#include "PrivateMounts.h"
 #include "RegIniFile.h"
 #include "SettingsFile.h"
 #include "SettingsPasses.h"
-#include "PrivateMounts.h"
 
 #include <QDir>
 #include <QDirIterator>

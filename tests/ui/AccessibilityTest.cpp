@@ -43,29 +43,29 @@ TEST_P(ControlTest, HasAJapaneseNameAndItsRole)
 
 INSTANTIATE_TEST_SUITE_P(
     Controls, ControlTest,
-    ::testing::Values(
-        ControlCase{"SearchText", [](TFZel& f) -> QWidget* { return f.Edit1; },
-                    QAccessible::EditableText, "検索文字列", ""},
-        ControlCase{"SearchButton", [](TFZel& f) -> QWidget* { return f.Image3; },
-                    QAccessible::Button, "検索", "検索する"},
-        ControlCase{"Mode", [](TFZel& f) -> QWidget* { return f.Sb2; }, QAccessible::Button,
-                    "検索モード：正規検索", "前方検索に変更"},
-        ControlCase{"Open", [](TFZel& f) -> QWidget* { return f.Sb1; }, QAccessible::Button,
-                    "用語ファイルを開く", "用語ファイルを開きます。"},
-        ControlCase{"Minimise", [](TFZel& f) -> QWidget* { return f.Img_mn1; },
-                    QAccessible::Button, "最小化", "最小化"},
-        ControlCase{"Close", [](TFZel& f) -> QWidget* { return f.Img_ex1; }, QAccessible::Button,
-                    "閉じる", "閉じる"},
-        ControlCase{"Results", [](TFZel& f) -> QWidget* { return f.Sgrid; }, QAccessible::Table,
-                    "検索結果", ""},
-        ControlCase{"StatusStrip", [](TFZel& f) -> QWidget* { return f.Pl_ex; },
-                    QAccessible::StatusBar, "状態", ""},
-        ControlCase{"Status", [](TFZel& f) -> QWidget* { return f.Lb_ex; },
-                    QAccessible::StaticText, "検索文字列を入力して下さい。", ""},
-        ControlCase{"Banner", [](TFZel& f) -> QWidget* { return f.Image1; }, QAccessible::Graphic,
-                    "", ""},
-        ControlCase{"PressedSearch", [](TFZel& f) -> QWidget* { return f.Image4; },
-                    QAccessible::Graphic, "", ""}),
+    ::testing::Values(ControlCase{"SearchText", [](TFZel& f) -> QWidget* { return f.Edit1; },
+                                  QAccessible::EditableText, "検索文字列", ""},
+                      ControlCase{"SearchButton", [](TFZel& f) -> QWidget* { return f.Image3; },
+                                  QAccessible::Button, "検索", "検索する"},
+                      ControlCase{"Mode", [](TFZel& f) -> QWidget* { return f.Sb2; },
+                                  QAccessible::Button, "検索モード：正規検索", "前方検索に変更"},
+                      ControlCase{"Open", [](TFZel& f) -> QWidget* { return f.Sb1; },
+                                  QAccessible::Button, "用語ファイルを開く",
+                                  "用語ファイルを開きます。"},
+                      ControlCase{"Minimise", [](TFZel& f) -> QWidget* { return f.Img_mn1; },
+                                  QAccessible::Button, "最小化", "最小化"},
+                      ControlCase{"Close", [](TFZel& f) -> QWidget* { return f.Img_ex1; },
+                                  QAccessible::Button, "閉じる", "閉じる"},
+                      ControlCase{"Results", [](TFZel& f) -> QWidget* { return f.Sgrid; },
+                                  QAccessible::Table, "検索結果", ""},
+                      ControlCase{"StatusStrip", [](TFZel& f) -> QWidget* { return f.Pl_ex; },
+                                  QAccessible::StatusBar, "状態", ""},
+                      ControlCase{"Status", [](TFZel& f) -> QWidget* { return f.Lb_ex; },
+                                  QAccessible::StaticText, "検索文字列を入力して下さい。", ""},
+                      ControlCase{"Banner", [](TFZel& f) -> QWidget* { return f.Image1; },
+                                  QAccessible::Graphic, "", ""},
+                      ControlCase{"PressedSearch", [](TFZel& f) -> QWidget* { return f.Image4; },
+                                  QAccessible::Graphic, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AccessibilityTest, TheResultsNameTheirColumnsAndCells)
@@ -91,7 +91,8 @@ TEST_F(AccessibilityTest, TheModeKeySwitchesAsTheClickDoes)
     EXPECT_EQ(unit_->PrefixMode, 1);
     EXPECT_EQ(form.Sb2->Caption(), QStringLiteral("前"));
     EXPECT_EQ(form.Sb2->Hint(), QStringLiteral("正規検索に変更"));
-    EXPECT_EQ(Accessible(form.Sb2)->text(QAccessible::Name), QStringLiteral("検索モード：前方検索"));
+    EXPECT_EQ(Accessible(form.Sb2)->text(QAccessible::Name),
+              QStringLiteral("検索モード：前方検索"));
     EXPECT_TRUE(form.Edit1->text().isEmpty()); // no letter typed
     form.Sgrid->setFocus();
     QTest::keyClick(form.Sgrid, TFZel::kModeKey.key(), TFZel::kModeKey.keyboardModifiers());
@@ -122,7 +123,9 @@ TEST_F(AccessibilityTest, PressingAPictureButtonRunsIt)
     search->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
     EXPECT_TRUE(form.Image3->isVisible()); // no pressed look left behind
-    Accessible(form.Img_ex1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    Accessible(form.Img_ex1)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(IniValue("FILE"), QStringLiteral("word.txt"));
 }

@@ -12,7 +12,8 @@ class CopyTest : public WindowFixture {
 protected:
     TFZel& OpenWithHits()
     {
-        WriteTerms(Cp932("表計算 ひょうけいさん_spreadsheet\r\n表 ひょう_table\r\n保存 ほぞん_save\r\n"));
+        WriteTerms(
+            Cp932("表計算 ひょうけいさん_spreadsheet\r\n表 ひょう_table\r\n保存 ほぞん_save\r\n"));
         TFZel& form = Open();
         Search(QStringLiteral("表"));
         EXPECT_EQ(unit_->HitCount, 2);
@@ -48,26 +49,28 @@ constexpr QKeyCombination kCtrlC{Qt::ControlModifier, Qt::Key_C};
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, CopyKeyTest,
-    ::testing::Values(
-        CopyCase{"TargetFromTheBox", false, 0, TFZel::kCopyTargetKey, "ひょうけいさん spreadsheet"},
-        CopyCase{"TargetFromTheGrid", true, 1, TFZel::kCopyTargetKey, "ひょう table"},
-        CopyCase{"SourceFromTheBox", false, 1, TFZel::kCopySourceKey, "表"},
-        CopyCase{"SourceFromTheGrid", true, 0, TFZel::kCopySourceKey, "表計算"},
-        CopyCase{"CtrlCInTheGridCopiesTheRow", true, 1, kCtrlC, "表\tひょう table"},
-        // Nothing selected in the box: Ctrl+C there is the box's, as ever.
-        CopyCase{"CtrlCInTheBoxIsTheBoxs", false, 1, kCtrlC, "before"},
-        // Below the hits: a blank row holds nothing to copy.
-        CopyCase{"NoHitRow", true, 5, TFZel::kCopyTargetKey, "before"}),
+    ::testing::Values(CopyCase{"TargetFromTheBox", false, 0, TFZel::kCopyTargetKey,
+                               "ひょうけいさん spreadsheet"},
+                      CopyCase{"TargetFromTheGrid", true, 1, TFZel::kCopyTargetKey, "ひょう table"},
+                      CopyCase{"SourceFromTheBox", false, 1, TFZel::kCopySourceKey, "表"},
+                      CopyCase{"SourceFromTheGrid", true, 0, TFZel::kCopySourceKey, "表計算"},
+                      CopyCase{"CtrlCInTheGridCopiesTheRow", true, 1, kCtrlC, "表\tひょう table"},
+                      // Nothing selected in the box: Ctrl+C there is the box's, as ever.
+                      CopyCase{"CtrlCInTheBoxIsTheBoxs", false, 1, kCtrlC, "before"},
+                      // Below the hits: a blank row holds nothing to copy.
+                      CopyCase{"NoHitRow", true, 5, TFZel::kCopyTargetKey, "before"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CopyTest, NothingIsCopiedWithoutHitsOnShow)
 {
     TFZel& form = OpenWithHits();
     QTest::keyClick(form.Edit1, Qt::Key_Escape); // the rows stay, blank
-    QTest::keyClick(form.Edit1, TFZel::kCopyTargetKey.key(), TFZel::kCopyTargetKey.keyboardModifiers());
+    QTest::keyClick(form.Edit1, TFZel::kCopyTargetKey.key(),
+                    TFZel::kCopyTargetKey.keyboardModifiers());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     Search(QStringLiteral("nothing"));
-    QTest::keyClick(form.Edit1, TFZel::kCopySourceKey.key(), TFZel::kCopySourceKey.keyboardModifiers());
+    QTest::keyClick(form.Edit1, TFZel::kCopySourceKey.key(),
+                    TFZel::kCopySourceKey.keyboardModifiers());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 }
 
@@ -109,7 +112,7 @@ TEST_F(CopyTest, TheGridShowsWhereTheFocusIs)
         for (int x = 0; x < here.width(); ++x)
             if (away.pixel(x, y) != here.pixel(x, y))
                 ++(row.contains(QPoint(int(x / scale), int(y / scale))) ? changedInRow
-                                                                         : changedElsewhere);
+                                                                        : changedElsewhere);
     EXPECT_GT(changedInRow, 100);
     EXPECT_EQ(changedElsewhere, 0);
     form.Edit1->setFocus();

@@ -12,7 +12,8 @@ protected:
     {
         WindowFixture::SetUp();
         WriteTerms("file x_one\r\n");
-        WriteFile(work_.filePath("team.tsv"), "file\tファイル\tpreferencesは使わない\nfile name\tファイル名\n");
+        WriteFile(work_.filePath("team.tsv"),
+                  "file\tファイル\tpreferencesは使わない\nfile name\tファイル名\n");
     }
     void PickBoth()
     {
@@ -80,7 +81,8 @@ TEST_F(DetailLineTest, ALongCommentIsCutAndWholeInTheTooltip)
     PickBoth();
     Search(QStringLiteral("file"));
     form.Sgrid->setCurrentIndex(form.Sgrid->model()->index(0, 0));
-    EXPECT_TRUE(form.Lb_detail->text().endsWith(QChar(0x2026))) << form.Lb_detail->text().toStdString();
+    EXPECT_TRUE(form.Lb_detail->text().endsWith(QChar(0x2026)))
+        << form.Lb_detail->text().toStdString();
     EXPECT_LE(form.Lb_detail->fontMetrics().horizontalAdvance(form.Lb_detail->text()),
               form.Lb_detail->width());
     EXPECT_TRUE(form.Lb_detail->toolTip().endsWith(comment));

@@ -45,10 +45,12 @@ INSTANTIATE_TEST_SUITE_P(
         RecallCase{"UpSkipsWhatTheBoxShows", "c", {Qt::Key_Up}, "b"},
         RecallCase{"UpFromTyped", "new", {Qt::Key_Up}, "c"},
         RecallCase{"UpUp", "new", {Qt::Key_Up, Qt::Key_Up}, "b"},
-        RecallCase{"UpPastTheOldestStays", "new", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up},
-                   "a"},
-        RecallCase{"DownBringsBackTheTyped", "new", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
-                                                      Qt::Key_Down}, "new"},
+        RecallCase{
+            "UpPastTheOldestStays", "new", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, "a"},
+        RecallCase{"DownBringsBackTheTyped",
+                   "new",
+                   {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down, Qt::Key_Down},
+                   "new"},
         RecallCase{"DownAtTheTypedDoesNothing", "new", {Qt::Key_Down}, "new"},
         RecallCase{"UpDown", "new", {Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}, "c"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QGuiApplication>
 
 namespace glossik::ui::test {
 namespace {

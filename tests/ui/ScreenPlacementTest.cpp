@@ -1,8 +1,8 @@
 // The window kept on a screen: the rule over a table of screens (in screen
 // pixels), scales and stored positions, and the window itself placed so.
 
-#include "WindowFixture.h"
 #include "window/ScreenPlacement.h"
+#include "WindowFixture.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -68,20 +68,30 @@ INSTANTIATE_TEST_SUITE_P(
         // A second screen that is gone: onto the one left, by the least move.
         OnScreenCase{"ScreenGone", {{0, 0, 1024, 768}}, 1, {-1500, 200}, {0, 200}},
         // Across two screens side by side and seen whole: stays.
-        OnScreenCase{"AcrossTwo", {{0, 0, 1024, 768}, {0, 768, 1024, 768}}, 1, {100, 700},
-                     {100, 700}},
+        OnScreenCase{
+            "AcrossTwo", {{0, 0, 1024, 768}, {0, 768, 1024, 768}}, 1, {100, 700}, {100, 700}},
         // Mostly off the right-hand screen of two: onto that one.
-        OnScreenCase{"OffTheSecond", {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}, 1, {3100, 100},
+        OnScreenCase{"OffTheSecond",
+                     {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}},
+                     1,
+                     {3100, 100},
                      {3200 - 449, 100}},
-        OnScreenCase{"ScreenLeftOfTheFirst", {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}}, 1,
-                     {-1300, 500}, {-1300, 500}},
-        OnScreenCase{"BelowTheLeftOne", {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}}, 1,
-                     {-1000, 2000}, {-1000, 1024 - 280}},
+        OnScreenCase{"ScreenLeftOfTheFirst",
+                     {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}},
+                     1,
+                     {-1300, 500},
+                     {-1300, 500}},
+        OnScreenCase{"BelowTheLeftOne",
+                     {{-1280, 0, 1280, 1024}, {0, 0, 1920, 1080}},
+                     1,
+                     {-1000, 2000},
+                     {-1000, 1024 - 280}},
         // Wider than the screen: its left end shows; the grown window fits below.
-        OnScreenCase{"ScreenNarrowerThanTheWindow", {{0, 0, 400, 300}}, 1, {1000, 1000},
-                     {0, 300 - 280}},
+        OnScreenCase{
+            "ScreenNarrowerThanTheWindow", {{0, 0, 400, 300}}, 1, {1000, 1000}, {0, 300 - 280}},
         // Lower than the grown window: its top shows.
-        OnScreenCase{"ScreenLowerThanTheResults", {{0, 0, 1024, 200}}, 1, {1000, 1000}, {1024 - 449, 0}},
+        OnScreenCase{
+            "ScreenLowerThanTheResults", {{0, 0, 1024, 200}}, 1, {1000, 1000}, {1024 - 449, 0}},
         OnScreenCase{"NoScreens", {}, 1, {7000, 5000}, {7000, 5000}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -44,8 +44,7 @@ struct FallbackCase {
     const char* tip; // empty: no tooltip
 };
 
-class FallbackTipTest : public WindowFixture,
-                        public ::testing::WithParamInterface<FallbackCase> {};
+class FallbackTipTest : public WindowFixture, public ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(FallbackTipTest, TheTooltipNamesTheShorterText)
 {
@@ -61,15 +60,15 @@ TEST_P(FallbackTipTest, TheTooltipNamesTheShorterText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FallbackTipTest,
-    ::testing::Values(
-        FallbackCase{"Whole", "ション", 0, "1件検索されました。", ""},
-        FallbackCase{"Shorter", "ションション", 0, "1件検索されました。",
-                     "「ション」で検索しました。"},
-        FallbackCase{"Shortest", "ファイルxyz", 0, "1件検索されました。",
-                     "「ファイ」で検索しました。"},
-        FallbackCase{"NotFound", "zzzzzz", 0, "見つかりませんでした。　別条件で検索して下さい。", ""},
-        FallbackCase{"PrefixHasNoFallback", "ションション", 1,
-                     "見つかりませんでした。　別条件で検索して下さい。", ""}),
+    ::testing::Values(FallbackCase{"Whole", "ション", 0, "1件検索されました。", ""},
+                      FallbackCase{"Shorter", "ションション", 0, "1件検索されました。",
+                                   "「ション」で検索しました。"},
+                      FallbackCase{"Shortest", "ファイルxyz", 0, "1件検索されました。",
+                                   "「ファイ」で検索しました。"},
+                      FallbackCase{"NotFound", "zzzzzz", 0,
+                                   "見つかりませんでした。　別条件で検索して下さい。", ""},
+                      FallbackCase{"PrefixHasNoFallback", "ションション", 1,
+                                   "見つかりませんでした。　別条件で検索して下さい。", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -502,10 +502,12 @@ void StringGrid::DrawFocusMark(QPainter& painter)
     const int row = currentIndex().row();
     if (!hasFocus() || row < 0)
         return;
-    const QRect across = visualRect(cells_->index(row, 0)).united(visualRect(cells_->index(row, 1)));
+    const QRect across =
+        visualRect(cells_->index(row, 0)).united(visualRect(cells_->index(row, 1)));
     if (across.isEmpty())
         return;
-    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1, Qt::DotLine));
+    painter.setPen(
+        QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1, Qt::DotLine));
     painter.drawRect(across.adjusted(1, 1, -3, -3));
 }
 

@@ -95,7 +95,7 @@ public:
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
-    QAction* Inc1; // search as you type, checked
+    QAction* Inc1;     // search as you type, checked
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* N1;
@@ -236,7 +236,7 @@ private:
     bool progressShown_ = false;
     QString searchedFor_; // the box's text when the running or last search started
     SearchHistory history_;
-    int historyAt_ = -1;  // the entry Edit1 shows, -1 for the text typed
+    int historyAt_ = -1; // the entry Edit1 shows, -1 for the text typed
     QString typedBeforeRecall_;
     bool historyFaultShown_ = false; // until a write of the history works again
     QTimer* typeTimer_ = nullptr;

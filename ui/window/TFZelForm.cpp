@@ -14,9 +14,9 @@
 #include "window/StyleSheetColours.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QItemSelectionModel>
 #include <QMenu>
 
 #include <limits>
