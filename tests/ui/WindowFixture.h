@@ -6,6 +6,7 @@
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
+#include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
 #include "window/OpenDialog.h"
 #include "window/TFZel.h"
@@ -37,6 +38,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
         // The search history too is the test's own.
         qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(state_.path() + "/data"));
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
@@ -50,6 +52,7 @@ protected:
         SetErrorSink({});
         OpenDialog::SetTestAnswer({});
         OpenDialog::SetTestAnswers({});
+        SetTermTestAnswer({});
     }
 
     TFZel& Open()
@@ -75,6 +78,7 @@ protected:
 
     QString IniPath() const { return config_.path() + "/mivo/glossik.ini"; }
     QString HistoryPath() const { return state_.path() + "/glossik/history"; }
+    QString MyGlossaryFile() const { return state_.path() + "/data/glossik/my-glossary.tsv"; }
     void WriteIni(const QByteArray& body)
     {
         QDir().mkpath(config_.path() + "/mivo");

@@ -98,6 +98,7 @@ public:
     QAction* Inc1;     // search as you type, checked
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
+    QAction* AddTerm1; // appends a term to the person's own glossary
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -118,6 +119,7 @@ public:
     void Inc1Click();         // search as you type, on or off
     void History1Click();     // empty the search history
     void Detail1Click();      // the detail line, on or off
+    void AddTerm1Click();     // add a term to my glossary
     void CopyTarget();
     void CopySource();
     void Img_mn1Click();
@@ -151,6 +153,8 @@ public:
                                                     Qt::Key_C};
     static constexpr QKeyCombination kCopySourceKey{Qt::ControlModifier | Qt::ShiftModifier,
                                                     Qt::Key_S};
+    // Opens "Add a term…".
+    static constexpr QKeyCombination kAddTermKey{Qt::ControlModifier, Qt::Key_E};
     // Switches the search mode as a click on Sb2 does.
     static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
     // Opens the context menu, as the context-menu key does.

@@ -3,12 +3,14 @@
 #include "window/TFZel.h"
 
 #include "FileFault.h"
+#include "MyGlossary.h"
 #include "SettingsPasses.h"
 #include "app/ErrorDisplay.h"
 #include "results/SearchRun.h"
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
+#include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
@@ -161,6 +163,11 @@ void TFZel::StartSearch()
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
+    // The person's own glossary, once a term has gone into it; only a
+    // regular file, since a FIFO there would hold the search.
+    const QString mine = MyGlossaryPath();
+    if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
+        glossaries.push_back({mine, QString()});
     search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
 }
 
@@ -303,6 +310,23 @@ QStringList TFZel::RowDetails(int row) const
     if (!comment.isEmpty())
         details << comment;
     return details;
+}
+
+void TFZel::AddTerm1Click()
+{
+    // The selected hit when hits are on show, else the search text.
+    TermLine prefilled;
+    const int row = Sgrid->currentIndex().row();
+    if (!search_->Running() && Height() == kExpandedHeight && row >= 0 &&
+        row < std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        prefilled = {Sgrid->CellText(0, row), Sgrid->CellText(1, row), Sgrid->RowComment(row)};
+    else
+        prefilled.source = Edit1->text();
+    const std::optional<TermLine> term = AskForTerm(this, prefilled);
+    if (!term)
+        return;
+    if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
+        ShowMessage(this, QStringLiteral("用語を追加できませんでした。\n") + FaultText(*fault));
 }
 
 void TFZel::Detail1Click()

@@ -217,6 +217,7 @@ void TFZel::BuildMenu()
     Detail1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
+    AddTerm1 = item("AddTerm1", QStringLiteral("用語を追加(&A)…"), &TFZel::AddTerm1Click);
     N2 = separator("N2");
     M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);

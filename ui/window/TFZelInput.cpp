@@ -101,7 +101,8 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 // Enter comes later than that.
 bool TFZel::IsWindowKey(QKeyCombination key)
 {
-    return key == kCopyTargetKey || key == kCopySourceKey || key == kModeKey || key == kMenuKey;
+    return key == kCopyTargetKey || key == kCopySourceKey || key == kModeKey || key == kMenuKey ||
+           key == kAddTermKey;
 }
 
 bool TFZel::KeyBelongsToInputMethod(int code)
@@ -211,6 +212,8 @@ bool TFZel::OnWindowKey(QWidget* focused, QKeyCombination key)
         CopySource();
     else if (key == kModeKey)
         Sb2Click();
+    else if (key == kAddTermKey)
+        AddTerm1Click();
     else if (key == kMenuKey)
         PopupAt(focused->mapToGlobal(QPoint(0, focused->height() / 2)));
     else
