@@ -33,6 +33,8 @@ std::optional<TermLine> AskForTerm(QWidget* parent, const TermLine& prefilled)
     const auto field = [&](const QString& label, const QString& text, const QString& name) {
         auto* edit = new QLineEdit(text, &dialog);
         edit->setAccessibleName(name);
+        // Room for a term and a note as they usually run.
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 40);
         form->addRow(label, edit);
         return edit;
     };

@@ -323,6 +323,8 @@ void TFZel::AddTerm1Click()
     else
         prefilled.source = Edit1->text();
     const std::optional<TermLine> term = AskForTerm(this, prefilled);
+    // The keys come back here, also where no window manager hands them back.
+    activateWindow();
     if (!term)
         return;
     if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
