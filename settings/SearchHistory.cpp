@@ -85,16 +85,8 @@ QStringList Reversed(QStringList list)
 
 QString SearchHistory::DefaultPath()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state)) {
-        QString home = qEnvironmentVariable("HOME");
-        if (home.isEmpty())
-            home = HomeFromPasswords();
-        if (home.isEmpty())
-            return QString();
-        state = home + QStringLiteral("/.local/state");
-    }
-    return QDir::cleanPath(state + QStringLiteral("/glossik/history"));
+    const QString state = XdgFolder("XDG_STATE_HOME", QStringLiteral("/.local/state"));
+    return state.isEmpty() ? QString() : state + QStringLiteral("/glossik/history");
 }
 
 QByteArray SearchHistory::Encode(const QStringList& oldestFirst)

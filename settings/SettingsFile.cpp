@@ -303,4 +303,37 @@ bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault
     return true;
 }
 
+std::optional<FileFault> AppendToFile(const QString& path, const QByteArray& line)
+{
+    // Non-blocking, so that nothing in the file's place can hold the open;
+    // read as well, for the last byte.
+    const Fd fd(::open(Native(path).constData(),
+                       O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return errno == ENXIO || errno == EISDIR ? FileFault{FileFault::Kind::NotAFile, 0, path}
+                                                 : FileFault::FromErrno(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return FileFault::FromErrno(path, errno);
+    if (!S_ISREG(st.st_mode))
+        return FileFault{FileFault::Kind::NotAFile, 0, path};
+    QByteArray bytes;
+    if (st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd.get(), &last, 1, st.st_size - 1) != 1)
+            return FileFault::FromErrno(path, errno ? errno : EIO);
+        if (last != '\n')
+            bytes += '\n';
+    }
+    bytes += line;
+    errno = 0;
+    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        const int error = errno ? errno : EIO;
+        // No half line stays behind; what was there before is untouched.
+        [[maybe_unused]] const int back = ::ftruncate(fd.get(), st.st_size);
+        return FileFault::FromErrno(path, error);
+    }
+    return std::nullopt;
+}
+
 } // namespace glossik
