@@ -362,6 +362,24 @@ TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
     EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
 }
 
+TEST_F(HandOverTest, ASocketFileRemovedUnderALiveWindowIsMadeAgain)
+{
+    // A cleaner of temporary files, or the user, removes the socket while
+    // the window runs: its lock still says it lives, so look-ups wait for it.
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    ASSERT_EQ(::unlink(Path().constData()), 0);
+    ASSERT_TRUE(WindowIsAlive(path_));
+    struct stat st {};
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        QTest::qWait(HandOverServer::kRelistenMs / 10);
+        back = ::lstat(Path().constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    EXPECT_TRUE(back) << "no socket at the path again";
+    EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
+}
+
 TEST_F(HandOverTest, AMessageInPiecesIsTaken)
 {
     HandOverServer window;
