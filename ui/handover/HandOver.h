@@ -90,7 +90,8 @@ public:
 
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 2000;
-    // How often a listener that Qt closed is set up again.
+    // How often a listener that Qt closed, or whose socket file went, is
+    // set up again.
     static constexpr int kRelistenMs = 500;
 
 Q_SIGNALS:
@@ -98,6 +99,8 @@ Q_SIGNALS:
 
 private:
     void Accept();
+    // Whether the socket file at the path is still the one this server made.
+    bool HoldsPath() const;
     void Serve(QLocalSocket* socket);
 
     QLocalServer* server_;
@@ -105,6 +108,7 @@ private:
     int clients_ = 0;
     int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
     QString path_;     // where it listens, once Listen was asked
+    unsigned long long socketDevice_ = 0, socketInode_ = 0; // its socket file
     QTimer* watch_;
 };
 
