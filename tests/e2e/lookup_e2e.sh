@@ -373,6 +373,13 @@ time.sleep(8)
   fi
   expect_handed_over "--open: the handed files are searched, names relative to the caller" \
     "2件検索されました。" qz
+  # A file name may hold a line feed; it is still one name.
+  local lined="$opened/line
+feed"
+  mkdir -p "$lined"
+  printf '# glossik tab-separated\nqzlined\t改行\n' >"$lined/x.tsv"
+  look_up --open "$lined/x.tsv" || fail "--open of a name with a line feed: exit $?"
+  expect_handed_over "--open: a name with a line feed is one file" "1件検索されました。" qzlined
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
