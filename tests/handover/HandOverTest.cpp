@@ -103,6 +103,21 @@ TEST(HandOverFrame, MessagesComeBackAsSent)
         << "90,000 bytes is over the limit and is not sent";
 }
 
+TEST(HandOverFrame, OpenedFilesComeBackWhateverTheirNamesHold)
+{
+    const QStringList lists[] = {
+        {QStringLiteral("/g/one.tsv")},
+        {QStringLiteral("/g/line\nfeed/x.tsv"), QStringLiteral("/g/two two.csv")},
+        {QStringLiteral("/g/cr\r.csv"), QStringLiteral("/g/tab\t.tbx"),
+         QStringLiteral("/g/用語.txt")},
+    };
+    for (const QStringList& files : lists) {
+        HandOverMessage got;
+        ASSERT_EQ(ParseMessage(FrameMessage(OpenMessage(files)), &got), FrameState::Complete);
+        EXPECT_EQ(OpenedFiles(got), files) << files.join(u'|').toStdString();
+    }
+}
+
 TEST(HandOverFrame, JunkIsToldAtOnce)
 {
     const QByteArray good = FrameMessage({Kind::Search, QStringLiteral("word")});

@@ -129,6 +129,16 @@ Wait SendAndWait(QLocalSocket& socket, const QByteArray& bytes, const QDeadlineT
 
 } // namespace
 
+HandOverMessage OpenMessage(const QStringList& files)
+{
+    return {HandOverMessage::Kind::Open, files.join(QChar(u'\0'))};
+}
+
+QStringList OpenedFiles(const HandOverMessage& message)
+{
+    return message.text.split(QChar(u'\0'), Qt::SkipEmptyParts);
+}
+
 bool WindowIsAlive(const QString& socketPath)
 {
     const int fd = OpenAliveFile(socketPath, O_RDONLY);

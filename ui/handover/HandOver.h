@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,12 +26,17 @@ struct HandOverMessage {
         NothingSelected = 'p', // --selection found no text, neither selected nor on the clipboard
         ClipboardEmpty = 'c',  // --clipboard found no text
         NoText = 'e',          // the text given was blank
-        Open = 'o',            // search the glossaries `text` names, one a line
+        Open = 'o',            // search the glossaries `text` names (OpenMessage)
     };
     Kind kind = Kind::Search;
     QString text;
     bool operator==(const HandOverMessage&) const = default;
 };
+
+// The message that hands files over, and its files back. A name may hold
+// any character but NUL, a line feed too, so NUL parts them.
+HandOverMessage OpenMessage(const QStringList& files);
+QStringList OpenedFiles(const HandOverMessage& message);
 
 constexpr qsizetype kHandOverHeader = 10;
 constexpr qsizetype kHandOverMaxPayload = 64 * 1024;
