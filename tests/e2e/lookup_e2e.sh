@@ -299,6 +299,25 @@ except OSError:
     fail "a stopped window: exit $rc4, status \"$(last_status)\", $(window_count) windows"
   fi
 
+  # 10b. A window killed while a look-up waits for it: the look-up opens
+  # the next window, and that one takes the look-ups after.
+  kill -STOP "$app_pid"
+  local dying=$app_pid
+  : >"$tmp/slow.log"
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" open) >"$tmp/slow.log" 2>&1 &
+  app_pid=$!
+  poll 20 grep -q 'waiting' "$tmp/slow.log" || fail "a stopped window: the look-up did not wait"
+  kill -KILL "$dying"
+  wait "$dying" 2>/dev/null
+  if poll 10 status_is "$kOpen" && poll 5 one_window; then
+    pass "a window killed during a hand-over: the look-up opens the next one"
+  else
+    fail "a window killed during a hand-over: \"$(last_status)\", $(window_count) windows"
+  fi
+  expect_handed_over "a window killed during a hand-over: the next one takes look-ups" \
+    "$kFile" file
+
   # 11. Every client place of the window held by idle connections: a look-up
   # waits its turn instead of opening a second window.
   if [[ -x /usr/bin/python3 ]]; then
