@@ -110,7 +110,9 @@ int Launch(int& argc, char** argv)
                     return kExitNotAnswered;
                 }
                 Say(QStringLiteral("the open window did not answer; opening another"));
-                start.listen = false;
+                // One that died meanwhile leaves the path to this window; one
+                // that hangs there without its lock keeps it.
+                start.listen = !WindowAnswers(start.place.socketPath, kAnswerMs);
                 break;
             case Delivery::NoWindow:
                 break;
