@@ -232,6 +232,7 @@ char FindDelimiter(std::string_view text)
 
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
+    constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
     std::vector<std::string> cells;
     const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
@@ -271,17 +272,27 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
             // 日本語"), is no header but an entry of a glossary of languages.
             header = (named[0] || named[1]) && !(twice && named[0] != named[1]);
             if (header) {
+                // A field the header does not name is in the first column it
+                // names neither as the other field nor as a comment; without
+                // one it stays empty.
+                const auto unnamed = [&](std::size_t other) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (i != other &&
+                            std::find(comments.begin(), comments.end(), i) == comments.end())
+                            return i;
+                    return kNoColumn;
+                };
                 if (!named[0])
-                    source = target == 0 ? 1 : 0;
+                    source = unnamed(target);
                 if (!named[1])
-                    target = source == 1 ? 0 : 1;
+                    target = unnamed(source);
                 continue;
             }
             comments.clear();
             source = 0;
             target = 1;
         }
-        if (count < 2 || std::max(source, target) >= count)
+        if (count < 2 || source >= count || (target != kNoColumn && target >= count))
             continue;
         const std::string_view first = OneLine(cells[source]);
         if (first.empty())
@@ -303,7 +314,8 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
             for (std::size_t i = 2; i < count; ++i)
                 addComment(i);
         }
-        const std::string_view second = OneLine(cells[target]);
+        const std::string_view second =
+            target == kNoColumn ? std::string_view() : OneLine(cells[target]);
         sink.Add(first, second, comment);
     }
 }
