@@ -92,11 +92,18 @@ std::string_view PrimaryLanguage(std::string_view name)
 
 Column ColumnNamed(std::string_view cell)
 {
-    std::string lower(detail::Trimmed(cell));
+    // No name or tag is this long: a first line of a gigabyte costs no
+    // copy, and its tag is looked for once, not once a name.
+    constexpr std::size_t kLongestName = 64;
+    const std::string_view trimmed = detail::Trimmed(cell);
+    if (trimmed.size() > kLongestName)
+        return Column::Other;
+    std::string lower(trimmed);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string_view primary = PrimaryLanguage(lower);
     for (const Name& name : kNames)
-        if (lower == name.text || PrimaryLanguage(lower) == name.text)
+        if (lower == name.text || primary == name.text)
             return name.column;
     return Column::Other;
 }
