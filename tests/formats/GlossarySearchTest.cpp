@@ -28,6 +28,15 @@ struct Hit {
 
 class GlossarySearchTest : public ::testing::Test {
 protected:
+    // Every search looks for text, which must outlive the hook.
+    static SearchTextHook TextHook(const std::string& text)
+    {
+        return {[](void* context, TextEncoding, SearchState& s) {
+                    s.SearchText = *static_cast<const std::string*>(context);
+                },
+                const_cast<std::string*>(&text)};
+    }
+
     void Write(const QString& name, const std::string& bytes)
     {
         QFile file(dir_.filePath(name));
@@ -44,10 +53,7 @@ protected:
         SearchState state;
         state.PrefixMode = prefix ? 1 : 0;
         // Texts in ASCII read the same in either encoding.
-        SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
-                                   s.SearchText = *static_cast<const std::string*>(context);
-                               },
-                               const_cast<std::string*>(&text)};
+        const SearchTextHook textFor = TextHook(text);
         std::vector<Hit> hits;
         outcomes_ = SearchGlossaries(
             glossaries, terms_, state, textFor,
@@ -163,10 +169,7 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     }
     SearchState state;
     const std::string text = "word";
-    SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
-                               s.SearchText = *static_cast<const std::string*>(context);
-                           },
-                           const_cast<std::string*>(&text)};
+    const SearchTextHook textFor = TextHook(text);
     std::vector<std::shared_ptr<const EntryFile>> kept;
     std::vector<std::string> lines;
     SearchGlossaries(
@@ -209,10 +212,7 @@ TEST_F(GlossarySearchTest, KeptFilesLeaveDescriptorsFreeUnderALowLimit)
     }
     SearchState state;
     const std::string text = "word";
-    SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
-                               s.SearchText = *static_cast<const std::string*>(context);
-                           },
-                           const_cast<std::string*>(&text)};
+    const SearchTextHook textFor = TextHook(text);
     rlimit before{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
     const int lowest = ::dup(0);
