@@ -261,7 +261,9 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
     const std::string glossary = "\uFA19様 kamisama\r\n"
                                  "か\u3099っこう gakkou_か\u3099\r\n"
                                  "か kana_ka\r\n"
-                                 "ﾊﾟﾝ pan\r\n";
+                                 "ﾊﾟﾝ pan\r\n"
+                                 "e\u0301t natsu\r\n"
+                                 "A\u030Angs unit\r\n";
     struct Case {
         const char* typed;
         int prefix;
@@ -281,6 +283,11 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
         {"か", 0, {"か"}},
         {"か", 1, {"か"}},
         {"kana", 1, {"か"}},
+        {"e", 0, {}},
+        {"\u00E9", 0, {"e\u0301t"}},
+        {"A", 0, {}},
+        {"A", 1, {}},
+        {"\u00C5ngs", 0, {"A\u030Angs"}},
     };
     // Also with entries judged as they stream by, in pieces, and tiny reads.
     const std::pair<std::size_t, std::size_t> limits[] = {{64 * 1024, SIZE_MAX}, {4, 3}, {9, 64}};
