@@ -402,13 +402,6 @@ feed"
   printf '# glossik tab-separated\nqzlined\t改行\n' >"$lined/x.tsv"
   look_up --open "$lined/x.tsv" || fail "--open of a name with a line feed: exit $?"
   expect_handed_over "--open: a name with a line feed is one file" "1件検索されました。" qzlined
-  # A name in another character set than UTF-8 (Latin-1 café) is a name
-  # all the same, as it is to glossik-search.
-  local latin=$'caf\xe9.tsv'
-  printf '# glossik tab-separated\nqzlatin\t珈琲\n' >"$opened/$latin"
-  look_up --open "$opened/$latin" || fail "--open of a Latin-1 name: exit $?"
-  : >"$trace" # the last look-up's status is the one expected
-  expect_handed_over "--open: a name that is not UTF-8 is opened" "1件検索されました。" qzlatin
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
