@@ -238,13 +238,11 @@ TEST_F(GlossarySearchTest, KeptFilesLeaveDescriptorsFreeUnderALowLimit)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     std::vector<std::shared_ptr<const EntryFile>> kept;
     int hits = 0;
-    SearchGlossaries(glossaries, terms_, state, textFor,
-                     [&](int64_t, std::string_view, std::string_view, std::string_view,
-                         const HitOrigin& origin) {
-                         ++hits;
-                         if (origin.file)
-                             kept.push_back(origin.file);
-                     });
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        ++hits;
+        if (hit.origin.file)
+            kept.push_back(hit.origin.file);
+    });
     std::vector<int> spare;
     for (int fd = 0; spare.size() < 16 && (fd = ::dup(0)) >= 0;)
         spare.push_back(fd);
