@@ -78,6 +78,9 @@ expect_handed_over() {
   local what=$1 status=$2
   shift 2
   local rc=0
+  # What the window draws from now on: a status left by the check before
+  # must not pass for this look-up's.
+  : >"$trace"
   look_up "$@" || rc=$?
   if ((rc != 0)); then
     fail "$what: glossik $* exited with $rc"
