@@ -170,8 +170,8 @@ public:
     // Loads from memory with the same rules; for tests and tools.
     void LoadTermBytes(std::string_view bytes, FileEncoding encoding = FileEncoding::Cp932);
     // The encoding of the fields and of the search text the table expects.
-    // Before the text is read it is what the file's first bytes show; a
-    // search sets it from the whole text.
+    // Before the text is read it is what a mark or the caller says (code page
+    // 932 when neither does); reading the text or a search decides it.
     TextEncoding Encoding() const { return encoding_; }
 
     int32_t EntryCount() const
@@ -226,18 +226,11 @@ private:
     // encoding it was asked for.
     mutable detail::FileHandle pending_;
     FileEncoding pendingEncoding_ = FileEncoding::Detect;
-    // The last file whose whole text a search judged, and what it found: the
-    // same file unchanged needs no judging at the next load.
-    detail::FileIdentity pendingIdentity_;
-    mutable detail::FileIdentity judgedIdentity_;
-    mutable TextEncoding judgedEncoding_ = TextEncoding::Cp932;
 };
 
 // Searches the table; on a table whose file waits to be read, streams the
-// file, calling textFor, if given, once its encoding is known. Should the
-// rest of the text show the other encoding after all, textFor is called
-// again and the hits are handed over again from row 0: a receiver keeps
-// what it is given by row. Loaded, or for a streamed file the error that
+// file, calling textFor, if given, once its encoding is decided, before any
+// hit; each hit is handed over once, in file order. Loaded, or for a streamed file the error that
 // ended the search part way (ReadError or ScratchError, errno set): the
 // hits before it were handed over, but they are not the whole answer.
 LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,

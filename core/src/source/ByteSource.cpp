@@ -71,6 +71,10 @@ std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
 
 bool ByteSource::Seek(std::int64_t offset)
 {
+    if (holding_) {
+        pos_ = std::clamp<std::int64_t>(offset, 0, size_);
+        return true;
+    }
     if (platform::SeekTo(fd_, offset) < 0)
         return false;
     pos_ = offset;
@@ -87,16 +91,12 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     }
     if (utf16_)
         return ReadConverted(dst, max);
-    if (prefixFd_ >= 0) {
-        const std::int64_t got = platform::ReadSome(prefixFd_, dst, max);
-        if (got < 0)
-            return -1;
-        if (got > 0) {
-            pos_ += got;
-            return got;
-        }
-        prefixFd_ = -1;
-        return Read(dst, max);
+    if (holding_) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(max), size_ - pos_));
+        std::memcpy(dst, held_.data() + pos_, n);
+        pos_ += static_cast<std::int64_t>(n);
+        return static_cast<std::int64_t>(n);
     }
     if (prefixAt_ < prefix_.size()) {
         const std::size_t n = std::min(max, prefix_.size() - prefixAt_);
@@ -127,11 +127,23 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     return got;
 }
 
-void ByteSource::PutBack(std::string prefix, int fd)
+void ByteSource::PutBack(std::string prefix)
 {
     prefix_ = std::move(prefix);
     prefixAt_ = 0;
-    prefixFd_ = fd;
+    regular_ = false;
+    holes_ = false;
+    size_ = -1;
+    pos_ = 0;
+}
+
+void ByteSource::HoldBytes(std::string bytes)
+{
+    held_ = std::move(bytes);
+    holding_ = true;
+    regular_ = true;
+    holes_ = false;
+    size_ = static_cast<std::int64_t>(held_.size());
     pos_ = 0;
 }
 

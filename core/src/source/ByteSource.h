@@ -2,13 +2,15 @@
 // The term file as a stream of bytes, whatever it is: a regular file from
 // any offset, its holes (which read as zero bytes) each handed on as a
 // single zero byte, as a run of zero bytes means no more than one; anything
-// else (a pipe, a FIFO, a terminal, a device) from where it stands, once.
+// else (a pipe, a FIFO, a terminal, a device) from where it stands, once;
+// or bytes held in memory, read as a regular file is (HoldBytes).
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace glossik::detail {
 
@@ -16,7 +18,7 @@ class Utf16ToUtf8;
 
 class ByteSource {
 public:
-    // fd -1: no file, only the bytes put back (PutBack), then the end.
+    // fd -1: no file, only the bytes put back (PutBack) or held (HoldBytes).
     explicit ByteSource(int fd);
     ~ByteSource();
     ByteSource(const ByteSource&) = delete;
@@ -40,9 +42,13 @@ public:
     std::int64_t Read(char* dst, std::size_t max);
 
     // For input read once: bytes already taken from it, handed out again
-    // before the rest; first those of the file at fd (read from its
-    // offset to its end), then prefix.
-    void PutBack(std::string prefix, int fd = -1);
+    // before the rest, which is then read once too.
+    void PutBack(std::string prefix);
+    // Reads bytes instead of a file, from any offset, as a regular file.
+    void HoldBytes(std::string bytes);
+    // Whether the bytes are those HoldBytes gave, and what they are.
+    bool Holding() const { return holding_; }
+    std::string_view Held() const { return held_; }
     // Hands out every byte as the file holds it, a hole's zero bytes
     // included.
     void KeepHoles() { holes_ = false; }
@@ -72,7 +78,8 @@ private:
     std::int64_t nextHole_ = -1;
     std::string prefix_;
     std::size_t prefixAt_ = 0;
-    int prefixFd_ = -1;
+    bool holding_ = false;
+    std::string held_;
     std::unique_ptr<Utf16ToUtf8> utf16_; // converting: what it gives is UTF-8
     std::string converted_;              // converted, not handed out yet
     std::size_t convertedAt_ = 0;
