@@ -106,7 +106,7 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         auto indexed = [&] {
             return indexable_ &&
                    index_.Build(data, size - (!atEnd && size > 0 && data[size - 1] == '\r' ? 1 : 0),
-                                atEnd, probe_, nullptr, changes_.Active() ? &changes_ : nullptr);
+                                atEnd, probe_, changes_.Active() ? &changes_ : nullptr);
         };
         bool plain = indexed();
         if (!plain) {
