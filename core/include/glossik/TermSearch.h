@@ -20,9 +20,9 @@
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
 //
-// A term file is code page 932, UTF-8 or UTF-16, found from its content
-// (DetectFileEncoding, or judged while the file is searched); UTF-16 is
-// turned into UTF-8 as it is read, so the text the search works on is code
+// A term file is code page 932, UTF-8 or UTF-16, decided from its content
+// before the search (DetectFileEncoding's rule); UTF-16 is turned into
+// UTF-8 on the way, so the text the search works on is code
 // page 932 or UTF-8, and the search text has to be in the same one. The
 // rules below hold for both, with UTF-8's characters in place of the code
 // page's; the fallback counts a character's length as the code page does,
@@ -161,8 +161,8 @@ public:
     TermTable(const TermTable&) = delete;
     TermTable& operator=(const TermTable&) = delete;
 
-    // Opens the file and finds its encoding from its first bytes; the text
-    // itself is read only when something looks at the entries. A search
+    // Opens the file and looks for a mark; the text itself is read only when
+    // something looks at the entries. A search
     // before that streams the file, as SearchTermFile does, and holds none
     // of it.
     LoadStatus LoadTermFile(const std::string& termFileName,
@@ -230,9 +230,10 @@ private:
 
 // Searches the table; on a table whose file waits to be read, streams the
 // file, calling textFor, if given, once its encoding is decided, before any
-// hit; each hit is handed over once, in file order. Loaded, or for a streamed file the error that
-// ended the search part way (ReadError or ScratchError, errno set): the
-// hits before it were handed over, but they are not the whole answer.
+// hit; each hit is handed over once, in file order. Loaded, or for a
+// streamed file the error that ended the search part way (ReadError or
+// ScratchError, errno set): the hits before it were handed over, but they
+// are not the whole answer.
 LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
                        SearchTextHook textFor = {});
 
@@ -244,20 +245,26 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
 // read twice or held, and no scratch file is needed.
 enum class HitDetail { Fields, RowOnly };
 
-// Reads pipes, FIFOs and devices as they come, never seeking, and a regular
-// file's holes without reading them. Its memory stays that of a small buffer
-// and the entries it delivers: an entry too long to hold is judged as it
-// streams by, and read again (a pipe's from a scratch file) only when it is a
-// hit; a field cut by a zero byte keeps nothing after the zero.
+// Reads a regular file where it lies, from any offset, its holes without
+// reading them; pipes, FIFOs, devices and UTF-16 files it copies once (see
+// below) and reads the copy. Its memory stays that of a small buffer and the
+// entries it delivers: an entry too long to hold is judged as it streams by,
+// and read again only when it is a hit; a field cut by a zero byte keeps
+// nothing after the zero.
 //
-// The file's encoding is found before the first hit is handed on: a regular
-// file is searched in the encoding its first 16 KiB suggest while its text
-// is checked as it is read, its hits held until the check decides (and the
-// search run again in the other encoding if the text shows it); a pipe's is kept (in memory, then
-// in a scratch file) until it shows: at its first byte that is not UTF-8, its end or its first
-// Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned into UTF-8 in a scratch file first.
-// Then textFor, if given, is called with the encoding to put state.SearchText into it; without it
-// SearchText is taken as bytes of whatever the file is. state.Encoding is set either way.
+// The file's encoding is decided before the search: a mark, or a check of
+// the whole text (to its first byte that is not UTF-8, its end or its first
+// Ctrl-Z), whose verdict is kept for the file while it stays unchanged.
+// Input that is not a regular file, and UTF-16 (turned into UTF-8), is
+// copied first, judged on the way, into a scratch file in TMPDIR, or into
+// memory where none can be made or written, up to 64 MiB. Past that in
+// memory the input is searched as it streams on, in the encoding its first
+// 64 MiB show; a search that would have to read it again (the fallback's
+// shorter texts to show, a long entry that is a hit) then ends with
+// ScratchError. Then textFor, if given, is called with the encoding to put
+// state.SearchText into it; without it SearchText is taken as bytes of
+// whatever the file is. state.Encoding is set either way. Every hit is
+// handed over once, in file order.
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields,
                           FileEncoding encoding = FileEncoding::Detect,
