@@ -333,6 +333,13 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
 fi
+# A tab-separated pipe's copy, too: without a scratch file it is held in
+# memory up to 64 MiB, and past that the search says why it stops.
+tabs="yes 'abc	def' | head -c"
+shell_case tab-pipe-no-scratch 0 1250000 "" \
+    "$tabs 10000000 | TMPDIR=/nonexistent/glossik \$bin --format tab --count --file - abc"
+shell_case tab-pipe-past-memory 2 0 "cannot write the search's scratch file in /nonexistent/glossik" \
+    "$tabs 100000000 | TMPDIR=/nonexistent/glossik \$bin --format tab --count --file - abc"
 shell_case count-needs-no-scratch 0 1 "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --count --file - abcdefQQ"
 # Hits appended to the term file itself would be found again without end.
@@ -375,6 +382,8 @@ if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&
         "{ printf 'ab\\0'; $zeros | tr '\\0' x; printf ' cd\\n'; } | ($lim \$bin --file - ab)"
     shell_case separator-run-pipe 0 "$(printf 'a\tb')" "" \
         "{ printf 'a'; $zeros | tr '\\0' ' '; printf 'b\\n'; } | ($lim \$bin --file - a)"
+    # A tab-separated pipe is copied to a scratch file, not held in memory.
+    shell_case tab-pipe-bounded 0 25000000 "" "$tabs 200000000 | ($lim \$bin --format tab --count --file - abc)"
     # A pipe's long entry waits in the scratch copy, not in memory; one that
     # is shown has to be in memory after all, and without a scratch file the
     # copy in memory does not fit.

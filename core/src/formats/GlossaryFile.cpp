@@ -62,6 +62,20 @@ std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std:
     return text.substr(0, detail::TextEnd(text.data(), text.size()));
 }
 
+// What is left of the source, whole.
+bool ReadAll(detail::ByteSource& source, std::string& bytes)
+{
+    if (source.Size() > source.Position())
+        bytes.reserve(static_cast<std::size_t>(source.Size() - source.Position()));
+    char block[1 << 16];
+    for (;;) {
+        const std::int64_t got = source.Read(block, sizeof block);
+        if (got <= 0)
+            return got == 0;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
+}
+
 LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,
                     const std::atomic<bool>* cancel = nullptr)
 {
@@ -86,29 +100,24 @@ LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
     if (const LoadStatus status = detail::PrepareInput(source, encoding, {}, state.Cancel, input);
         status != LoadStatus::Loaded)
         return status;
-    const detail::ByteSource& from = *input.source;
-    if (format != GlossaryFormat::Csv && !from.Holding())
-        return detail::SearchTabFile(from.Descriptor(), from.Position(), input.encoding, state,
-                                     receiver, textFor, input.copied ? nullptr : placed);
+    detail::ByteSource& from = *input.source;
+    if (format != GlossaryFormat::Csv)
+        return detail::SearchTabFile(from, from.Position(), input.encoding, state, receiver,
+                                     textFor, input.copied ? nullptr : placed);
     std::string bytes;
-    std::string_view text = from.Held();
-    if (!from.Holding()) {
-        if (!ReadAll(from.Descriptor(), bytes, state.Cancel))
-            return LoadStatus::ReadError;
-        // The first Ctrl-Z ends the text, as it ends a term file's and as the
-        // encoding was decided.
-        text = std::string_view(bytes).substr(0, detail::TextEnd(bytes.data(), bytes.size()));
-    }
-    if (format == GlossaryFormat::Csv)
-        return SearchEntryStream(
-            input.encoding,
-            [&](EntrySink& sink) {
-                ParseCsvText(text, sink);
-                return LoadStatus::Loaded;
-            },
-            state, receiver, textFor);
-    SearchTabText(text, input.encoding, state, receiver, textFor);
-    return detail::CancelledStatus(state);
+    if (!ReadAll(from, bytes))
+        return LoadStatus::ReadError;
+    // The first Ctrl-Z ends the text, as it ends a term file's and as the
+    // encoding was decided.
+    const std::string_view text =
+        std::string_view(bytes).substr(0, detail::TextEnd(bytes.data(), bytes.size()));
+    return SearchEntryStream(
+        input.encoding,
+        [&](EntrySink& sink) {
+            ParseCsvText(text, sink);
+            return LoadStatus::Loaded;
+        },
+        state, receiver, textFor);
 }
 
 } // namespace

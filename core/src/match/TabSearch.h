@@ -57,12 +57,15 @@ private:
     std::vector<std::string_view> comments_;
 };
 
-// A regular tab-separated file searched from textStart, its encoding
-// decided, a piece of whole lines at a time in one small buffer: fresh
-// memory for the whole file would cost more than the search. Loaded, or
-// the error that ended it.
-LoadStatus SearchTabFile(int fd, std::int64_t textStart, TextEncoding encoding, SearchState& state,
-                         const EntryHitReceiver& receiver, SearchTextHook textFor,
-                         PlacedHits* placed = nullptr);
+class ByteSource;
+
+// A tab-separated glossary searched from textStart of a source that reads
+// as a regular file (the file, or its copy), its encoding decided, a piece
+// of whole lines at a time in one small buffer: fresh memory for the whole
+// file would cost more than the search. placed, if given, takes the hits
+// as places in the file. Loaded, or the error that ended it.
+LoadStatus SearchTabFile(ByteSource& source, std::int64_t textStart, TextEncoding encoding,
+                         SearchState& state, const EntryHitReceiver& receiver,
+                         SearchTextHook textFor, PlacedHits* placed = nullptr);
 
 } // namespace glossik::detail

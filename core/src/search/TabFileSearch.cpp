@@ -36,12 +36,12 @@ std::atomic<char*>& SpareBuffer()
 
 class TabFileSearch {
 public:
-    TabFileSearch(int fd, std::int64_t textStart, TextEncoding encoding, SearchState& state,
-                  const EntryHitReceiver& receiver, SearchTextHook textFor, PlacedHits* placed)
-        : source_(fd), state_(state), receiver_(receiver), textFor_(textFor), placed_(placed),
+    TabFileSearch(ByteSource& source, std::int64_t textStart, TextEncoding encoding,
+                  SearchState& state, const EntryHitReceiver& receiver, SearchTextHook textFor,
+                  PlacedHits* placed)
+        : source_(source), state_(state), receiver_(receiver), textFor_(textFor), placed_(placed),
           textStart_(textStart), encoding_(encoding)
     {
-        source_.SetCancel(state.Cancel);
         if (char* spare = SpareBuffer().exchange(nullptr)) {
             buffer_.reset(spare);
             capacity_ = kBuffer;
@@ -126,7 +126,7 @@ private:
         }
     }
 
-    ByteSource source_;
+    ByteSource& source_;
     SearchState& state_;
     const EntryHitReceiver& receiver_;
     SearchTextHook textFor_;
@@ -140,19 +140,18 @@ private:
 
 } // namespace
 
-LoadStatus SearchTabFile(int fd, std::int64_t textStart, TextEncoding encoding, SearchState& state,
-                         const EntryHitReceiver& receiver, SearchTextHook textFor,
-                         PlacedHits* placed)
+LoadStatus SearchTabFile(ByteSource& source, std::int64_t textStart, TextEncoding encoding,
+                         SearchState& state, const EntryHitReceiver& receiver,
+                         SearchTextHook textFor, PlacedHits* placed)
 {
     // Shared before the first hit, which may come as a place in it; a
     // kernel file (no size: its text made afresh at every read) is not.
-    platform::FileStatus st;
-    if (placed && platform::StatusOf(fd, st) && st.size > 0) {
-        detail::FileHandle copy(platform::Duplicate(fd));
+    if (placed && source.Size() > 0) {
+        detail::FileHandle copy(platform::Duplicate(source.Descriptor()));
         if (copy)
             placed->file = std::make_shared<const EntryFile>(std::move(copy), EntryFile::Form::Tab);
     }
-    return TabFileSearch(fd, textStart, encoding, state, receiver, textFor, placed).Run();
+    return TabFileSearch(source, textStart, encoding, state, receiver, textFor, placed).Run();
 }
 
 } // namespace glossik::detail

@@ -26,23 +26,14 @@ ByteSource::ByteSource(int fd) : fd_(fd)
 
 ByteSource::~ByteSource() = default;
 
-void ByteSource::ConvertUtf16(bool bigEndian, std::string head)
-{
-    auto converter = std::make_unique<Utf16ToUtf8>(bigEndian);
-    std::string converted;
-    converter->Feed(head.data(), head.size(), converted);
-    ConvertUtf16(std::move(converter), std::move(converted));
-}
-
-void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted)
+void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter)
 {
     utf16_ = std::move(converter);
-    converted_ = std::move(converted);
+    converted_.clear();
     convertedAt_ = 0;
     regular_ = false;
     holes_ = false;
     size_ = -1;
-    pos_ = 0;
 }
 
 std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
@@ -89,22 +80,16 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
         errno = ECANCELED;
         return -1;
     }
+    if (holding_ || heldAt_ < held_.Size()) {
+        const std::size_t n =
+            held_.Read(holding_ ? static_cast<std::size_t>(pos_) : heldAt_, dst, max);
+        if (!holding_)
+            heldAt_ += n;
+        pos_ += static_cast<std::int64_t>(n);
+        return static_cast<std::int64_t>(n);
+    }
     if (utf16_)
         return ReadConverted(dst, max);
-    if (holding_) {
-        const auto n = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(max), size_ - pos_));
-        std::memcpy(dst, held_.data() + pos_, n);
-        pos_ += static_cast<std::int64_t>(n);
-        return static_cast<std::int64_t>(n);
-    }
-    if (prefixAt_ < prefix_.size()) {
-        const std::size_t n = std::min(max, prefix_.size() - prefixAt_);
-        std::memcpy(dst, prefix_.data() + prefixAt_, n);
-        prefixAt_ += n;
-        pos_ += static_cast<std::int64_t>(n);
-        return static_cast<std::int64_t>(n);
-    }
     if (fd_ < 0)
         return 0; // only the bytes put back
     if (holes_ && pos_ >= nextHole_) {
@@ -127,23 +112,23 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     return got;
 }
 
-void ByteSource::PutBack(std::string prefix)
+void ByteSource::PutBack(HeldBytes prefix)
 {
-    prefix_ = std::move(prefix);
-    prefixAt_ = 0;
+    held_ = std::move(prefix);
+    heldAt_ = 0;
     regular_ = false;
     holes_ = false;
     size_ = -1;
     pos_ = 0;
 }
 
-void ByteSource::HoldBytes(std::string bytes)
+void ByteSource::HoldBytes(HeldBytes bytes)
 {
     held_ = std::move(bytes);
     holding_ = true;
     regular_ = true;
     holes_ = false;
-    size_ = static_cast<std::int64_t>(held_.size());
+    size_ = static_cast<std::int64_t>(held_.Size());
     pos_ = 0;
 }
 

@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
+
+#include "source/HeldBytes.h"
 
 namespace glossik::detail {
 
@@ -43,22 +44,16 @@ public:
 
     // For input read once: bytes already taken from it, handed out again
     // before the rest, which is then read once too.
-    void PutBack(std::string prefix);
+    void PutBack(HeldBytes prefix);
     // Reads bytes instead of a file, from any offset, as a regular file.
-    void HoldBytes(std::string bytes);
-    // Whether the bytes are those HoldBytes gave, and what they are.
-    bool Holding() const { return holding_; }
-    std::string_view Held() const { return held_; }
+    void HoldBytes(HeldBytes bytes);
     // Hands out every byte as the file holds it, a hole's zero bytes
     // included.
     void KeepHoles() { holes_ = false; }
     // Hands out the file's UTF-16 text, from where it stands, as UTF-8 (a
-    // stream read once, like a pipe); head holds bytes already read from
-    // it, which come first.
-    void ConvertUtf16(bool bigEndian, std::string head);
-    // The same after a part was converted already: that part first, then
-    // the rest through converter, which holds what the part left open.
-    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted);
+    // stream read once, like a pipe) through converter, after what was put
+    // back (converted already).
+    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter);
     int Descriptor() const { return fd_; }
     // A flag another thread may set: every Read after it fails with
     // ECANCELED.
@@ -76,10 +71,9 @@ private:
     bool substituted_ = false;
     std::int64_t pos_ = 0;
     std::int64_t nextHole_ = -1;
-    std::string prefix_;
-    std::size_t prefixAt_ = 0;
-    bool holding_ = false;
-    std::string held_;
+    HeldBytes held_;
+    std::size_t heldAt_ = 0;             // of bytes put back, those handed out
+    bool holding_ = false;               // held_ stands for a regular file
     std::unique_ptr<Utf16ToUtf8> utf16_; // converting: what it gives is UTF-8
     std::string converted_;              // converted, not handed out yet
     std::size_t convertedAt_ = 0;

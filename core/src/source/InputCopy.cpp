@@ -39,27 +39,29 @@ public:
             }
             error_ = errno;
             // What went out comes back, and the rest stays in memory too.
-            if (written_ + bytes.size() > kCopyInMemory || !scratch_.ReadBack(written_, memory_)) {
+            std::string back;
+            if (written_ + bytes.size() > kCopyInMemory || !scratch_.ReadBack(written_, back)) {
                 errno = error_;
                 return Put::Failed;
             }
+            memory_.Append(back);
             scratch_.Close();
             toMemory_ = true;
         }
-        if (memory_.size() + bytes.size() > kCopyInMemory)
+        if (memory_.Size() + bytes.size() > kCopyInMemory)
             return Put::Full;
-        memory_.append(bytes);
+        memory_.Append(bytes);
         return Put::Kept;
     }
 
     bool InMemory() const { return toMemory_; }
     int Error() const { return error_; }
-    std::string TakeMemory() { return std::move(memory_); }
+    HeldBytes TakeMemory() { return std::move(memory_); }
 
 private:
     ScratchFile& scratch_;
     bool toMemory_ = false;
-    std::string memory_;
+    HeldBytes memory_;
     std::size_t written_ = 0;
     int error_ = 0;
 };
@@ -118,12 +120,11 @@ LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::
             // the bytes of this piece were judged already.
             input.copyError = target.Error() ? target.Error() : ENOSPC;
             input.encoding = judging ? judge.Verdict(false) : decision.Text();
-            std::string held = target.TakeMemory();
-            held += text;
+            HeldBytes held = target.TakeMemory();
+            held.Append(text);
+            source.PutBack(std::move(held));
             if (convert)
-                source.ConvertUtf16(std::move(convert), std::move(held));
-            else
-                source.PutBack(std::move(held));
+                source.ConvertUtf16(std::move(convert));
             input.source = &source;
             return LoadStatus::Loaded;
         }
