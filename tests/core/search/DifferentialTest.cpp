@@ -751,9 +751,14 @@ TEST_F(DifferentialTest, EveryEncodingFromFilesAndPipesMatchesTheWholeRead)
             text.utf8 += u < 256 ? std::string(1, static_cast<char>(u)) : kChars[u - 256].utf8;
         }
         const SearchTextHook hook{&PutText, &text};
-        // Without a place for a scratch file every other round: the copy in memory.
+        // Without a place for a scratch file every other round: the copy in
+        // memory (the Windows side takes its folder from elsewhere).
+#if defined(_WIN32)
+        const bool scratch = true;
+#else
         const bool scratch = round % 2 == 0;
         ::setenv("TMPDIR", scratch ? saved.c_str() : "/nonexistent/glossik", 1);
+#endif
         for (const Form form : {Form::Cp932, Form::Utf8, Form::Utf8Mark, Form::Utf16Le,
                                 Form::Utf16Be, Form::Utf8ThenCp932}) {
             const std::string bytes = Render(units, form);
@@ -809,9 +814,11 @@ TEST_F(DifferentialTest, EveryEncodingFromFilesAndPipesMatchesTheWholeRead)
             }
         }
     }
+#if !defined(_WIN32)
     ::setenv("TMPDIR", saved.c_str(), 1);
     if (!savedTmp)
         ::unsetenv("TMPDIR");
+#endif
 }
 
 } // namespace
