@@ -16,6 +16,7 @@
 //   SearchTermFile  the streaming pass of the command-line companion
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include "window/TFZel.h"
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <QApplication>
 #include <QLineEdit>

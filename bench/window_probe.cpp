@@ -75,7 +75,8 @@ long long BusiestOtherThreadNs()
     return most;
 }
 
-// Notes the first paint of the grid that has rows to show.
+// Notes the first paint of the grid that has rows to show, their texts
+// read (a placed row is drawn blank until the grid's reader has read it).
 class FirstRows : public QObject {
 public:
     FirstRows(glossik::ui::StringGrid* grid, QElapsedTimer& clock) : grid_(grid), clock_(clock) {}
@@ -84,7 +85,7 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && at < 0 && grid_->HitRows() > 0)
+        if (event->type() == QEvent::Paint && at < 0 && grid_->HitRows() > 0 && grid_->RowReady(0))
             at = clock_.nsecsElapsed();
         return false;
     }

@@ -1,7 +1,11 @@
 #include "Arguments.h"
 
+#include "platform/OptionReader.h"
+
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace glossik::cli {
 namespace {
@@ -15,33 +19,40 @@ const char kHelp[] =
     "each hit as FIRST<TAB>SECOND, in file order, with a third column\n"
     "<TAB>COMMENT when the entry has a comment.\n"
     "\n"
-    "  --prefix      prefix search: a field begins with TEXT (the second field\n"
-    "                without regard to letter case); the default is regular\n"
-    "                search, in which a field contains TEXT and a text that finds\n"
-    "                nothing is retried with its first 6, then 4 bytes\n"
-    "  --file PATH   the term file (default: word.txt in the current folder);\n"
-    "                - reads standard input; given more than once, each file\n"
-    "                is searched in turn and its hits follow the last one's;\n"
-    "                a shorter text is tried only when no file found the\n"
-    "                longer one (each file on its own with standard input)\n"
-    "  --format FORM  read every file as plain (blank-separated pairs), tab\n"
-    "                (tab-separated: source, target, comment), csv or tbx;\n"
-    "                the default, auto, goes by the name (.tsv .tab .utf8 tab,\n"
-    "                .csv csv, .tbx tbx, others plain) and the first bytes (a\n"
-    "                .txt opening with a tab-separated glossary's # comment is\n"
-    "                tab, XML with a TBX root is tbx)\n"
-    "  --languages A,B  for TBX: pair terms in language A with those in B, as\n"
-    "                xml:lang names them (en also takes en-US); by default the\n"
-    "                document's language and the first other one in the file\n"
-    "  --count       print only the number of hits\n"
-    "  --raw         take TEXT's bytes and print the fields' bytes as bytes of\n"
-    "                the file's encoding, unconverted (otherwise both are in the\n"
-    "                locale's character set, UTF-8 for the C locale); a UTF-16\n"
-    "                file is read as UTF-8, so there both are UTF-8\n"
-    "  --encoding ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
-    "                its content suggests (TBX goes by its XML declaration)\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "  -p, --prefix        prefix search: a field begins with TEXT (the second\n"
+    "                      field without regard to letter case); the default is\n"
+    "                      regular search, in which a field contains TEXT and a\n"
+    "                      text that finds nothing is retried with its first 6,\n"
+    "                      then 4 bytes\n"
+    "  -f, --file=PATH     the term file (default: word.txt in the current\n"
+    "                      folder); - reads standard input; given more than once,\n"
+    "                      each file is searched in turn and its hits follow the\n"
+    "                      last one's; a shorter text is tried only when no file\n"
+    "                      found the longer one (each file on its own with\n"
+    "                      standard input or a FIFO among them)\n"
+    "  -F, --format=FORM   read every file as plain (blank-separated pairs), tab\n"
+    "                      (tab-separated: source, target, comment), csv or tbx;\n"
+    "                      the default, auto, goes by the name (.tsv .tab .utf8\n"
+    "                      tab, .csv csv, .tbx tbx, others plain) and the first\n"
+    "                      bytes (a .txt opening with a tab-separated glossary's\n"
+    "                      # comment is tab, XML with a TBX root is tbx)\n"
+    "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
+    "                      xml:lang names them (en also takes en-US); by default\n"
+    "                      the document's language and the first other one\n"
+    "  -c, --count         print only the number of hits\n"
+    "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
+    "                      of the file's encoding, unconverted (otherwise both are\n"
+    "                      in the locale's character set, UTF-8 for the C locale);\n"
+    "                      a UTF-16 file is read as UTF-8, so there both are UTF-8\n"
+    "  -e, --encoding=ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
+    "                      its content suggests (TBX goes by its XML declaration)\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "A long option may be shortened to any beginning that names it alone (--fo\n"
+    "for --format); its value follows an = or comes as the next argument. Short\n"
+    "options may be run together (-cp). Options may stand before or after\n"
+    "TEXT; -- ends them, so that a TEXT beginning with - can follow.\n"
     "\n"
     "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
     "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
@@ -70,15 +81,69 @@ const char kHelp[] =
     "tab-separated file is read a piece at a time (its hits printed once its\n"
     "encoding shows); CSV files and standard input are read whole. TBX is\n"
     "read concept by concept, in memory bounded by a concept, and again for\n"
-    "each of the fallback's shorter texts; from standard input it is held\n"
-    "whole. TBX is read by the glossik-tbx module, which is loaded (with Qt)\n"
-    "from ../libexec/glossik beside the program only when a TBX file is\n"
-    "searched; without it, a TBX file is reported as one this build cannot\n"
-    "read, naming the path tried. A file that cannot be read is reported\n"
-    "and the others are still searched.\n"
+    "each of the fallback's shorter texts; from standard input it is read\n"
+    "as it comes, with a copy in a scratch file for those texts. A TBX file\n"
+    "that declares entities is refused, and one beyond the reader's bounds\n"
+    "is reported with the reason after the entries before it: elements\n"
+    "nested more than 256 deep; a term, note or piece of markup over 1 MiB;\n"
+    "a concept holding over 16 MiB of text, or pairing its terms into over\n"
+    "10,000 entries or 64 MiB of them. A TBX file is read only when it is a\n"
+    "regular file. A file that cannot be read is reported and the others\n"
+    "are still searched.\n"
     "\n"
     "Exit status: 0 with hits, 1 without, 2 on an error (also when another\n"
-    "file had hits).\n";
+    "file had hits).\n"
+    "\n"
+    "Report bugs to: " GLOSSIK_CONTACT "\n";
+
+const char kVersion[] = "glossik-search " GLOSSIK_VERSION "\n"
+                        "Copyright (C) 2026 glossik maintainers\n"
+                        "Licence not yet chosen.\n";
+
+// Every option, in the order --help lists them.
+struct OptionName {
+    const char* name;
+    char letter;
+    const char* needs; // what the value is, for an option that takes one
+};
+
+constexpr OptionName kOptions[] = {
+    {"prefix", 'p', nullptr},
+    {"file", 'f', "a PATH"},
+    {"format", 'F', "plain, tab, csv, tbx or auto"},
+    {"languages", 'l', "two languages, as ja,en"},
+    {"count", 'c', nullptr},
+    {"raw", 'r', nullptr},
+    {"encoding", 'e', "cp932, utf-8 or utf-16"},
+    {"help", 'h', nullptr},
+    {"version", 'V', nullptr},
+};
+
+const OptionName* WithLetter(char letter)
+{
+    for (const OptionName& option : kOptions)
+        if (option.letter == letter)
+            return &option;
+    return nullptr;
+}
+
+// The options a long option's name (before any =) stands for, as
+// getopt_long reads it: the one it names in full, else every one it begins.
+std::vector<const OptionName*> Meant(std::string_view argument)
+{
+    std::string_view name = argument.substr(2);
+    name = name.substr(0, name.find('='));
+    std::vector<const OptionName*> meant;
+    if (name.empty())
+        return meant;
+    for (const OptionName& option : kOptions) {
+        if (name == option.name)
+            return {&option};
+        if (std::string_view(option.name).starts_with(name))
+            meant.push_back(&option);
+    }
+    return meant;
+}
 
 bool SetEncoding(std::string_view name, FileEncoding& encoding)
 {
@@ -108,6 +173,40 @@ Request Only(Request::Kind kind)
     return request;
 }
 
+// What the reader found wrong in argument, told in our own words. A long
+// option is judged again here, since the reader says only that it failed; a
+// short one by the letter it stopped at.
+Request OptionMistake(std::string_view argument, char letter)
+{
+    if (argument.starts_with("--")) {
+        const std::vector<const OptionName*> meant = Meant(argument);
+        if (meant.empty())
+            return Mistake("unknown option '" + std::string(argument) + "'");
+        if (meant.size() > 1) {
+            std::string names;
+            for (std::size_t i = 0; i < meant.size(); ++i) {
+                if (i > 0)
+                    names += i + 1 == meant.size() ? " or " : ", ";
+                names += std::string("--") + meant[i]->name;
+            }
+            return Mistake("option '" + std::string(argument.substr(0, argument.find('='))) +
+                           "' is ambiguous: " + names);
+        }
+        const std::string name = std::string("--") + meant.front()->name;
+        if (meant.front()->needs)
+            return Mistake("option '" + name + "' needs " + meant.front()->needs);
+        return Mistake("option '" + name + "' takes no value");
+    }
+    const OptionName* option = WithLetter(letter);
+    if (option && option->needs)
+        return Mistake("option '-" + std::string(1, option->letter) + "' needs " + option->needs);
+    // A letter that is no option is named alone where it can be shown alone:
+    // not a byte of a multibyte character, nor a dash ("-c--" is no "--").
+    if (letter > ' ' && letter < 0x7F && letter != '-')
+        return Mistake("unknown option '-" + std::string(1, letter) + "'");
+    return Mistake("unknown option '" + std::string(argument) + "'");
+}
+
 } // namespace
 
 Request ParseArguments(int argc, char** argv)
@@ -115,71 +214,69 @@ Request ParseArguments(int argc, char** argv)
     // As other command-line tools do: a wrong option is an error wherever it
     // stands, --help and --version win over everything else, and the order
     // of the options changes nothing.
+    std::vector<platform::KnownOption> known;
+    for (const OptionName& name : kOptions)
+        known.push_back({name.name, name.letter, name.needs != nullptr});
+    platform::OptionReader reader(argc, argv, known);
+
     Request request;
     Options& options = request.options;
     std::optional<Request::Kind> only;
     std::string textMistake;
-    bool optionsDone = false;
     bool fileGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            if (arg == "--") {
-                optionsDone = true;
-            } else if (arg == "--prefix") {
-                options.prefix = true;
-            } else if (arg == "--count") {
-                options.count = true;
-            } else if (arg == "--raw") {
-                options.raw = true;
-            } else if (arg == "--file" || arg.starts_with("--file=")) {
-                if (arg == "--file" && ++i == argc)
-                    return Mistake("option '--file' needs a PATH");
-                const std::string path = arg == "--file" ? argv[i] : std::string(arg.substr(7));
-                if (fileGiven)
-                    options.moreFiles.push_back(path);
-                else
-                    options.file = path;
-                fileGiven = true;
-            } else if (arg == "--format" || arg.starts_with("--format=")) {
-                if (arg == "--format" && ++i == argc)
-                    return Mistake("option '--format' needs plain, tab, csv, tbx or auto");
-                const std::string_view name = arg == "--format" ? argv[i] : arg.substr(9);
-                if (!ParseFormatName(name, options.format))
-                    return Mistake("unknown format '" + std::string(name) +
-                                   "' (plain, tab, csv, tbx or auto)");
-            } else if (arg == "--languages" || arg.starts_with("--languages=")) {
-                if (arg == "--languages" && ++i == argc)
-                    return Mistake("option '--languages' needs two languages, as ja,en");
-                const std::string_view pair = arg == "--languages" ? argv[i] : arg.substr(12);
-                const std::size_t comma = pair.find(',');
-                if (comma == 0 || comma == std::string_view::npos || comma + 1 == pair.size() ||
-                    pair.find(',', comma + 1) != std::string_view::npos)
-                    return Mistake("option '--languages' needs two languages, as ja,en");
-                options.languages = std::string(pair);
-            } else if (arg == "--encoding" || arg.starts_with("--encoding=")) {
-                std::string_view name;
-                if (arg == "--encoding") {
-                    if (++i == argc)
-                        return Mistake("option '--encoding' needs cp932, utf-8 or utf-16");
-                    name = argv[i];
-                } else {
-                    name = arg.substr(11);
-                }
-                if (!SetEncoding(name, options.fileEncoding))
-                    return Mistake("unknown encoding '" + std::string(name) +
-                                   "' (cp932, utf-8 or utf-16)");
-            } else if (arg == "--help" || arg == "-h") {
-                only = only.value_or(Request::Kind::Help);
-            } else if (arg == "--version") {
-                only = only.value_or(Request::Kind::Version);
-            } else {
-                return Mistake("unknown option '" + std::string(arg) + "'");
-            }
-        } else if (options.text) {
-            textMistake = "more than one search text";
-        } else {
-            options.text = argv[i];
+    for (;;) {
+        const platform::OptionStep step = reader.Next();
+        using Kind = platform::OptionStep::Kind;
+        if (step.kind == Kind::End)
+            break;
+        if (step.kind == Kind::Mistake)
+            return OptionMistake(step.argument, step.letter);
+        if (step.kind == Kind::Text) {
+            if (options.text)
+                textMistake = "more than one search text";
+            else
+                options.text = step.value;
+            continue;
+        }
+        const std::string_view value = step.value ? step.value : "";
+        switch (step.letter) {
+        case 'p':
+            options.prefix = true;
+            break;
+        case 'c':
+            options.count = true;
+            break;
+        case 'r':
+            options.raw = true;
+            break;
+        case 'f':
+            if (fileGiven)
+                options.moreFiles.emplace_back(value);
+            else
+                options.file = value;
+            fileGiven = true;
+            break;
+        case 'F':
+            if (!ParseFormatName(value, options.format))
+                return Mistake("unknown format '" + std::string(value) +
+                               "' (plain, tab, csv, tbx or auto)");
+            break;
+        case 'l':
+            if (TbxOptions pair; !ParseTbxLanguages(std::string(value), pair))
+                return Mistake("option '--languages' needs two languages, as ja,en");
+            options.languages = value;
+            break;
+        case 'e':
+            if (!SetEncoding(value, options.fileEncoding))
+                return Mistake("unknown encoding '" + std::string(value) +
+                               "' (cp932, utf-8 or utf-16)");
+            break;
+        case 'h':
+            only = only.value_or(Request::Kind::Help);
+            break;
+        case 'V':
+            only = only.value_or(Request::Kind::Version);
+            break;
         }
     }
     if (only)
@@ -199,6 +296,11 @@ std::string_view UsageText()
 std::string_view HelpText()
 {
     return kHelp;
+}
+
+std::string_view VersionText()
+{
+    return kVersion;
 }
 
 } // namespace glossik::cli

@@ -1,6 +1,7 @@
 #pragma once
-// glossik-search's command line: its options, read into a small struct, and
-// the help that describes them.
+// glossik-search's command line: its options, read the GNU way (short and
+// long forms, abbreviations, --) into a small struct, and the help and
+// version texts.
 
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
@@ -25,7 +26,7 @@ struct Options {
 };
 
 // What the command line asks for. Arguments are read in order, and the first
-// --help, --version or mistake ends the reading.
+// mistake ends the reading; --help and --version win over a search.
 struct Request {
     enum class Kind { Search, Help, Version, Mistake };
     Kind kind = Kind::Search;
@@ -37,5 +38,6 @@ Request ParseArguments(int argc, char** argv);
 
 std::string_view UsageText();
 std::string_view HelpText();
+std::string_view VersionText();
 
 } // namespace glossik::cli

@@ -2,14 +2,11 @@
 
 #include "ExitStatus.h"
 #include "Output.h"
-#include "TbxGlossary.h"
 #include "TerminalText.h"
 
-#include "glossik/Glossary.h"
+#include "glossik/Cp932Encoding.h"
+#include "glossik/GlossarySearch.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -91,15 +88,6 @@ void Report(LoadStatus status, int error, const std::string& shown, const std::s
     }
 }
 
-// The form a file is read in: as --format says, else by its name and first
-// bytes; standard input is the term file unless told otherwise.
-GlossaryFormat FormatFor(const Options& options, const std::string& file)
-{
-    if (options.format != GlossaryFormat::Detect)
-        return options.format;
-    return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
-}
-
 } // namespace
 
 int RunSearch(const Options& options)
@@ -134,24 +122,22 @@ int RunSearch(const Options& options)
     }
 
     BufferOutput();
-    const std::string typedText = state.SearchText;
     std::string line;
-    std::string_view comment;
-    auto receive = [&](int64_t, std::string_view left, std::string_view right) {
+    const auto receive = [&](const GlossaryHit& hit) {
         if (options.count)
             return;
         line.clear();
         if (options.raw) {
-            line.append(left).append(1, '\t').append(right);
-            if (!comment.empty())
-                line.append(1, '\t').append(comment);
+            line.append(hit.first).append(1, '\t').append(hit.second);
+            if (!hit.comment.empty())
+                line.append(1, '\t').append(hit.comment);
         } else {
-            terminal->Append(left, line, state.Encoding);
+            terminal->Append(hit.first, line, state.Encoding);
             line += '\t';
-            terminal->Append(right, line, state.Encoding);
-            if (!comment.empty()) {
+            terminal->Append(hit.second, line, state.Encoding);
+            if (!hit.comment.empty()) {
                 line += '\t';
-                terminal->Append(comment, line, state.Encoding);
+                terminal->Append(hit.comment, line, state.Encoding);
             }
         }
         line += '\n';
@@ -165,71 +151,28 @@ int RunSearch(const Options& options)
     for (const std::string& file : files)
         if (HitsWouldFeedTermFile(options, file))
             return Fail("the term file " + ShownName(file) + " is also the output");
-    const auto detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
     TypedText typed{terminal ? &*terminal : nullptr, options.text};
     const SearchTextHook textFor = options.raw ? SearchTextHook{} : Utf8TextFor(typed);
-    const EntryHitReceiver withComment = [&](int64_t row, std::string_view left,
-                                             std::string_view right, std::string_view note) {
-        comment = note;
-        receive(row, left, right);
-    };
-    struct Failure {
-        LoadStatus status;
-        int error;
-        std::string file, reason;
-    };
-    std::vector<Failure> failures;
-    // Each file is a search of its own, from the typed text, in the file's
-    // encoding.
-    auto searchFile = [&](const std::string& file) {
-        state.SearchText = typedText;
-        state.HitCount = 0;
-        const GlossaryFormat format = FormatFor(options, file);
-        std::string reason;
-        errno = 0;
-        LoadStatus status;
-        if (format == GlossaryFormat::Plain) {
-            comment = {};
-            status =
-                IsStandardInput(file)
-                    ? SearchTermFile(stdin, state, receive, detail, options.fileEncoding, textFor)
-                    : SearchTermFile(file, state, receive, detail, options.fileEncoding, textFor);
-        } else if (format != GlossaryFormat::Tbx) {
-            status = IsStandardInput(file)
-                         ? SearchGlossaryFile(stdin, format, state, withComment, textFor,
-                                              options.fileEncoding)
-                         : SearchGlossaryFile(file, format, state, withComment, textFor,
-                                              options.fileEncoding, false);
-            comment = {};
-        } else {
-            status = SearchTbxGlossary(file, IsStandardInput(file), options.languages, state,
-                                       withComment, textFor, reason);
-            comment = {};
-        }
-        if (status != LoadStatus::Loaded)
-            failures.push_back({status, errno, ShownName(file), reason});
-        return state.HitCount;
-    };
-    // Over several files, the regular search tries a shorter text only when
-    // no file found anything with the longer one, so that no file's loose
-    // hits stand beside another's exact ones. Standard input cannot be read
-    // again: with it, each file takes its own steps.
-    const bool inStep = !options.prefix && files.size() > 1 &&
-                        std::none_of(files.begin(), files.end(), IsStandardInput);
+    // Over several files, a shorter text of the fallback is tried only when
+    // no file found anything with the longer one (SearchGlossaries).
+    std::vector<GlossaryInput> glossaries;
+    for (const std::string& file : files)
+        glossaries.push_back(
+            GlossaryInput{file, IsStandardInput(file), options.format, options.fileEncoding});
+    GlossarySearchOptions search;
+    search.detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
+    ParseTbxLanguages(options.languages, search.tbx); // checked with the options
+    search.tbx.cp932 = &encoding::DecodeAt;
+    const std::vector<GlossaryOutcome> outcomes =
+        SearchGlossaries(glossaries, state, textFor, search, receive);
     int64_t hits = 0;
-    for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
-        state.FallbackSteps = steps;
-        failures.clear();
-        hits = 0;
-        for (const std::string& file : files)
-            hits += searchFile(file);
-        if (hits > 0)
-            break;
+    bool failed = false;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        const GlossaryOutcome& outcome = outcomes[i];
+        hits += outcome.handedOn;
+        Report(outcome.status, outcome.error, ShownName(files[i]), outcome.reason);
+        failed = failed || outcome.status != LoadStatus::Loaded;
     }
-    state.FallbackSteps = 2;
-    for (const Failure& f : failures)
-        Report(f.status, f.error, f.file, f.reason);
-    const bool failed = !failures.empty();
     if (options.count)
         Write(std::to_string(hits) + "\n");
     CloseOutput();

@@ -131,8 +131,8 @@ void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding
         fromUtf8_->Convert(utf8, out, '?');
     };
     auto code = [&](char32_t c) {
-        if (marks_ && IsMarkedControl(c))
-            AppendControlMark(c, out);
+        if (marks_ && IsMarked(c))
+            AppendMark(c, out);
         else
             AppendCode(encoding::EncodeChar(c), out);
     };

@@ -29,10 +29,10 @@ int Run(int argc, char** argv)
     // --raw takes the text's bytes as the system gives them to programs
     // (on Windows, in its ANSI code page), not as UTF-8.
     if (request.kind == Request::Kind::Search && request.options.raw &&
-        glossik::platform::ArgumentsInUtf8() && static_cast<int>(pointers.size()) == argc + 1)
-        for (int i = 1; i < argc; ++i)
-            if (pointers[static_cast<std::size_t>(i)] == request.options.text)
-                request.options.text = argv[i];
+        glossik::platform::ArgumentsInUtf8() && static_cast<int>(arguments.size()) + 1 == argc)
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            if (arguments[i].c_str() == request.options.text)
+                request.options.text = argv[i + 1];
     switch (request.kind) {
     case Request::Kind::Mistake:
         return UsageError(request.mistake);
@@ -42,7 +42,7 @@ int Run(int argc, char** argv)
         CloseOutput();
         return 0;
     case Request::Kind::Version:
-        Write("glossik-search " GLOSSIK_VERSION "\n");
+        WriteText(VersionText());
         CloseOutput();
         return 0;
     case Request::Kind::Search:

@@ -6,6 +6,7 @@
 // both read the file as code page 932, which is what the checker knows.
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -4,8 +4,8 @@
 # Cross-builds the core, the encoding layer, the companion and their tests
 # for 64-bit Windows with mingw-w64 (cmake/mingw-w64-x86_64.cmake), linked
 # statically, into OUTDIR: OUTDIR/bin/glossik-search.exe, and the test
-# programs in OUTDIR/build. utf8proc and GoogleTest are built for Windows
-# from Debian's sources first (OUTDIR/deps), once. With
+# programs in OUTDIR/build. utf8proc, expat and GoogleTest are built for
+# Windows from Debian's sources first (OUTDIR/deps), once. With
 # GLOSSIK_LINUX_COMPANION naming a Linux glossik-search, the tests compare
 # the two (ctest --test-dir OUTDIR/build -L windows; scripts/test-windows.sh).
 set -eu
@@ -36,6 +36,34 @@ if [ ! -f "$deps/lib/libutf8proc.a" ]; then
     cp "$deps/src/utf8proc-$version/utf8proc.h" "$deps/include/"
 fi
 
+# expat (TBX): its Debian source package, with Debian's fixes applied, of
+# the upstream version the Linux build links; its three C files built as
+# Debian configures them (DTD parts, namespaces).
+if [ ! -f "$deps/lib/libexpat.a" ]; then
+    version=$(dpkg-query -W -f '${source:Upstream-Version}' libexpat1-dev)
+    rm -rf "$deps/src/expat"
+    mkdir -p "$deps/src/expat-fetch"
+    (cd "$deps/src/expat-fetch" && apt-get source --download-only expat >/dev/null 2>&1) || {
+        echo "$0: cannot fetch expat's source (a deb-src line, as scripts/setup.sh writes, is needed)" >&2
+        exit 1
+    }
+    dsc=$(ls "$deps/src/expat-fetch"/expat_"$version"-*.dsc 2>/dev/null | head -n 1)
+    [ -n "$dsc" ] || { echo "$0: no expat $version source package (the Linux build has $version)" >&2; exit 1; }
+    dpkg-source -x "$dsc" "$deps/src/expat" >/dev/null
+    lib=$deps/src/expat/expat/lib
+    printf '%s\n' '#define XML_DTD 1' '#define XML_NS 1' '#define XML_CONTEXT_BYTES 1024' \
+        '#define BYTEORDER 1234' '#define HAVE_STDINT_H 1' '#define HAVE_STDLIB_H 1' \
+        '#define HAVE_STRING_H 1' >"$deps/src/expat/expat_config.h"
+    for part in xmlparse xmltok xmlrole; do
+        "$cc" -O2 -DXML_STATIC -I"$deps/src/expat" -I"$lib" -c "$lib/$part.c" -o "$deps/src/expat/$part.o"
+    done
+    x86_64-w64-mingw32-ar rcs "$deps/lib/libexpat.a" "$deps/src/expat"/xmlparse.o \
+        "$deps/src/expat"/xmltok.o "$deps/src/expat"/xmlrole.o
+    cp "$lib/expat.h" "$lib/expat_external.h" "$deps/include/"
+fi
+# xxHash: the core inlines it from its header alone, which is portable C.
+cp /usr/include/xxhash.h "$deps/include/"
+
 # GoogleTest from /usr/src/googletest (Debian's googletest package).
 if [ ! -f "$deps/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake -S /usr/src/googletest -B "$deps/gtest-build" -G Ninja \
@@ -60,6 +88,8 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" \
     -DGLOSSIK_CORE_ONLY=ON -DGLOSSIK_WERROR=ON \
     -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
+    -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
+    -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
     -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
 cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file

@@ -53,29 +53,20 @@ poll() {
     "$@"
 }
 
-display_answers() {
-    kill -0 "$xvfb_pid" 2>/dev/null && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1
-}
-
-n=91
-while [ "$n" -le 110 ]; do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-        xvfb_pid=$!
-        if poll 5 display_answers; then
-            break
-        fi
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=""
-    fi
-    n=$((n + 1))
-done
-if [ -z "$xvfb_pid" ]; then
-    echo "run: Xvfb did not start:" >&2
-    cat "$tmp/xvfb.log" >&2
-    exit 1
-fi
+# Xvfb picks a free display itself and writes its number once it takes
+# connections, so a demo never lands on another program's server.
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$tmp/displayfd" \
+    >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+n=$(timeout 60 head -n 1 "$tmp/displayfd" || true)
+case $n in
+    '' | *[!0-9]*)
+        echo "run: Xvfb did not start:" >&2
+        cat "$tmp/xvfb.log" >&2
+        exit 1
+        ;;
+esac
 export DISPLAY=":$n" QT_QPA_PLATFORM=xcb
 # Binds the text's characters to spare keys, so xdotool types them reliably.
 bind_characters() {

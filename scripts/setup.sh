@@ -7,14 +7,14 @@ packages="
 g++ cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libgl-dev
 libgtest-dev libgmock-dev libbenchmark-dev
-libutf8proc-dev locales
+libutf8proc-dev libexpat1-dev libxxhash-dev locales
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core
 xvfb xauth xdotool xclip x11-utils imagemagick libxcb1-dev
 qt6-translations-l10n fcitx5-frontend-qt6
 qt6ct libqt6svg6
 qt6-wayland weston
-dpkg-dev file lintian
+dpkg-dev file lintian appstream desktop-file-utils shared-mime-info
 time
 g++-mingw-w64-x86-64 wine wine64 googletest
 "
@@ -27,10 +27,14 @@ for p in $packages; do
         *) missing="$missing $p" ;;
     esac
 done
-# The Windows build makes utf8proc from its Debian source package.
-sources=/etc/apt/sources.list.d/glossik-sources.sources
+# The Windows build makes utf8proc and expat from their Debian source packages, fetched
+# from the URIs of the machine's own apt sources.
+here=$(cd "$(dirname "$0")" && pwd)
+sources=/etc/apt/sources.list.d/glossik-sources
 has_sources() {
-    grep -rqs -e '^Types:.*deb-src' -e '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d
+    # Only the files apt reads, not *.disabled and the like.
+    grep -qs -e '^Types:.*deb-src' -e '^[[:space:]]*deb-src' /etc/apt/sources.list \
+        /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources
 }
 has_sources || missing="$missing deb-src"
 [ -z "$missing" ] && exit 0
@@ -46,10 +50,14 @@ fi
 echo "setup: installing$missing"
 export DEBIAN_FRONTEND=noninteractive
 if ! has_sources; then
-    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-        'Suites: bookworm bookworm-updates' 'Components: main' \
-        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-        $as_root tee "$sources" >/dev/null
+    deb822=$("$here/apt-src-entries.sh" deb822)
+    one_line=$("$here/apt-src-entries.sh" one-line)
+    if [ -z "$deb822$one_line" ]; then
+        echo "setup: apt has no deb source to take deb-src entries from" >&2
+        exit 1
+    fi
+    [ -z "$deb822" ] || printf '%s\n' "$deb822" | $as_root tee "$sources.sources" >/dev/null
+    [ -z "$one_line" ] || printf '%s\n' "$one_line" | $as_root tee "$sources.list" >/dev/null
 fi
 missing=$(echo "$missing" | sed 's/ deb-src//')
 $as_root apt-get update -qq

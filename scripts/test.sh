@@ -1,9 +1,12 @@
 #!/bin/sh
 # Installs what is missing, builds with warnings as errors, runs every test
 # through CTest, runs the core and companion tests of the Windows build under
-# wine (skipped where wine cannot run), fuzzes the term file loader and search for about a minute
-# and the UTF-8 check for a little less, then runs the core, settings and window tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer.
+# wine (skipped where wine cannot run), fuzzes the term file loader and
+# search, the UTF-8 check and the tab-separated, CSV and TBX readers (for a minute
+# or half a minute each by hand, a third of that where CI=true, and
+# GLOSSIK_FUZZ_SECONDS sets every one), then runs the core, settings and
+# window tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# GLOSSIK_JOBS (default 2) is how many builds, tests and fuzzers run at once.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=${GLOSSIK_JOBS:-2}
@@ -17,8 +20,11 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # The core and the companion for Windows, cross-built and run under wine.
 scripts/test-windows.sh build-windows build/cli/glossik-search
 
-fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-60}"
-GLOSSIK_FUZZER=utf8_fuzzer fuzz/build.sh build-fuzz "${GLOSSIK_FUZZ_SECONDS:-30}"
+if [ "${CI:-}" = true ]; then long=20 short=10; else long=60 short=30; fi
+long=${GLOSSIK_FUZZ_SECONDS:-$long}
+short=${GLOSSIK_FUZZ_SECONDS:-$short}
+GLOSSIK_FUZZER="term_fuzzer:$long utf8_fuzzer:$short tab_fuzzer:$short csv_fuzzer:$short tbx_fuzzer:$short" \
+    fuzz/build.sh build-fuzz
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DGLOSSIK_WERROR=ON -DGLOSSIK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target sanitized_tests

@@ -4,6 +4,13 @@
 // interchangeable. Keeping the text in memory lets the store decide how the
 // file is opened (never blocking on a special file) and how it is replaced
 // (a checked, synced copy renamed over it), which QSettings does not let us.
+// QSettings (Qt 6.4) cannot be the store itself: on a nearly full disk its
+// sync() replaces the file with an empty one and reports no error (the save
+// file drops the error of its last flush); it waits for ever on a lock held
+// by a hung window and half a minute on one a killed window left; its lock
+// file needs room beside the settings; it says only that a write failed,
+// never why; and the values of a failed write stay in its cache and go out
+// with the next write. SettingsFormatTest holds the text to what both write.
 
 #include <QByteArray>
 #include <QByteArrayView>

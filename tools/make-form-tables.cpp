@@ -128,6 +128,10 @@ struct Tables {
             variant.set(windows);
             images.emplace_back(windows, linux);
         }
+        // A character a mark may join into another stands for that one too:
+        // a file's カ with U+3099 after it is ガ, never カ.
+        for (const auto& [base, mark] : compositions)
+            Mark(base, false, false, true);
         std::sort(images.begin(), images.end());
         std::sort(compositions.begin(), compositions.end());
         compositions.erase(std::unique(compositions.begin(), compositions.end()),

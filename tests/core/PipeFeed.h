@@ -3,6 +3,7 @@
 // twice or sought in: the way a shell hands a term file to the companion.
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

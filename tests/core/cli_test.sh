@@ -76,13 +76,10 @@ printf 'abcd\tthree\n' >c.tsv
 check fallback-exact-in-one 0 "$(printf 'abcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefXYZ
 check fallback-same-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdefQQ
 check fallback-last-step 0 "$(printf 'abcdefgh\tone\nabcdefXYZ\ttwo\nabcd\tthree')" "$bin" --file a.tsv --file b.tsv --file c.tsv abcdQQ
-if "$bin" --file g.tbx file >/dev/null 2>&1; then
-    check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
-    check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
-    check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
-else
-    echo "skip tbx: this build reads no TBX"
-fi
+# TBX is read by the core itself, in every build.
+check tbx 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file g.tbx file
+check tbx-languages 0 "$(printf 'ファイル\tfile\tstored data')" "$bin" --languages ja,en --file g.tbx file
+check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" --format tbx --file - file <g.tbx"
 check bad-languages 2 "" "$bin" --languages ja x
 # A CSV over 100 MB whose quote never closes is one field: no row, no hang.
 { printf 'a,b\n"'; head -c 110000000 /dev/zero | tr '\0' 'x'; } >open.csv
@@ -241,6 +238,11 @@ shell_case pipe-fallback-6 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file -
 shell_case pipe-fallback-4-mixed 0 "$(printf 'abcdefgh\tx\nabcdXX\ty')" "" "$abc | \$bin --file - abcdXYZW"
 shell_case pipe-no-hit 1 "" "" "$abc | \$bin --file - zzzzzzzz"
 shell_case fifo 0 "$(printf 'abcdefgh\tx')" "" "$abc >\"\$dir/fifo\" & \$bin --file \"\$dir/fifo\" abcdefQQ"
+# Among several files a FIFO takes its own steps, as standard input does: a
+# second round would open it again and wait for a writer that has gone.
+printf 'abcdZZ z\n' >"$dir/other.txt"
+shell_case fifo-among-files 0 "$(printf 'abcdefgh\tx\nabcdZZ\tz')" "" \
+    "$abc >\"\$dir/fifo\" & timeout 20 \$bin --file \"\$dir/fifo\" --file \"\$dir/other.txt\" abcdefQQ"
 shell_case process-substitution 0 "$(printf 'abcdXX\ty')" "" \
     "bash -c '\$bin --file <($abc) XX'"
 shell_case stdin-regular-file 0 "$(printf 'テスト\ttesuto test')" "" "\$bin --file - testXYZW <\"\$dir/word.txt\""
@@ -328,7 +330,10 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
         "$full; export TMPDIR; \$bin --count --file \"\$dir/big16.txt\" test'"
     shell_case scratch-disk-full-utf16-pipe 0 3000 "" \
         "$full; export TMPDIR; \$bin --count --file - test <\"\$dir/big16.txt\"'"
-    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do "$bin" --file "$dir/word8.txt" test; done)" "" \
+    # The hits of the 3000 copies: one search's, 3000 times (3000 runs of
+    # the program would cost a minute under the sanitizers).
+    one_copy=$("$bin" --file "$dir/word8.txt" test)
+    shell_case scratch-disk-full-utf16-hits 0 "$(for i in $(seq 3000); do printf '%s\n' "$one_copy"; done)" "" \
         "$full; export TMPDIR; \$bin --file \"\$dir/big16.txt\" test'"
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
@@ -420,6 +425,10 @@ fi
 # a pipe, and with --raw, they are the file's bytes. The terminal is a
 # pseudo-terminal that script(1) opens.
 printf 'esc \033[31mred_\033]0;title\007x\r\nc1 \302\233\302\2062J\177\r\n' >"$dir/controls.txt"
+# Bidirectional and zero-width characters: U+202E, U+2066, U+2069, U+200B,
+# U+200D, U+FEFF, U+2028, U+2029, and a kana that stays.
+printf 'bidi abc\342\200\256fed\342\201\246x\342\201\251_\342\200\213\342\200\215\357\273\277\342\200\250\342\200\251\343\201\202\r\n' \
+    >>"$dir/controls.txt"
 printf 'esc \033[31mred\r\nc1 \2332J\177\r\n' >"$dir/controls-cp932.txt"
 on_tty() { # name expected-output command-line (run by sh on a pseudo-terminal)
     out=$(script -qec "$3" /dev/null </dev/null 2>"$dir/err" | tr -d '\r')
@@ -439,6 +448,9 @@ if command -v script >/dev/null 2>&1; then
         '"$bin" --file "$dir/controls.txt" esc'
     on_tty tty-c1-and-del-marks "$(printf 'c1\tM-^[M-^F2J^?')" \
         '"$bin" --file "$dir/controls.txt" c1'
+    on_tty tty-invisible-format-marks \
+        "$(printf 'bidi\tabc<U+202E>fed<U+2066>x<U+2069> <U+200B><U+200D><U+FEFF><U+2028><U+2029>\343\201\202')" \
+        '"$bin" --file "$dir/controls.txt" bidi'
     on_tty tty-cp932-marks "$(printf 'esc\t^[[31mred')" \
         '"$bin" --file "$dir/controls-cp932.txt" esc'
     on_tty tty-raw-passes-bytes "$(printf 'esc\t\033[31mred \033]0;title\007x')" \

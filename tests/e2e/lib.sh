@@ -49,34 +49,26 @@ poll() {
   "$@"
 }
 
-# start_xvfb FIRST GEOMETRY: an Xvfb on the first free display of the twenty
-# from FIRST, exported as DISPLAY.
+# start_xvfb GEOMETRY: a private Xvfb, exported as DISPLAY. Xvfb picks a free
+# display number itself (-displayfd) and writes it once it takes
+# connections, so two test runs at once never share a server.
 start_xvfb() {
-  local first=$1 geometry=$2 n
-  for n in $(seq "$first" $((first + 19))); do
-    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-    Xvfb ":$n" -screen 0 "$geometry" -nolisten tcp -noreset >"$tmp/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local ticks=50
-    while ((ticks-- > 0)) && kill -0 "$xvfb_pid" 2>/dev/null; do
-      if DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
-        export DISPLAY=":$n"
-        return 0
-      fi
-      sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-      # Running yet never answering: this machine cannot host it.
-      kill "$xvfb_pid" 2>/dev/null
-      wait "$xvfb_pid" 2>/dev/null
-      xvfb_pid=""
-      return 1
-    fi
-    # It lost the race for this display number to someone else; try the next.
+  local number=""
+  mkfifo "$tmp/displayfd" || return 1
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset 3>"$tmp/displayfd" \
+    >"$tmp/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  # Ends on the number or, should Xvfb die, on the FIFO's end; the bound only
+  # keeps a wedged server from holding the test.
+  read -r -t 60 number <"$tmp/displayfd"
+  rm -f "$tmp/displayfd"
+  if [[ ! $number =~ ^[0-9]+$ ]]; then
+    kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=""
-  done
-  return 1
+    return 1
+  fi
+  export DISPLAY=":$number"
 }
 
 # The id of the program's visible 用語検索 window.

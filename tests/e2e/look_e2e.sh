@@ -237,7 +237,7 @@ cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 # Big enough for the window at scale 3.
-if ! start_xvfb 110 2400x1600x24; then
+if ! start_xvfb 2400x1600x24; then
   echo "look-e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

@@ -5,7 +5,10 @@
 # SIGKILL of the window `glossik word` opens a new window that searches; two
 # starts at once end in one window. And the attacks: a live socket of another
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
-# selection, binary junk on the clipboard.
+# selection, binary junk on the clipboard, a shared temporary folder taken
+# by another user, a DISPLAY with no server behind it, a window stopped
+# during a hand-over, one whose client places are all held, and one with
+# 300 glossaries and a limit of 128 descriptors.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -175,7 +178,10 @@ run_checks() {
   local a=$!
   (cd "$tmp/work" && exec "$program" open) >>"$tmp/app.log" 2>&1 &
   local b=$!
-  sleep 3
+  # The start that hands over ends; waited for, not given a fixed time.
+  one_ended() { ! kill -0 "$a" 2>/dev/null || ! kill -0 "$b" 2>/dev/null; }
+  poll 20 one_ended
+  poll 10 one_window
   local alive=0 handed=0
   for pid in $a $b; do
     if kill -0 "$pid" 2>/dev/null; then
@@ -249,6 +255,145 @@ except OSError:
       note "no tmpfs here; the full runtime folder was not tried"
     fi
   fi
+
+  # 8. No runtime folder, and the shared temporary folder's glossik-UID made
+  # first by someone else: look-ups go through the user's cache folder.
+  local shared="$tmp/shared" planted
+  mkdir -p "$shared"
+  chmod 1777 "$shared"
+  planted="$shared/glossik-$(id -u)"
+  mkdir -m 0777 "$planted"
+  chmod 0777 "$planted"
+  if [[ $(id -u) == 0 ]]; then
+    chmod 0700 "$planted"
+    chown 65534:65534 "$planted"
+  fi
+  (
+    unset XDG_RUNTIME_DIR
+    export TMPDIR="$shared" XDG_CACHE_HOME="$tmp/cache"
+    expect_new_window_searches "a planted shared folder" "$kFile" file
+    expect_handed_over "a planted shared folder: later look-ups" "$kOpen" open
+    if [[ -S "$tmp/cache/glossik/handover-$(id -u)/glossik-$(id -u)-${DISPLAY%.*}" ]]; then
+      pass "a planted shared folder: the socket is in the user's cache folder"
+    else
+      fail "a planted shared folder: no socket in $tmp/cache/glossik"
+    fi
+    kill_window
+    exit $((failed > 0))
+  ) || failed=$((failed + 1))
+
+  # 10. A window stopped during a hand-over: the look-up waits for it, the
+  # window takes it once resumed, and no second window opens.
+  expect_new_window_searches "a window for the slow cases" "$kFile" file
+  local slow rc4=0
+  kill -STOP "$app_pid"
+  (cd "$tmp/work" && exec timeout 60 "$program" open) >"$tmp/slow.log" 2>&1 &
+  slow=$!
+  if poll 20 grep -q 'waiting' "$tmp/slow.log"; then
+    pass "a stopped window: the look-up says it waits"
+  else
+    fail "a stopped window: the look-up said \"$(cat "$tmp/slow.log")\""
+  fi
+  kill -CONT "$app_pid"
+  wait "$slow" || rc4=$?
+  if ((rc4 == 0)) && poll 5 status_is "$kOpen" && kill -0 "$app_pid" 2>/dev/null && one_window; then
+    pass "a stopped window: it takes the look-up once resumed, still one window"
+  else
+    fail "a stopped window: exit $rc4, status \"$(last_status)\", $(window_count) windows"
+  fi
+
+  # 11. Every client place of the window held by idle connections: a look-up
+  # waits its turn instead of opening a second window.
+  if [[ -x /usr/bin/python3 ]]; then
+    : >"$tmp/idle.log"
+    /usr/bin/python3 -c '
+import socket, sys, time
+held = []
+for _ in range(8):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.connect(sys.argv[1])
+    held.append(s)
+print("ready", flush=True)
+time.sleep(8)
+' "$(socket_path)" >"$tmp/idle.log" 2>&1 &
+    local idle=$!
+    if poll 10 grep -q ready "$tmp/idle.log"; then
+      expect_handed_over "eight idle clients" "$kFile" file
+    else
+      fail "eight idle clients could not connect: $(cat "$tmp/idle.log")"
+    fi
+    kill "$idle" 2>/dev/null
+    wait "$idle" 2>/dev/null
+  else
+    note "no python3; idle clients were not tried"
+  fi
+  kill_window
+
+  # 12. Many glossaries under a low descriptor limit: the window keeps a
+  # bounded number of them open, survives the search, and still takes
+  # look-ups.
+  local many="$tmp/many" list="" i
+  mkdir -p "$many/config/mivo" "$many/g"
+  for i in $(seq 1 300); do
+    printf 'qzword%d target%d\r\n' "$i" "$i" >"$many/g/g$i.txt"
+    list+="$many/g/g$i.txt\\n"
+  done
+  printf '[SECTION1]\nFILE=word.txt\nMORE=%s\n' "$list" >"$many/config/mivo/glossik.ini"
+  : >"$trace"
+  (cd "$tmp/work" && ulimit -n 128 && XDG_CONFIG_HOME="$many/config" exec "$program" qzword) \
+    >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  if poll 20 status_is "300件検索されました。"; then
+    pass "300 glossaries with 128 descriptors: all their hits"
+  else
+    fail "300 glossaries with 128 descriptors: the window shows \"$(last_status)\""
+  fi
+  XDG_CONFIG_HOME="$many/config" expect_handed_over "300 glossaries: a later look-up" \
+    "1件検索されました。" qzword300
+  kill_window
+
+  # 13. --open, as a file manager's "Open with" runs it: the first start
+  # opens the window on the files, a later one hands them to it; the look-ups
+  # after search them.
+  local opened="$tmp/opened"
+  mkdir -p "$opened"
+  printf '# glossik tab-separated\nqzfirst\t訳一\n' >"$opened/one.tsv"
+  printf 'qzsecond,訳二\n' >"$opened/two two.csv"
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" --open "$opened/one.tsv") >>"$tmp/app.log" 2>&1 &
+  app_pid=$!
+  if poll 10 one_window; then
+    expect_handed_over "--open: the new window searches the file" "1件検索されました。" qzfirst
+  else
+    fail "--open: no window"
+  fi
+  (cd "$opened" && timeout 5 "$program" --open "two two.csv" one.tsv) >>"$tmp/client.log" 2>&1
+  local rc5=$?
+  if ((rc5 == 0)) && one_window; then
+    pass "--open to the open window: handed over"
+  else
+    fail "--open to the open window: exit $rc5, $(window_count) windows"
+  fi
+  expect_handed_over "--open: the handed files are searched, names relative to the caller" \
+    "2件検索されました。" qz
+  kill_window
+
+  # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
+  # Qt's abort). Namespaces of its own, network and mount, hide every X
+  # server's sockets, abstract and in /tmp/.X11-unix.
+  if unshare -n -m sh -c 'mount -t tmpfs none /tmp/.X11-unix' 2>/dev/null; then
+    local rc3=0
+    (cd "$tmp/work" && DISPLAY=:1 timeout 20 unshare -n -m sh -c \
+      'mount -t tmpfs none /tmp/.X11-unix && exec "$0"' "$program") >>"$tmp/client.log" 2>&1 ||
+      rc3=$?
+    if ((rc3 == 1)); then
+      pass "no X server behind DISPLAY: exit status 1"
+    else
+      fail "no X server behind DISPLAY: exit status $rc3"
+    fi
+  else
+    note "no network and mount namespace here; a DISPLAY without a server was not tried"
+  fi
 }
 
 note() {
@@ -260,7 +405,7 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb "${E2E_FIRST_DISPLAY:-131}" 1024x768x24; then
+if ! start_xvfb 1024x768x24; then
   echo "lookup-e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

@@ -17,7 +17,7 @@ if [[ ${GLOSSIK_SETTINGS_E2E_INSIDE:-} != 1 ]]; then
     echo "settings e2e: SKIP: needs root for tmpfs mounts and device nodes"
     exit 77
   fi
-  for tool in xvfb-run xdotool unshare; do
+  for tool in Xvfb xdotool unshare; do
     if ! command -v "$tool" >/dev/null; then
       echo "settings e2e: SKIP: $tool is missing"
       exit 77
@@ -28,7 +28,14 @@ if [[ ${GLOSSIK_SETTINGS_E2E_INSIDE:-} != 1 ]]; then
     exit 77
   fi
   export GLOSSIK_SETTINGS_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" unshare -m "$0" "$@"
+  # The private Xvfb (lib.sh) outlives the run in its own mount namespace.
+  source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+  if ! start_xvfb 1024x768x24; then
+    echo "settings e2e: SKIP: Xvfb cannot run here: $(tail -n 3 "$tmp/xvfb.log" 2>/dev/null)"
+    exit 77
+  fi
+  unshare -m "$0" "$@"
+  exit
 fi
 
 mount --make-rprivate /
@@ -62,21 +69,36 @@ main_window() {
   done
   return 1
 }
+# The context menu is a popup (override-redirect) window; a message box is
+# not, and is not as wide as the form.
+is_popup() { xwininfo -id "$1" 2>/dev/null | grep -q 'Override Redirect State: yes'; }
+popup() {
+  local id
+  for id in $(windows); do
+    is_popup "$id" && echo "$id" && return 0
+  done
+  return 1
+}
 message_box() {
   local id
   for id in $(windows); do
-    [[ $(width_of "$id") != "$kWidth" ]] && echo "$id" && return 0
+    [[ $(width_of "$id") != "$kWidth" ]] && ! is_popup "$id" && echo "$id" && return 0
   done
   return 1
 }
 app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+started() { message_box >/dev/null || main_window >/dev/null; }
 # Answers the message box if one comes up within the time; says whether.
+# Return is pressed again until the box goes: the first may come before the
+# box has the keyboard.
 answer_box() {
   poll "$1" message_box >/dev/null || return 1
-  sleep 0.3
   [[ -n $shots ]] && import -window root "$shots/settings-$case_name-$2.png" 2>/dev/null
-  xdotool key Return
-  poll 5 eval '! message_box >/dev/null'
+  local tries=20
+  while ((tries-- > 0)) && message_box >/dev/null; do
+    xdotool key Return
+    poll 1 eval '! message_box >/dev/null' && break
+  done
   return 0
 }
 close_from_menu() {
@@ -84,10 +106,10 @@ close_from_menu() {
   id=$(main_window) || return 1
   eval "$(xdotool getwindowgeometry --shell "$id")"
   xdotool mousemove $((X + kBannerX)) $((Y + kBannerY))
-  sleep 0.2
   xdotool click 3
-  sleep 0.5
+  poll 20 popup >/dev/null || return 1
   xdotool key q
+  poll 20 eval '! popup >/dev/null'
 }
 
 # run_case NAME START_BOX(yes|no) CLOSE_BOX(yes|no) SETUP MEND CHECK
@@ -105,20 +127,25 @@ run_case() {
     QT_QPA_PLATFORM=xcb exec "$program") >"$tmp/app.log" 2>&1 &
   app_pid=$!
 
-  if answer_box 5 start; then
+  # A fault at the start is shown, and answered, before the window is
+  # shown: whichever comes first says whether there is one, on any machine.
+  if ! poll 20 started; then
+    fail "neither a message box nor the window within 20 s (hung?)"
+  elif message_box >/dev/null; then
+    answer_box 1 start
     [[ $start_box == yes ]] && pass "start shows a message box" || fail "start shows a message box"
   else
     [[ $start_box == no ]] && pass "start shows no message box" || fail "no message box at start"
   fi
-  if poll 10 main_window >/dev/null; then
+  if poll 20 main_window >/dev/null; then
     pass "the window is up"
   else
-    fail "no window within 10 s (hung?)"
+    fail "no window within 20 s (hung?)"
   fi
 
   close_from_menu
   if [[ $close_box == yes ]]; then
-    if answer_box 5 close; then pass "the close shows a message box"; else fail "no message box at the close"; fi
+    if answer_box 20 close; then pass "the close shows a message box"; else fail "no message box at the close"; fi
     if ! app_gone && main_window >/dev/null; then
       pass "the window stays open"
     else
@@ -127,7 +154,7 @@ run_case() {
     "$mend"
     close_from_menu
   fi
-  if poll 10 app_gone; then
+  if poll 20 app_gone; then
     local status=0
     wait "$app_pid" || status=$?
     ((status == 0)) && pass "the program ends with status 0" || fail "exit status $status"

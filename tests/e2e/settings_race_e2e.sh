@@ -186,7 +186,7 @@ printf 'alpha beta\r\n' >"$tmp/work/word.txt"
 ini="$tmp/config/mivo/glossik.ini"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb "${E2E_FIRST_DISPLAY:-71}" 1280x1024x24; then
+if ! start_xvfb 1280x1024x24; then
   echo "race e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

@@ -261,7 +261,7 @@ chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
-if ! start_xvfb "${E2E_FIRST_DISPLAY:-91}" 1024x768x24; then
+if ! start_xvfb 1024x768x24; then
   echo "e2e: SKIP: Xvfb cannot run here:"
   tail -n 5 "$tmp/xvfb.log" 2>/dev/null | sed 's/^/    /'
   exit 77

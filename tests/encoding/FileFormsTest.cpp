@@ -13,6 +13,7 @@
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"
 #include "glossik/Utf8Encode.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
@@ -175,8 +176,9 @@ struct Forms {
 // The pairs a Linux conversion writes differently, and the two ASCII bytes
 // the code page shows as YEN SIGN and OVERLINE.
 const Forms kForms[] = {
-    {0x301C, 0xFF5E}, {0x2212, 0xFF0D}, {0x2016, 0x2225}, {0x2014, 0x2015}, {0x00A2, 0xFFE0},
-    {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}, {0x00A5, '\\'},   {0x203E, '~'},
+    {0x301C, 0xFF5E}, {0x2212, 0xFF0D}, {0x2016, 0x2225}, {0x2014, 0x2015},
+    {0x00A2, 0xFFE0}, {0x00A3, 0xFFE1}, {0x00AC, 0xFFE2}, {0x00A5, '\\'},
+    {0x203E, '~'},    {0x00A6, 0xFFE4}, {0x00C5, 0x212B},
 };
 
 TEST_F(FileFormsTest, EveryFormInTheFileIsFoundByEveryTypedFormAsInTheCodePageCopy)
@@ -275,6 +277,10 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
         {"ou が", 0, {"か\u3099っこう"}},
         {"神様がいるよね", 0, {"\uFA19様"}}, // the fallback's cut
         {"ﾊﾟﾝ", 0, {"ﾊﾟﾝ"}},                 // half-width kana stay apart
+        // A bare base never finds the character a mark makes of it.
+        {"か", 0, {"か"}},
+        {"か", 1, {"か"}},
+        {"kana", 1, {"か"}},
     };
     // Also with entries judged as they stream by, in pieces, and tiny reads.
     const std::pair<std::size_t, std::size_t> limits[] = {{64 * 1024, SIZE_MAX}, {4, 3}, {9, 64}};

@@ -6,6 +6,7 @@
 
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,14 @@
 #include "GlossarySearch.h"
 
 #include <QFile>
+
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,10 +48,10 @@ protected:
                                },
                                const_cast<std::string*>(&text)};
         std::vector<Hit> hits;
-        outcomes_ = SearchGlossaries(
-            glossaries, terms_, state, textFor,
-            [&](int64_t row, std::string_view first, std::string_view second,
-                std::string_view comment, const HitOrigin& origin) {
+        outcomes_ =
+            SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+                std::string_view first = hit.first, second = hit.second, comment = hit.comment;
+                const HitOrigin& origin = hit.origin;
                 // A hit with a place is read back.
                 std::string bytes;
                 if (origin.place.length != 0) {
@@ -59,7 +63,7 @@ protected:
                 std::string line = std::string(first) + "|" + std::string(second);
                 if (!comment.empty())
                     line += "|" + std::string(comment);
-                hits.push_back({row, line});
+                hits.push_back({hit.row, line});
             });
         EXPECT_EQ(state.HitCount, static_cast<int64_t>(hits.size()));
         return hits;
@@ -117,6 +121,21 @@ TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)
     EXPECT_EQ(hits[0].line, "folder|フォルダー");
 }
 
+// The window reads a TBX file declared Shift_JIS too, through the
+// conversion layer's table; its hits come in UTF-8 like any TBX file's.
+TEST_F(GlossarySearchTest, ATbxFileInShiftJisIsRead)
+{
+    // ファイル in code page 932.
+    Write("sjis.tbx", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><martif xml:lang=\"en\">"
+                      "<text><body>" +
+                          Concept("file", "\x83\x74\x83\x40\x83\x43\x83\x8b") +
+                          "</body></text></martif>");
+    const std::vector<Hit> hits = Search({"sjis.tbx"}, "file");
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].line, "file|ファイル");
+    EXPECT_EQ(outcomes_[0].encoding, TextEncoding::Utf8);
+}
+
 TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
 {
     // About 1.6 MB of fields: several batches of the streamed search.
@@ -142,6 +161,52 @@ TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
     EXPECT_EQ(last[0].row, 0);
 }
 
+TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOpen)
+{
+    // As the window keeps every hit's origin until the next search: past a
+    // few dozen glossaries, hits come with their fields instead of a file.
+    constexpr int kGlossaries = EntryFile::kMostShared * 2 + 10;
+    std::vector<GlossaryRef> glossaries;
+    for (int i = 0; i < kGlossaries; ++i) {
+        const bool tab = i % 2 == 1;
+        const QString name = QStringLiteral("g%1.%2").arg(i).arg(tab ? "tsv" : "txt");
+        const std::string n = std::to_string(i);
+        Write(name, tab ? "# glossik tab-separated\nword" + n + "\ttarget" + n + "\n"
+                        : "word" + n + " target" + n + "\r\n");
+        glossaries.push_back({dir_.filePath(name), QString()});
+    }
+    SearchState state;
+    const std::string text = "word";
+    SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
+                               s.SearchText = *static_cast<const std::string*>(context);
+                           },
+                           const_cast<std::string*>(&text)};
+    std::vector<std::shared_ptr<const EntryFile>> kept;
+    std::vector<std::string> lines;
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        std::string_view first = hit.first, second = hit.second;
+        const HitOrigin& origin = hit.origin;
+        std::string bytes;
+        if (origin.place.length != 0) {
+            EXPECT_TRUE(origin.file->Read(origin.place, state.Encoding, bytes, first, second));
+        }
+        if (origin.file && std::find(kept.begin(), kept.end(), origin.file) == kept.end())
+            kept.push_back(origin.file);
+        lines.push_back(std::string(first) + "|" + std::string(second));
+    });
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kGlossaries));
+    for (int i = 0; i < kGlossaries; ++i)
+        EXPECT_EQ(lines[i], "word" + std::to_string(i) + "|target" + std::to_string(i));
+    EXPECT_LE(kept.size(), static_cast<std::size_t>(EntryFile::kMostShared));
+    EXPECT_GT(kept.size(), 0u);
+    // Once they are let go, files can be kept again.
+    kept.clear();
+    int placedAgain = 0;
+    SearchGlossaries(glossaries, terms_, state, textFor,
+                     [&](const GlossaryHit& hit) { placedAgain += hit.origin.place.length != 0; });
+    EXPECT_GT(placedAgain, 0);
+}
+
 TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)
 {
     std::string cut = Document(Concept("file", "ファイル") + Concept("fold", "折る"));
@@ -156,6 +221,44 @@ TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].row, 0);
     EXPECT_EQ(hits[0].line, "fold|oru");
+}
+
+// Hostile TBX files in the window's search: each ends that glossary with
+// its reason, at once, and the next glossary is still searched (deep
+// nesting once crashed the window, a FIFO held its search for good).
+TEST_F(GlossarySearchTest, AHostileTbxFileEndsWithItsReasonAndTheNextIsSearched)
+{
+    std::string deep = Document(Concept("fold", "折る"));
+    std::string nested;
+    for (int i = 0; i < 60000; ++i)
+        nested += "<hi>";
+    deep.insert(deep.find("</body>"), "<termEntry><note>" + nested);
+    Write("deep.tbx", deep);
+    std::string square = "<termEntry><langSet xml:lang=\"en\">";
+    for (int i = 0; i < 10000; ++i)
+        square += "<tig><term>e" + std::to_string(i) + "</term></tig>";
+    square += "</langSet><langSet xml:lang=\"ja\">";
+    for (int i = 0; i < 10000; ++i)
+        square += "<tig><term>j" + std::to_string(i) + "</term></tig>";
+    Write("square.tbx", Document(square + "</langSet></termEntry>"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("fifo.tbx")).constData(), 0600), 0);
+    Write("word.txt", "fold oru\r\n");
+    struct Case {
+        const char* file;
+        LoadStatus status;
+        const char* reason; // empty: none, errno tells
+    };
+    for (const Case& c : {Case{"deep.tbx", LoadStatus::ReadError, "nested more than 256 deep"},
+                          Case{"square.tbx", LoadStatus::ReadError, "more than 10,000 entries"},
+                          Case{"fifo.tbx", LoadStatus::CannotOpen, ""}}) {
+        const std::vector<Hit> hits = Search({c.file, "word.txt"}, "oru");
+        ASSERT_EQ(outcomes_.size(), 2u) << c.file;
+        EXPECT_EQ(outcomes_[0].status, c.status) << c.file;
+        EXPECT_TRUE(outcomes_[0].reason.contains(QString::fromUtf8(c.reason))) << c.file;
+        EXPECT_EQ(outcomes_[1].status, LoadStatus::Loaded) << c.file;
+        ASSERT_EQ(hits.size(), 1u) << c.file;
+        EXPECT_EQ(hits[0].line, "fold|oru") << c.file;
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "handover/CommandLine.h"
 #include "handover/LookUpText.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace glossik::ui {
@@ -37,6 +39,10 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
         {{"--selection", "word"}, Source::None, "", true},
         {{"--bogus"}, Source::None, "", true},
         {{"-platform"}, Source::None, "", true},
+        {{"--open"}, Source::None, "", false}, // a desktop entry's %F with no file
+        {{"--open", "a.tsv"}, Source::Open, "", false},
+        {{"--open", "a.tsv", "b b.tbx", "--", "-c.csv"}, Source::Open, "", false},
+        {{"--open", "--selection", "a.tsv"}, Source::None, "", true},
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.arguments);
@@ -51,6 +57,11 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
     EXPECT_EQ(ParseCommandLine({"-platform=offscreen"}).platformOption,
               QStringLiteral("offscreen"));
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    // Files are named whole from the folder the command runs in, as given.
+    const CommandLine open = ParseCommandLine({"--open", "a.tsv", "/g/b b.tbx", "--", "-c.csv"});
+    EXPECT_EQ(open.files,
+              QStringList({QDir::current().absoluteFilePath("a.tsv"), QStringLiteral("/g/b b.tbx"),
+                           QDir::current().absoluteFilePath("-c.csv")}));
 }
 
 TEST(LookUpTextTest, FirstLineTrimmed)

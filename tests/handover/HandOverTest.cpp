@@ -19,6 +19,7 @@
 #include <atomic>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -290,6 +291,75 @@ TEST_F(HandOverTest, IdleClientsAreCutOffAndCannotCrowdOutALookUp)
     }
     EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
     EXPECT_TRUE(received.count() == 1 || received.wait(1000));
+}
+
+TEST_F(HandOverTest, ASlowWindowThatLivesIsWaitedForAndTakesTheLookUpOnce)
+{
+    EXPECT_FALSE(WindowIsAlive(path_));
+    auto window = std::make_unique<HandOverServer>();
+    ASSERT_TRUE(window->Listen(path_));
+    EXPECT_TRUE(WindowIsAlive(path_));
+    QSignalSpy received(window.get(), &HandOverServer::Received);
+
+    // The window's loop does not run until the sender has said it waits,
+    // long past its first timeout: a stopped or busy window.
+    std::atomic<bool> waiting{false};
+    std::atomic<int> result{-1};
+    QThread* sender = QThread::create([&] {
+        result = static_cast<int>(DeliverMessage(path_, {Kind::Search, QStringLiteral("遅い")}, 100,
+                                                 Patience{20000, [&] { waiting = true; }}));
+    });
+    sender->start();
+    while (!waiting)
+        QThread::msleep(5);
+    while (!sender->isFinished())
+        QTest::qWait(5);
+    sender->wait();
+    delete sender;
+    EXPECT_EQ(static_cast<Delivery>(result.load()), Delivery::Delivered);
+    QTest::qWait(50);
+    EXPECT_EQ(received.count(), 1);
+
+    window.reset();
+    EXPECT_FALSE(WindowIsAlive(path_)) << "a closed window's lock lives on";
+}
+
+TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
+{
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    ASSERT_TRUE(window.IsListening());
+    // A client connects; then no descriptor is left for the window's
+    // accept, and Qt closes its server, socket file and all. Only Qt's
+    // event loop runs while the limit is tight (a sanitizer's own checks
+    // may need a descriptor).
+    const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path().constData(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int spare = ::dup(0);
+    ASSERT_GE(spare, 0);
+    ::close(spare); // the lowest free descriptor: everything below is in use
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(spare);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    bool closed = false;
+    for (int i = 0; i < 500 && !closed; ++i) {
+        QTest::qWait(10);
+        closed = !window.IsListening();
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    ::close(client);
+    if (!closed)
+        GTEST_SKIP() << "the accept did not fail here";
+    for (int i = 0; i < 100 && !window.IsListening(); ++i)
+        QTest::qWait(HandOverServer::kRelistenMs / 10);
+    EXPECT_TRUE(window.IsListening());
+    EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
 }
 
 TEST_F(HandOverTest, AMessageInPiecesIsTaken)

@@ -69,10 +69,15 @@ protected:
         ASSERT_TRUE(QDir().mkpath(temp_));
         ::chmod(QFile::encodeName(runtime_).constData(), 0700);
     }
-    HandOverPlace Find(uid_t uid, const QString& display = QStringLiteral(":0"))
+    HandOverPlace Find(uid_t uid, const QString& display = QStringLiteral(":0"),
+                       bool withCache = false)
     {
-        return FindHandOverPlace(display, uid,
-                                 With({{"XDG_RUNTIME_DIR", QFile::encodeName(runtime_)}}), temp_);
+        std::map<std::string, QByteArray> environment{
+            {"XDG_RUNTIME_DIR", QFile::encodeName(runtime_)}};
+        if (withCache)
+            environment["XDG_CACHE_HOME"] =
+                QFile::encodeName(root_.filePath(QStringLiteral("cache")));
+        return FindHandOverPlace(display, uid, With(environment), temp_);
     }
     QTemporaryDir root_;
     QString runtime_;
@@ -124,28 +129,40 @@ TEST_F(PlaceTest, AFallbackFolderPlantedByAnotherUserIsRefused)
 {
     ::chmod(QFile::encodeName(runtime_).constData(), 0755); // so the fallback is needed
     const QString fallback = temp_ + QStringLiteral("/glossik-%1").arg(::getuid());
+    const QString cached =
+        root_.filePath(QStringLiteral("cache/glossik/handover-%1").arg(::getuid()));
     const QByteArray encoded = QFile::encodeName(fallback);
+    // Refused without a cache folder to go to; with one, the look-ups go on
+    // there, in a folder nobody else can have made.
+    const auto expectRefusedThenCache = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_FALSE(Find(::getuid()).usable());
+        const HandOverPlace place = Find(::getuid(), QStringLiteral(":0"), true);
+        ASSERT_TRUE(place.usable()) << place.problem.toStdString();
+        EXPECT_EQ(place.socketPath, cached + QStringLiteral("/glossik-%1-:0").arg(::getuid()));
+        QString why;
+        EXPECT_TRUE(IsPrivateFolder(cached, ::getuid(), &why)) << why.toStdString();
+    };
     // A folder open to all, a link to a folder elsewhere, a file; and, for
     // root, a private folder of another user.
     ASSERT_EQ(::mkdir(encoded.constData(), 0777), 0);
     ::chmod(encoded.constData(), 0777);
-    EXPECT_FALSE(Find(::getuid()).usable());
+    expectRefusedThenCache("open to all");
     ASSERT_EQ(::rmdir(encoded.constData()), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(runtime_).constData(), encoded.constData()), 0);
-    EXPECT_FALSE(Find(::getuid()).usable());
+    expectRefusedThenCache("a link");
     ASSERT_EQ(::unlink(encoded.constData()), 0);
     {
         QFile file(fallback);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    EXPECT_FALSE(Find(::getuid()).usable());
+    expectRefusedThenCache("a file");
     ASSERT_EQ(::unlink(encoded.constData()), 0);
     if (::geteuid() == 0) {
         ASSERT_EQ(::mkdir(encoded.constData(), 0700), 0);
         ASSERT_EQ(::chown(encoded.constData(), 65534, 65534), 0);
-        const HandOverPlace place = Find(::getuid());
-        EXPECT_FALSE(place.usable());
-        EXPECT_FALSE(place.problem.isEmpty());
+        EXPECT_FALSE(Find(::getuid()).problem.isEmpty());
+        expectRefusedThenCache("another user's private folder");
     }
 }
 

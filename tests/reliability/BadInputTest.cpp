@@ -1,4 +1,5 @@
 #include "ReliabilityFixture.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

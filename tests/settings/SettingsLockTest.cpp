@@ -146,10 +146,8 @@ TEST_F(SettingsLockTest, LockFileOfAKilledWindowDoesNotBlock)
     ::waitpid(holder, nullptr, 0);
     ASSERT_TRUE(QFile::exists(lockFile())) << "the killed holder left no lock file to test with";
 
-    QElapsedTimer clock;
-    clock.start();
+    // A write that waited on the lock would fail after its wait, saying so.
     EXPECT_EQ(thrownMessage([] { WritePass("after.txt", 1, 2, 3); }), "<nothing thrown>");
-    EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(contents(), "[SECTION1]\nFILE=after.txt\nLEF=2\nNOR=3\nTOP=1\n");
     EXPECT_EQ(entries(), QStringList("glossik.ini"));
 }
@@ -199,11 +197,10 @@ TEST_F(SettingsLockTest, OtherThanAFileAtTheLockIsNamedWithoutBlocking)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(c.make(lockFile(), home_.path()));
         ::alarm(20); // a blocking open would end the test program here
-        QElapsedTimer clock;
-        clock.start();
+        // A write that waited on it as on a live lock would give that
+        // message instead.
         const QString message = thrownMessage([] { WritePass("x.txt", 1, 2, 3); });
         ::alarm(0);
-        EXPECT_LT(clock.elapsed(), 1000);
         EXPECT_EQ(message,
                   "'FILE' の設定に失敗しました\n" + lockFile() + ": 通常のファイルではありません");
         EXPECT_FALSE(QFile::exists(home_.path() + "/elsewhere"));

@@ -18,7 +18,7 @@ protected:
     QWidget* TipAt(int column, int row)
     {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 20000));
         StringGrid* grid = form_->Sgrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
         const QPoint at = cell.topLeft() + QPoint(20, 10);

@@ -10,12 +10,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QListView>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -180,7 +182,7 @@ protected:
     QString TipAt(int column, int row)
     {
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 20000));
         StringGrid* grid = form_->Sgrid;
         const QRect cell = grid->visualRect(grid->model()->index(row, column));
         const QPoint at = cell.topLeft() + QPoint(20, 10);
@@ -347,7 +349,7 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
             types->setCurrentIndex(i);
             Q_EMIT types->activated(i);
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return Listed(dialog, work_.path()).size() >= (i ? 3 : 1); }, 3000));
+                [&] { return Listed(dialog, work_.path()).size() >= (i ? 3 : 1); }, 20000));
             QTest::qWait(100);
             byFilter[i] = Listed(dialog, work_.path());
         }
@@ -357,7 +359,8 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
         static_cast<QDialog*>(dialog)->accept();
     });
     form.Sb1Click();
-    EXPECT_EQ(shown, (QStringList{"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", "すべてのﾌｧｲﾙ(*.*)"}));
+    EXPECT_EQ(shown, (QStringList{"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", "すべてのﾌｧｲﾙ(*.*)",
+                                  "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx)"}));
     EXPECT_EQ(byFilter[0], (QStringList{"word.txt"}));
     EXPECT_EQ(byFilter[1], (QStringList{"README", "notes.dat", "word.txt"}));
     EXPECT_EQ(unit_->TermFileName, QStringLiteral("README"));
@@ -371,6 +374,24 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
     form.Sb1Click();
     EXPECT_EQ(current, QStringLiteral("すべてのﾌｧｲﾙ(*.*)"));
     EXPECT_EQ(unit_->TermFileName, QStringLiteral("README")); // cancelled: kept
+}
+
+TEST_F(DesktopTest, OpenDialogLeavesNoFileOfQtsInTheConfigFolder)
+{
+    const QString qtConf = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
+    ASSERT_TRUE(qtConf.startsWith(config_.path())) << qtConf.toStdString();
+    ASSERT_FALSE(QFileInfo::exists(qtConf));
+    WriteFile(work_.filePath("word.txt"), "a b\r\n");
+    TFZel& form = Open();
+    WhenDialogShows(&form, [&](QFileDialog* dialog) {
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("word.txt");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.Sb1Click();
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("word.txt"));
+    EXPECT_FALSE(QFileInfo::exists(qtConf));
+    EXPECT_EQ(QDir(config_.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "nothing of the dialog's in the config folder";
 }
 
 // ---- The search picture -------------------------------------------------

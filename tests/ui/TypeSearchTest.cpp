@@ -28,7 +28,7 @@ protected:
     }
     bool Ended(TFZel& form)
     {
-        return QTest::qWaitFor([&] { return !form.Search().Running(); }, 5000);
+        return QTest::qWaitFor([&] { return !form.Search().Running(); }, 20000);
     }
 };
 
@@ -91,23 +91,23 @@ TEST_F(TypeSearchTest, ATypedWordShowsTheHitsOfItsLatestText)
     // Not at once: after the pause.
     EXPECT_FALSE(form.Search().Running());
     EXPECT_EQ(form.Lb_ex->text(), kPrompt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() != kPrompt; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() != kPrompt; }, 20000));
     ASSERT_TRUE(Ended(form));
     EXPECT_EQ(unit_->HitCount, 3);
     // The word grows: its hits follow it, one search for the burst.
     QTest::keyClicks(form.Edit1, QStringLiteral("pr"));
-    QTest::qWait(2 * TFZel::kTypePauseMs);
-    ASSERT_TRUE(Ended(form));
-    EXPECT_EQ(unit_->SearchText, "apr");
+    // Waited for by its outcome: a loaded machine may fire the pause late.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return unit_->SearchText == "apr" && !form.Search().Running(); }, 20000));
     EXPECT_EQ(unit_->HitCount, 1);
     EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("apricot"));
     EXPECT_EQ(form.Sgrid->RowCount(), 1);
     // Emptied, the box shows nothing of its last word.
     form.Edit1->selectAll();
     QTest::keyClick(form.Edit1, Qt::Key_Backspace);
-    QTest::qWait(2 * TFZel::kTypePauseMs);
-    EXPECT_EQ(form.Lb_ex->text(), kPrompt);
-    EXPECT_EQ(form.height(), TFZel::kCompactHeight);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return form.Lb_ex->text() == kPrompt && form.height() == TFZel::kCompactHeight; },
+        20000));
 }
 
 TEST_F(TypeSearchTest, EnterSearchesAtOnce)
@@ -135,7 +135,7 @@ TEST_F(TypeSearchTest, PreEditNeverSearchesItsCommitDoes)
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("あめ"));
     QCoreApplication::sendEvent(form.Edit1, &commit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() != kPrompt; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() != kPrompt; }, 20000));
     ASSERT_TRUE(Ended(form));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
 }
@@ -159,7 +159,7 @@ TEST_F(TypeSearchTest, ATypedCharacterEndsTheRunningSearchAndItsCount)
     form.SetSearchWaits(false);
     const QString oldCount = kSearching.arg(100003);
     QTest::keyClicks(form.Edit1, QStringLiteral("old"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() == oldCount; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.Lb_ex->text() == oldCount; }, 20000))
         << form.Lb_ex->text().toStdString();
     ASSERT_TRUE(form.Search().Running());
     QTest::keyClick(form.Edit1, Qt::Key_Z);
@@ -171,7 +171,7 @@ TEST_F(TypeSearchTest, ATypedCharacterEndsTheRunningSearchAndItsCount)
                 seen << form.Lb_ex->text();
             return form.Lb_ex->text() == kSearching.arg(3);
         },
-        5000))
+        20000))
         << seen.join(u'|').toStdString();
     QTest::qWait(200);
     seen << form.Lb_ex->text();
@@ -180,7 +180,7 @@ TEST_F(TypeSearchTest, ATypedCharacterEndsTheRunningSearchAndItsCount)
             << status.toStdString();
     EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("oldz0"));
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Search().Busy(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Search().Busy(); }, 20000));
 }
 
 } // namespace

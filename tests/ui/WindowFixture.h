@@ -34,6 +34,8 @@ protected:
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(config_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
+        // Where Qt's own dialogs would keep theirs: never the user's real one.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
@@ -54,8 +56,10 @@ protected:
         form_.reset();
         unit_ = std::make_unique<UZel>();
         form_ = std::make_unique<TFZel>(*unit_);
-        // Each search ends before the test looks at the window.
+        // Each search ends before the test looks at the window, and each
+        // row is read from its file before the test looks at it.
         form_->SetSearchWaits(true);
+        form_->Sgrid->SetReadsWait(true);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         form_->activateWindow();

@@ -107,12 +107,21 @@ if command -v script >/dev/null 2>&1; then
     expect "console: not the pipe's bytes" sh -c '! cmp -s console.out nihon.want'
 fi
 
-# No Qt here, so no TBX module: a TBX file is reported with the DLL's path,
-# in Windows' separators, and the term file beside it is still searched.
-printf '<?xml version="1.0"?><martif xml:lang="en"><text><body></body></text></martif>' >g.tbx
-check "TBX without the module" 2 a.want "$wine" "$exe" --raw --file word.txt --file g.tbx a
-expect "TBX without the module: the message" \
-    grep -q "cannot read term file 'g.tbx': this build cannot read TBX: cannot load .*\\\\libexec\\\\glossik\\\\glossik-tbx.dll" "$dir/err"
+# TBX is read by the core here too, from a Japanese path; a
+# glossik-tbx.dll planted where a module once was is never loaded (it is no
+# library at all: loading it would fail the search).
+printf '<?xml version="1.0"?><martif xml:lang="en"><text><body><termEntry><note>n</note><langSet xml:lang="en"><tig><term>file</term></tig></langSet><langSet xml:lang="ja"><tig><term>ファイル</term></tig></langSet></termEntry></body></text></martif>' >用語集/g.tbx
+printf 'file\tファイル\tn\n' >tbx.want
+check "TBX" 0 tbx.want "$wine" "$exe" --raw --file 用語集/g.tbx file
+mkdir -p planted/bin planted/libexec/glossik
+cp "$exe" planted/bin/
+printf 'not a library\n' >planted/libexec/glossik/glossik-tbx.dll
+check "TBX beside a planted module" 0 tbx.want "$wine" planted/bin/"$(basename "$exe")" --raw --file 用語集/g.tbx file
+expect "TBX beside a planted module: no message" test ! -s "$dir/err"
+# Hostile TBX ends with its reason, as on Linux: nested past the bound.
+awk 'BEGIN { printf "<martif><text><body>"; for (i = 0; i < 60000; i++) printf "<x>" }' >deep.tbx
+check "TBX nested deep" 2 /dev/null "$wine" "$exe" --raw --file deep.tbx file
+expect "TBX nested deep: the reason" grep -q "elements nested more than 256 deep" "$dir/err"
 
 echo "windows_cases: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -55,9 +55,6 @@ RunWindowEntry LoadWindow()
     return nullptr;
 }
 
-constexpr int kLockWaitMs = 10000;
-constexpr int kAnswerMs = 3000;
-
 } // namespace
 
 int Launch(int& argc, char** argv)
@@ -93,15 +90,27 @@ int Launch(int& argc, char** argv)
     // A text, or no look-up at all, is settled here under the lock; the
     // selection needs the display, and so the window library, to be read.
     PlaceLock lock(start.place.lockPath, kLockWaitMs);
-    if (line.source == CommandLine::Source::Text) {
-        start.message = TextMessage(line.text);
+    if (line.source == CommandLine::Source::Text || line.source == CommandLine::Source::Open) {
+        start.message =
+            line.source == CommandLine::Source::Text
+                ? TextMessage(line.text)
+                : HandOverMessage{HandOverMessage::Kind::Open, line.files.join(QLatin1Char('\n'))};
+        if (FrameMessage(start.message).isEmpty()) {
+            Say(QStringLiteral("too many file names to hand over at once"));
+            return kExitBadUsage;
+        }
         start.looked = true;
         start.listen = start.place.usable();
         if (start.place.usable()) {
-            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs)) {
+            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs,
+                                   PatienceWithOpenWindow())) {
             case Delivery::Delivered:
                 return 0;
             case Delivery::NotAnswered:
+                if (WindowIsAlive(start.place.socketPath)) {
+                    Say(QStringLiteral("the open window did not answer"));
+                    return kExitNotAnswered;
+                }
                 Say(QStringLiteral("the open window did not answer; opening another"));
                 start.listen = false;
                 break;

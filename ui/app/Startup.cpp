@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/DescriptorLimit.h"
 #include "app/DesktopIntegration.h"
 #include "app/ErrorDisplay.h"
 #include "app/WindowStart.h"
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace glossik::ui {
@@ -48,14 +50,21 @@ void PrepareApplication()
 
 namespace {
 
-// As in the launcher: how long to wait for another process becoming the
-// window, and for the open window's answer.
-constexpr int kLockWaitMs = 10000;
-constexpr int kAnswerMs = 3000;
-
 void Say(const QString& text)
 {
     std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
+}
+
+// Qt aborts when no platform plugin can start (a DISPLAY naming no server,
+// a missing plugin); the window could not start, which is exit status 1,
+// not a crash.
+void NoPlatformIsAFailure(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, text).toLocal8Bit().constData());
+    if (type == QtFatalMsg) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
@@ -65,7 +74,10 @@ std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
         ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    RaiseDescriptorLimit();
+    const QtMessageHandler before = qInstallMessageHandler(NoPlatformIsAFailure);
     auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(before);
     PrepareApplication();
     return app;
 }
@@ -89,10 +101,15 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
         lock = ownLock.get();
         listen = start.place.usable();
         if (listen) {
-            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs)) {
+            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs,
+                                   PatienceWithOpenWindow())) {
             case Delivery::Delivered:
                 return 0;
             case Delivery::NotAnswered:
+                if (WindowIsAlive(start.place.socketPath)) {
+                    Say(QStringLiteral("the open window did not answer"));
+                    return 1;
+                }
                 Say(QStringLiteral("the open window did not answer; opening another"));
                 listen = false;
                 break;

@@ -7,6 +7,8 @@
 #include "handover/HandOver.h"
 #include "handover/HandOverPlace.h"
 
+#include <cstdio>
+
 namespace glossik::ui {
 
 struct WindowStart {
@@ -20,6 +22,21 @@ struct WindowStart {
     PlaceLock* lock = nullptr;
     HandOverMessage message; // a text's look-up
 };
+
+// How long a starting process waits for another becoming the window, and
+// for the open window's answer; and, for a window that lives but has not
+// answered (stopped for a while, busy, its clients all taken), how long it
+// goes on waiting rather than open a second window beside it.
+inline constexpr int kLockWaitMs = 10000;
+inline constexpr int kAnswerMs = 3000;
+inline constexpr int kOpenWindowPatienceMs = 30000;
+
+// The patience of a look-up with the open window; says once that it waits.
+inline Patience PatienceWithOpenWindow()
+{
+    return {kOpenWindowPatienceMs,
+            [] { std::fputs("glossik: the open window is slow to answer; waiting\n", stderr); }};
+}
 
 // The window library's entry point, found by this name.
 using RunWindowEntry = int (*)(int* argc, char** argv, WindowStart* start);

@@ -1,5 +1,6 @@
 #include "handover/CommandLine.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 namespace glossik::ui {
@@ -48,6 +49,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     CommandLine line;
     QStringList texts;
     bool options = true;
+    bool open = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         if (!options || !argument.startsWith(u'-') || argument == QStringLiteral("-")) {
@@ -68,6 +70,10 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             line.source = line.source == CommandLine::Source::Selection
                               ? CommandLine::Source::Text
                               : CommandLine::Source::Clipboard;
+            continue;
+        }
+        if (argument == QStringLiteral("--open")) {
+            open = true;
             continue;
         }
         if (argument == QStringLiteral("--help") || argument == QStringLiteral("-h")) {
@@ -112,6 +118,19 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         line.error = QStringLiteral("--selection and --clipboard exclude each other");
         return line;
     }
+    if (open) {
+        if (line.source != CommandLine::Source::None) {
+            line.error = QStringLiteral("--open and --selection or --clipboard exclude each other");
+            return line;
+        }
+        // Named from the folder the command runs in: the window may run
+        // in another. No file at all opens the window as always.
+        for (const QString& file : texts)
+            line.files << QFileInfo(file).absoluteFilePath();
+        if (!line.files.isEmpty())
+            line.source = CommandLine::Source::Open;
+        return line;
+    }
     if (texts.size() > 1) {
         line.error = QStringLiteral("one text at a time (quote a text with blanks)");
         return line;
@@ -130,7 +149,7 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 QString Usage()
 {
     return QStringLiteral(
-        "Usage: glossik [QT-OPTIONS] [TEXT | --selection | --clipboard]\n"
+        "Usage: glossik [QT-OPTIONS] [TEXT | --selection | --clipboard | --open FILE...]\n"
         "Opens the 用語検索 window. With a text, looks it up: in the window of this\n"
         "user already open on this display, which comes to the front, or in a new one.\n"
         "\n"
@@ -139,6 +158,8 @@ QString Usage()
         "  --selection   look up the selected text (the primary selection), or the\n"
         "                clipboard when nothing is selected\n"
         "  --clipboard   look up the clipboard\n"
+        "  --open FILE...  search these glossaries from now on, as the open-file\n"
+        "                button does (what a file manager's \"Open with\" gives)\n"
         "  -h, --help    show this help and exit\n"
         "  --version     show the version and exit\n"
         "\n"

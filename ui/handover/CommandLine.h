@@ -1,6 +1,7 @@
 #pragma once
 // What the command line asks of the window: nothing (open it as always), a
-// text to look up, or the text of the primary selection or the clipboard.
+// text to look up, the text of the primary selection or the clipboard, or
+// glossaries to search from now on (--open, as a file manager hands them).
 // Qt's own options are recognised and left for QApplication, so that they
 // are never taken for the text.
 
@@ -10,9 +11,10 @@
 namespace glossik::ui {
 
 struct CommandLine {
-    enum class Source { None, Text, Selection, Clipboard };
+    enum class Source { None, Text, Selection, Clipboard, Open };
     Source source = Source::None;
-    QString text; // with Source::Text
+    QString text;      // with Source::Text
+    QStringList files; // with Source::Open: full names, in the order given
     bool help = false;
     bool version = false;
     QString error;          // bad usage, for the message; empty when fine

@@ -7,10 +7,15 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +30,8 @@ constexpr char kTaken = 'k';
 bool KnownKind(char kind)
 {
     using Kind = HandOverMessage::Kind;
-    for (Kind known : {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText})
+    for (Kind known :
+         {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText, Kind::Open})
         if (static_cast<char>(known) == kind)
             return true;
     return false;
@@ -69,7 +75,69 @@ Reach Connect(QLocalSocket& socket, const QString& path, int timeoutMs)
     return Reach::Connected;
 }
 
+// The window holds this file locked for as long as it lives, so that a
+// launcher whose message goes unanswered can tell a window that is slow
+// (stopped, busy, its clients all taken) from none at all.
+QByteArray AlivePath(const QString& socketPath)
+{
+    return QFile::encodeName(socketPath + QStringLiteral(".window"));
+}
+
+int OpenAliveFile(const QString& socketPath, int flags)
+{
+    const int fd = ::open(AlivePath(socketPath).constData(),
+                          flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+enum class Wait { Answered, Refused, Closed, TimedOut };
+
+// Sends bytes on a connected socket and waits up to the deadline for the
+// window's answer.
+Wait SendAndWait(QLocalSocket& socket, const QByteArray& bytes, const QDeadlineTimer& deadline)
+{
+    if (!bytes.isEmpty()) {
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0) {
+            if (socket.state() != QLocalSocket::ConnectedState)
+                return Wait::Closed;
+            if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+                return socket.state() == QLocalSocket::ConnectedState ? Wait::TimedOut
+                                                                      : Wait::Closed;
+        }
+    }
+    while (socket.bytesAvailable() < 1) {
+        if (socket.state() != QLocalSocket::ConnectedState)
+            return Wait::Closed;
+        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            if (socket.bytesAvailable() > 0)
+                break;
+            return socket.state() == QLocalSocket::ConnectedState ? Wait::TimedOut : Wait::Closed;
+        }
+    }
+    char answer = 0;
+    socket.getChar(&answer);
+    return answer == kTaken ? Wait::Answered : Wait::Refused;
+}
+
 } // namespace
+
+bool WindowIsAlive(const QString& socketPath)
+{
+    const int fd = OpenAliveFile(socketPath, O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
 
 QByteArray FrameMessage(const HandOverMessage& message)
 {
@@ -116,33 +184,58 @@ FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message)
     return FrameState::Complete;
 }
 
-Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs)
+Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs,
+                        const Patience& patience)
 {
     const QByteArray bytes = FrameMessage(message);
     if (bytes.isEmpty())
         return Delivery::NotAnswered;
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    switch (Connect(socket, socketPath, timeoutMs)) {
-    case Reach::Absent:
-        return Delivery::NoWindow;
-    case Reach::Busy:
-        return Delivery::NotAnswered;
-    case Reach::Connected:
-        break;
-    }
-    socket.write(bytes);
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
+    QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer lastChance(std::max(timeoutMs, patience.ms));
+    bool toldWaiting = false;
+    // Each round: connect if need be, send once on that connection, wait.
+    // A window known to be alive is waited for, on the same connection
+    // while it lasts, so that one look-up is never taken twice.
+    for (bool first = true;; first = false) {
+        QLocalSocket socket;
+        const Reach reach = Connect(socket, socketPath, timeoutMs);
+        // No socket, but a window that lives: its listener is being set up
+        // again (it was closed when descriptors ran out), so wait for it.
+        if (reach == Reach::Absent && first && !WindowIsAlive(socketPath))
+            return Delivery::NoWindow;
+        Wait wait = Wait::Closed;
+        if (reach == Reach::Connected) {
+            wait = SendAndWait(socket, bytes, deadline);
+            while (wait == Wait::TimedOut && !lastChance.hasExpired() &&
+                   WindowIsAlive(socketPath)) {
+                if (!toldWaiting && patience.waiting) {
+                    patience.waiting();
+                    toldWaiting = true;
+                }
+                deadline.setRemainingTime(std::min<qint64>(timeoutMs, lastChance.remainingTime()));
+                wait = SendAndWait(socket, {}, deadline);
+            }
+        }
+        switch (wait) {
+        case Wait::Answered:
+            return Delivery::Delivered;
+        case Wait::Refused:
+        case Wait::TimedOut:
             return Delivery::NotAnswered;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+        case Wait::Closed:
+            break;
+        }
+        // Dropped before an answer (the window had no room for another
+        // client) or not let in: try again while the window lives.
+        if (lastChance.hasExpired() || !WindowIsAlive(socketPath))
             return Delivery::NotAnswered;
+        if (!toldWaiting && patience.waiting) {
+            patience.waiting();
+            toldWaiting = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        deadline.setRemainingTime(std::min<qint64>(timeoutMs, lastChance.remainingTime()));
     }
-    char answer = 0;
-    socket.getChar(&answer);
-    return answer == kTaken ? Delivery::Delivered : Delivery::NotAnswered;
 }
 
 bool WindowAnswers(const QString& socketPath, int timeoutMs)
@@ -153,12 +246,30 @@ bool WindowAnswers(const QString& socketPath, int timeoutMs)
     return reach != Reach::Absent;
 }
 
-HandOverServer::HandOverServer(QObject* parent) : QObject(parent), server_(new QLocalServer(this))
+HandOverServer::HandOverServer(QObject* parent)
+    : QObject(parent), server_(new QLocalServer(this)), watch_(new QTimer(this))
 {
     connect(server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+    // Qt closes a local server for good, socket file and all, when an
+    // accept fails (no descriptor left): listen again once it can.
+    watch_->setInterval(kRelistenMs);
+    connect(watch_, &QTimer::timeout, this, [this] {
+        if (server_->isListening())
+            return;
+        // Unless another window has come to the path meanwhile.
+        if (WindowAnswers(path_, 100)) {
+            watch_->stop();
+            return;
+        }
+        Listen(path_);
+    });
 }
 
-HandOverServer::~HandOverServer() = default;
+HandOverServer::~HandOverServer()
+{
+    if (aliveFd_ >= 0)
+        ::close(aliveFd_);
+}
 
 bool HandOverServer::IsListening() const
 {
@@ -178,9 +289,20 @@ bool HandOverServer::Listen(const QString& socketPath)
             return false;
         }
     }
+    path_ = socketPath;
+    watch_->start();
     if (!server_->listen(socketPath)) {
         error_ = server_->errorString();
         return false;
+    }
+    // Held until this process ends; a lock that cannot be had only costs
+    // a late look-up its patience.
+    if (aliveFd_ < 0) {
+        aliveFd_ = OpenAliveFile(socketPath, O_RDWR | O_CREAT);
+        if (aliveFd_ >= 0 && ::flock(aliveFd_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(aliveFd_);
+            aliveFd_ = -1;
+        }
     }
     return true;
 }

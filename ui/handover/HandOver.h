@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 namespace glossik::ui {
 
@@ -22,6 +25,7 @@ struct HandOverMessage {
         NothingSelected = 'p', // --selection found no text, neither selected nor on the clipboard
         ClipboardEmpty = 'c',  // --clipboard found no text
         NoText = 'e',          // the text given was blank
+        Open = 'o',            // search the glossaries `text` names, one a line
     };
     Kind kind = Kind::Search;
     QString text;
@@ -45,9 +49,24 @@ enum class Delivery {
     NoWindow,    // nothing there, a dead socket, or one that is not this user's
     NotAnswered, // something of ours is there but did not take the message in time
 };
+// How long to go on waiting for a window that is alive but has not answered
+// within the first timeout (it is stopped, busy, or all its clients are
+// taken), and what to call once when that waiting starts.
+struct Patience {
+    int ms = 0;
+    std::function<void()> waiting;
+};
+
 // Sends `message` to the window at `socketPath`. Connects only to a socket
-// owned by this user whose server runs as this user.
-Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs);
+// owned by this user whose server runs as this user. A window that does not
+// answer within timeoutMs is waited for up to patience.ms while it lives;
+// the message is sent once a connection, so a window that was only slow
+// takes it once.
+Delivery DeliverMessage(const QString& socketPath, const HandOverMessage& message, int timeoutMs,
+                        const Patience& patience = {});
+
+// Whether a window of this user is running at `socketPath`, answering or not.
+bool WindowIsAlive(const QString& socketPath);
 
 // Whether a window of this user answers at `socketPath` (connects, sends nothing).
 bool WindowAnswers(const QString& socketPath, int timeoutMs);
@@ -71,6 +90,8 @@ public:
 
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 2000;
+    // How often a listener that Qt closed is set up again.
+    static constexpr int kRelistenMs = 500;
 
 Q_SIGNALS:
     void Received(const glossik::ui::HandOverMessage& message);
@@ -82,6 +103,9 @@ private:
     QLocalServer* server_;
     QString error_;
     int clients_ = 0;
+    int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
+    QString path_;     // where it listens, once Listen was asked
+    QTimer* watch_;
 };
 
 } // namespace glossik::ui

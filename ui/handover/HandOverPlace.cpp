@@ -40,6 +40,30 @@ QString XDisplayKey(const QString& display)
     return remote.hasMatch() ? remote.captured(1) : display;
 }
 
+// Makes folder with mode 0700 if it is missing; what is wrong with it as a
+// private folder of uid, or nothing.
+QString MakePrivateFolder(const QString& folder, uid_t uid)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot make %1: %2")
+            .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    QString why;
+    if (!IsPrivateFolder(folder, uid, &why))
+        return QStringLiteral("%1 is not a private folder: %2").arg(folder, why);
+    return {};
+}
+
+// $XDG_CACHE_HOME, else ~/.cache; empty when neither is an absolute path.
+QString CacheFolder(const Environment& environment)
+{
+    const QString cache = QString::fromLocal8Bit(environment("XDG_CACHE_HOME"));
+    if (QDir::isAbsolutePath(cache))
+        return cache;
+    const QString home = QString::fromLocal8Bit(environment("HOME"));
+    return QDir::isAbsolutePath(home) ? home + QStringLiteral("/.cache") : QString();
+}
+
 } // namespace
 
 QString DisplayKey(const QString& displayOption, const QString& platformOption,
@@ -106,15 +130,22 @@ HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || !IsPrivateFolder(folder, uid, &why) ||
         !takesLock(folder)) {
         folder = tempRoot + QStringLiteral("/glossik-%1").arg(uid);
-        const QByteArray encoded = QFile::encodeName(folder);
-        if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
-            place.problem = QStringLiteral("cannot make %1: %2")
-                                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
-            return place;
-        }
-        if (!IsPrivateFolder(folder, uid, &why)) {
-            place.problem = QStringLiteral("%1 is not a private folder: %2").arg(folder, why);
-            return place;
+        QString problem = MakePrivateFolder(folder, uid);
+        // Anyone may make that name in a shared temporary folder first; the
+        // user's own cache folder is one nobody else can take.
+        if (!problem.isEmpty()) {
+            const QString cache = CacheFolder(environment);
+            if (cache.isEmpty()) {
+                place.problem = problem;
+                return place;
+            }
+            QDir().mkpath(cache + QStringLiteral("/glossik"));
+            folder = cache + QStringLiteral("/glossik/handover-%1").arg(uid);
+            const QString second = MakePrivateFolder(folder, uid);
+            if (!second.isEmpty()) {
+                place.problem = problem + QStringLiteral("; ") + second;
+                return place;
+            }
         }
     }
     const QString base = folder + QStringLiteral("/glossik-%1-%2").arg(uid).arg(displayKey);

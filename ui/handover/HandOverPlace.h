@@ -34,8 +34,10 @@ struct HandOverPlace {
 };
 
 // $XDG_RUNTIME_DIR when it is a private folder of `uid` with room for the
-// lock file; otherwise `tempRoot`/glossik-UID, made with mode 0700 if missing. A folder that
-// belongs to someone else, or that others may write, is never used.
+// lock file; otherwise `tempRoot`/glossik-UID, made with mode 0700 if missing;
+// and where another user holds that name, glossik/handover-UID in the user's
+// cache folder ($XDG_CACHE_HOME, else ~/.cache). A folder that belongs to
+// someone else, or that others may write, is never used.
 HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
                                 const Environment& environment, const QString& tempRoot);
 

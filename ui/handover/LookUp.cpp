@@ -26,6 +26,8 @@ void Show(TFZel& form, const HandOverMessage& message)
     if (message.kind == HandOverMessage::Kind::Search) {
         form.Edit1->setText(message.text);
         Guarded(&form, [&form] { form.SpeedButton2Click(); });
+    } else if (message.kind == HandOverMessage::Kind::Open) {
+        form.UseGlossaries(message.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     } else {
         form.R1Click();
         form.Lb_ex->setText(EmptyNotice(message.kind));
@@ -59,6 +61,7 @@ QString EmptyNotice(HandOverMessage::Kind kind)
         return QStringLiteral("クリップボードに文字列がありません。");
     case HandOverMessage::Kind::NoText:
     case HandOverMessage::Kind::Search:
+    case HandOverMessage::Kind::Open:
         break;
     }
     return QStringLiteral("検索文字列が空です。");

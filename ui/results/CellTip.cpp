@@ -1,5 +1,7 @@
 #include "results/CellTip.h"
 
+#include "results/VisibleText.h"
+
 #include <QFontMetrics>
 #include <QStringList>
 #include <QTextLayout>
@@ -51,7 +53,7 @@ QString CellTipText(const QString& first, const QString& second, const QFont& fo
         // The second field keeps at least one line, however long the first.
         const int maxLines = field == &first ? std::max(linesLeft - 1, 1) : linesLeft;
         bool cut = false;
-        QStringList lines = Lines(*field, font, width, maxLines, cut);
+        QStringList lines = Lines(Visible(*field), font, width, maxLines, cut);
         linesLeft -= int(lines.size());
         for (QString& line : lines)
             line = line.toHtmlEscaped();

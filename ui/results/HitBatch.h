@@ -4,7 +4,8 @@
 // searched where it lies) is
 // kept as its place there, 16 bytes; any other keeps its fields' bytes in
 // the batch's block, with 16 bytes that place them there. The grid keeps
-// the blocks as they come and draws from them, or from the file.
+// the blocks as they come and draws from them, or from the file as its
+// reader thread reads it back.
 
 #include "glossik/EntryFile.h"
 #include "glossik/MatchRange.h"

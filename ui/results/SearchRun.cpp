@@ -248,13 +248,12 @@ void SearchRun::Run(const Job& job)
                                                       : SearchBytes(text);
                                },
                                const_cast<QString*>(&job.request.typed)};
-        outcome.sources = formats::SearchGlossaries(
-            job.request.glossaries, unit_.Terms, state, textFor,
-            [&](int64_t row, std::string_view left, std::string_view right,
-                std::string_view comment, const formats::HitOrigin& origin) {
-                const std::lock_guard lock(batchMutex_);
-                batcher.Take(row, left, right, comment, origin);
-            });
+        outcome.sources = formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state,
+                                                    textFor, [&](const formats::GlossaryHit& hit) {
+                                                        const std::lock_guard lock(batchMutex_);
+                                                        batcher.Take(hit.row, hit.first, hit.second,
+                                                                     hit.comment, hit.origin);
+                                                    });
         const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {

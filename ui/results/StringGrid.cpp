@@ -2,6 +2,7 @@
 
 #include "results/CellTip.h"
 #include "results/GridLines.h"
+#include "results/VisibleText.h"
 #include "window/Colours.h"
 #include "window/Cp932Text.h"
 #include "window/StyleSheetColours.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -21,6 +23,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 
 namespace glossik::ui {
 namespace {
@@ -98,7 +102,7 @@ public:
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
         const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
-        const QString shown = index.data(Qt::DisplayRole).toString();
+        const QString shown = Visible(index.data(Qt::DisplayRole).toString());
         const auto marks = index.data(GridCells::kMarkRole).value<QList<QPoint>>();
         if (!marks.isEmpty())
             DrawMarks(*painter, option, text, shown, marks, selected);
@@ -135,7 +139,26 @@ private:
 
 } // namespace
 
-GridCells::GridCells(QObject* parent) : QAbstractTableModel(parent) {}
+namespace {
+
+const QEvent::Type kPagesRead = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Pages of read rows kept: a screenful spans two or three, and the rest
+// are the ones scrolled past lately. Bytes beyond the bound go, down to
+// the pages the screen may need.
+constexpr std::size_t kPagesKept = 64;
+constexpr std::size_t kPageBytesKept = std::size_t{4} << 20;
+constexpr std::size_t kPagesAlwaysKept = 4;
+
+} // namespace
+
+GridCells::GridCells(QObject* parent)
+    : QAbstractTableModel(parent),
+      // Posted from the reader's thread; the reader ends before the
+      // object does, so no event is posted to a dying one.
+      reader_([this] { QCoreApplication::postEvent(this, new QEvent(kPagesRead)); })
+{
+}
 
 void GridCells::AddHits(HitBatch&& batch)
 {
@@ -190,9 +213,10 @@ void GridCells::KeepRows(std::size_t first)
         runs_.pop_back();
     while (!comments_.empty() && comments_.back().row >= rows)
         comments_.pop_back();
-    for (ReadBack& read : readBacks_)
-        if (read.row >= rows)
-            read.row = -1;
+    // The rows from `first` on are replaced: their pages, and any page
+    // still being read, are no answer.
+    DropPages([&](const Page& page) { return (page.page + 1) * kPageRows > rows; });
+    ForgetReads();
 }
 
 void GridCells::ClearHits()
@@ -204,8 +228,9 @@ void GridCells::ClearHits()
     std::vector<Run>().swap(runs_);
     std::deque<CommentAt>().swap(comments_);
     end_ = 0;
-    for (ReadBack& read : readBacks_)
-        read = ReadBack{};
+    std::vector<Page>().swap(pages_);
+    pageBytes_ = 0;
+    ForgetReads();
     // A million placed hits hold less than a kept buffer, but are as much
     // memory the window no longer needs.
     if (held > (std::size_t{4} << 20))
@@ -220,27 +245,140 @@ const char* GridCells::BytesAt(std::uint64_t at) const
     return block->bytes.data() + (at - block->base);
 }
 
-const GridCells::ReadBack& GridCells::ReadPlaced(int row, const HitRow& hit) const
+template <class Which> void GridCells::DropPages(Which which) const
 {
-    ReadBack& read = readBacks_[static_cast<std::size_t>(row) % kReadBacks];
-    if (read.row == row)
-        return read;
-    read.row = row;
-    const Run* run = RunOf(row);
-    if (!run || !run->file ||
-        !run->file->Read(hit.Place(), run->rule.encoding, read.bytes, read.left, read.right,
-                         &read.comment)) {
-        read.left = {};
-        read.right = {};
-        read.comment = {};
+    for (const Page& page : pages_)
+        if (which(page))
+            pageBytes_ -= page.bytes;
+    std::erase_if(pages_, which);
+}
+
+void GridCells::ForgetReads()
+{
+    reader_.Forget(++generation_);
+}
+
+const RowRead* GridCells::ReadPlaced(int row) const
+{
+    const std::int64_t page = row / kPageRows;
+    for (int tries = 0;; ++tries) {
+        const auto at = static_cast<std::size_t>(row - page * kPageRows);
+        for (const Page& kept : pages_) {
+            if (kept.page == page && at < kept.rows.size() && kept.rows[at].read) {
+                kept.used = ++uses_;
+                return &kept.rows[at];
+            }
+        }
+        AskFor(page, at);
+        if (!readsWait_ || tries > 0)
+            return nullptr;
+        reader_.WaitFor(generation_, page);
+        // Answered without a redraw: nothing was drawn blank.
+        for (PageRead& read : reader_.Take())
+            Keep(std::move(read));
     }
-    return read;
+}
+
+void GridCells::AskFor(std::int64_t page, std::size_t from) const
+{
+    const auto ask = [&](std::int64_t p, std::size_t first_read) {
+        const std::int64_t first = p * kPageRows;
+        if (p < 0 || first >= static_cast<std::int64_t>(rowCountHeld_) ||
+            reader_.Asked(generation_, p))
+            return;
+        // A page kept whole needs nothing; one kept before more rows came
+        // is read again.
+        const std::int64_t last =
+            std::min<std::int64_t>(first + kPageRows, static_cast<std::int64_t>(rowCountHeld_));
+        for (const Page& kept : pages_)
+            if (kept.page == p && kept.readRows == kept.rows.size() &&
+                first + static_cast<std::int64_t>(kept.rows.size()) >= last)
+                return;
+        std::vector<RowWanted> rows(static_cast<std::size_t>(last - first));
+        for (std::int64_t r = first; r < last; ++r) {
+            const HitRow& hit = *RowAt(static_cast<std::size_t>(r));
+            const Run* run = RunOf(static_cast<int>(r));
+            if (hit.Placed() && run && run->file)
+                rows[static_cast<std::size_t>(r - first)] = {hit.Place(), run->file,
+                                                             run->rule.encoding};
+        }
+        reader_.Want(generation_, p, std::move(rows), first_read);
+    };
+    // The reader takes the newest first: the page wanted, then those
+    // beside it, for the rows scrolled to next. A look that waits for its
+    // page reads that page only.
+    if (!readsWait_) {
+        ask(page - 1, 0);
+        ask(page + 1, 0);
+    }
+    ask(page, from);
+}
+
+void GridCells::customEvent(QEvent* event)
+{
+    if (event->type() == kPagesRead)
+        TakePages();
+}
+
+void GridCells::TakePages()
+{
+    for (PageRead& read : reader_.Take()) {
+        const auto first = static_cast<int>(read.page * kPageRows + read.first);
+        const int last = first + static_cast<int>(read.rows.size()) - 1;
+        Keep(std::move(read));
+        // Drawn blank until now.
+        CellsChanged(first, last);
+        Q_EMIT RowsRead(first, last);
+    }
+}
+
+void GridCells::Keep(PageRead&& read) const
+{
+    auto kept = std::find_if(pages_.begin(), pages_.end(),
+                             [&](const Page& page) { return page.page == read.page; });
+    // A page read again with more rows replaces the one kept.
+    if (kept == pages_.end() || kept->rows.size() != read.size) {
+        DropPages([&](const Page& page) { return page.page == read.page; });
+        pages_.push_back(
+            Page{read.page, std::vector<RowRead>(read.size), 0, read.size * sizeof(RowRead), 0});
+        pageBytes_ += pages_.back().bytes;
+        kept = std::prev(pages_.end());
+    }
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < read.rows.size(); ++i) {
+        RowRead& row = kept->rows[read.first + i];
+        kept->readRows += row.read ? 0 : 1;
+        kept->bytes -= row.bytes.size();
+        pageBytes_ -= row.bytes.size();
+        row = std::move(read.rows[i]);
+        bytes += row.bytes.size();
+    }
+    kept->bytes += bytes;
+    kept->used = ++uses_;
+    pageBytes_ += bytes;
+    while (pages_.size() > kPagesAlwaysKept &&
+           (pages_.size() > kPagesKept || pageBytes_ > kPageBytesKept)) {
+        const auto oldest =
+            std::min_element(pages_.begin(), pages_.end(),
+                             [](const Page& a, const Page& b) { return a.used < b.used; });
+        pageBytes_ -= oldest->bytes;
+        pages_.erase(oldest);
+    }
+}
+
+bool GridCells::RowReady(int row) const
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= rowCountHeld_ ||
+        !RowAt(static_cast<std::size_t>(row))->Placed())
+        return true;
+    return ReadPlaced(row) != nullptr;
 }
 
 std::size_t GridCells::ReservedBytes() const
 {
     std::size_t bytes = rowRuns_.capacity() * sizeof(RowRun) + blocks_.capacity() * sizeof(Block) +
-                        comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run);
+                        comments_.size() * sizeof(CommentAt) + runs_.capacity() * sizeof(Run) +
+                        pageBytes_;
     for (const Block& block : blocks_)
         bytes += block.bytes.capacity();
     for (const RowRun& run : rowRuns_)
@@ -285,8 +423,10 @@ QString GridCells::Comment(int row) const
 {
     if (row >= 0 && static_cast<std::size_t>(row) < rowCountHeld_) {
         const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
-        if (hit.Placed())
-            return Shown(ReadPlaced(row, hit).comment, RuleOf(row).encoding);
+        if (hit.Placed()) {
+            const RowRead* read = ReadPlaced(row);
+            return read ? Shown(read->Comment(), RuleOf(row).encoding) : QString();
+        }
     }
     const auto comment =
         std::lower_bound(comments_.begin(), comments_.end(), std::int64_t{row},
@@ -302,8 +442,10 @@ std::string_view GridCells::Cell(int column, int row) const
         return {};
     const HitRow& hit = *RowAt(static_cast<std::size_t>(row));
     if (hit.Placed()) {
-        const ReadBack& read = ReadPlaced(row, hit);
-        return column == 0 ? read.left : read.right;
+        const RowRead* read = ReadPlaced(row);
+        if (!read)
+            return {};
+        return column == 0 ? read->Left() : read->Right();
     }
     const char* left = BytesAt(hit.at);
     return column == 0 ? std::string_view(left, hit.leftLength)
@@ -383,6 +525,12 @@ StringGrid::StringGrid(const QString& name, QWidget* parent)
     setObjectName(name);
     setAccessibleName(name);
     setModel(cells_);
+    connect(cells_, &GridCells::RowsRead, this, [this](int first, int last) {
+        if (copyRow_ >= first && copyRow_ <= last) {
+            const int row = std::exchange(copyRow_, -1);
+            CopyRow(row);
+        }
+    });
     setItemDelegate(new CellDelegate(this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
@@ -424,10 +572,25 @@ void StringGrid::SetRowCount(int rows)
     cells_->SetRowCount(rows);
 }
 
+void StringGrid::ClearHits()
+{
+    copyRow_ = -1;
+    cells_->ClearHits();
+}
+
 void StringGrid::KeepHits(int rows)
 {
+    if (copyRow_ >= rows)
+        copyRow_ = -1;
     cells_->KeepRows(static_cast<std::size_t>(std::max(rows, 0)));
     SetRowCount(rows);
+}
+
+void StringGrid::CopyRow(int row)
+{
+    const QString text = RowText(row);
+    if (!text.isEmpty())
+        QApplication::clipboard()->setText(text);
 }
 
 QString StringGrid::RowText(int row) const
@@ -469,9 +632,14 @@ void StringGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
 void StringGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event->matches(QKeySequence::Copy)) {
-        const QString row = RowText(currentIndex().row());
-        if (!row.isEmpty())
-            QApplication::clipboard()->setText(row);
+        // A row not yet read is copied when it comes, off the GUI thread:
+        // the window never waits for a file, even for a copy.
+        const int row = currentIndex().row();
+        copyRow_ = -1;
+        if (cells_->RowReady(row))
+            CopyRow(row);
+        else
+            copyRow_ = row;
         event->accept();
         return;
     }

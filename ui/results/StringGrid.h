@@ -1,19 +1,21 @@
 #pragma once
 // The result grid: a view over the search's hits (glossary text, code page
 // 932 or UTF-8, as each glossary is), a row count that can be set at any
-// time, whole-row selection. Hits are kept as their places in a term file,
-// read back when a row is drawn, or as bytes in the blocks the search
-// thread filled; either is turned into Unicode only when drawn, with the
-// matched text marked by the rule of the glossary the row came from.
+// time, whole-row selection. Hits are kept as their places in a file, read
+// back on the grid's reader thread a page at a time around the rows drawn
+// (blank until they come: the GUI thread never reads a file), or as bytes
+// in the blocks the search thread filled; either is turned into Unicode
+// only when drawn, with the matched text marked by the rule of the
+// glossary the row came from.
 
 #include "results/HitBatch.h"
+#include "results/RowReader.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
 
 class QPainter;
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -57,6 +59,17 @@ public:
     void CellsChanged(int first, int last);
     // Bytes held for cell texts and their places, spare room included.
     std::size_t ReservedBytes() const;
+    // Whether a row's texts are at hand: a placed row's once its page has
+    // been read (then asked for, when it is not).
+    bool RowReady(int row) const;
+    // Each look at a row not yet read waits for its page: for tests that
+    // look at rows right after a search, never for the window.
+    void SetReadsWait(bool waits) { readsWait_ = waits; }
+    // How placed rows are read, for tests that hold a read.
+    void SetRowRead(RowReader::Read read) { reader_.SetRead(std::move(read)); }
+
+    // Rows a page of the reader's holds.
+    static constexpr int kPageRows = 32;
 
     static constexpr int kMarkRole = Qt::UserRole + 1;
 
@@ -64,6 +77,13 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    // Rows [first, last] have been read from their file.
+    void RowsRead(int first, int last);
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     struct Block {
@@ -78,13 +98,15 @@ private:
         MatchRule rule;
         std::shared_ptr<const EntryFile> file;
     };
-    // A placed hit's fields as last read back from its file; a few rows are
-    // kept, so that both cells of a row, and the rows on screen, are read
-    // once a paint.
-    struct ReadBack {
-        std::int64_t row = -1;
-        std::string bytes;
-        std::string_view left, right, comment;
+    // A page of placed rows as read back from their file, some of them
+    // while the rest are being read; the pages around the rows drawn are
+    // kept, the least lately used let go beyond a bound.
+    struct Page {
+        std::int64_t page;
+        std::vector<RowRead> rows; // all of the page's, read or not
+        std::size_t readRows;
+        std::size_t bytes;
+        mutable std::uint64_t used;
     };
     struct CommentAt {
         std::int64_t row;
@@ -93,9 +115,17 @@ private:
     };
     const char* BytesAt(std::uint64_t at) const;
     const Run* RunOf(int row) const;
-    // Reads a placed hit back; empty fields when its place no longer holds
-    // the entry that was found there.
-    const ReadBack& ReadPlaced(int row, const HitRow& hit) const;
+    // A placed hit as read back (empty fields when its place no longer
+    // holds the entry found there), or null while its page is being read.
+    const RowRead* ReadPlaced(int row) const;
+    // Asks the reader for a page, its row `from` first, unless it is at
+    // hand or asked for.
+    void AskFor(std::int64_t page, std::size_t from) const;
+    void TakePages();
+    void Keep(PageRead&& read) const;
+    template <class Which> void DropPages(Which which) const;
+    // Pages asked for before this are no answer to what the grid holds now.
+    void ForgetReads();
 
     std::vector<Block> blocks_;
     std::uint64_t end_ = 0; // where the next block starts
@@ -111,8 +141,12 @@ private:
     std::vector<Run> runs_;
     std::deque<CommentAt> comments_; // by row, only the hits that have one
     int rowCount_ = 0;
-    static constexpr std::size_t kReadBacks = 64;
-    mutable std::array<ReadBack, kReadBacks> readBacks_; // by row modulo their count
+    mutable std::vector<Page> pages_;
+    mutable std::size_t pageBytes_ = 0;
+    mutable std::uint64_t uses_ = 0;
+    std::uint64_t generation_ = 0;
+    bool readsWait_ = false;
+    mutable RowReader reader_;
 };
 
 class StringGrid : public QTableView {
@@ -124,7 +158,7 @@ public:
     void SetRowCount(int rows);
     int RowCount() const { return cells_->RowCount(); }
     void AddHits(HitBatch&& batch) { cells_->AddHits(std::move(batch)); }
-    void ClearHits() { cells_->ClearHits(); }
+    void ClearHits();
     int HitRows() const { return cells_->HitRows(); }
     std::string_view Cell(int column, int row) const { return cells_->Cell(column, row); }
     QString CellText(int column, int row) const { return cells_->Text(column, row); }
@@ -134,8 +168,12 @@ public:
     void CellsChanged(int first, int last) { cells_->CellsChanged(first, last); }
     std::size_t ReservedBytes() const { return cells_->ReservedBytes(); }
     // A row as "FIRST<TAB>SECOND", as Ctrl+C copies the selected one; empty
-    // when both cells are.
+    // when both cells are. Ctrl+C on a row whose page is still being read
+    // copies it once it has come (a newer Ctrl+C or search drops that).
     QString RowText(int row) const;
+    bool RowReady(int row) const { return cells_->RowReady(row); }
+    void SetReadsWait(bool waits) { cells_->SetReadsWait(waits); }
+    void SetRowRead(RowReader::Read read) { cells_->SetRowRead(std::move(read)); }
     // Where a row's tooltip comes from when its cell is not cut (and what is
     // added under the whole entry when it is): empty for no tooltip.
     void SetRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
@@ -161,8 +199,11 @@ private:
     // Each line on whole device pixels, all of one width, at any scale.
     void DrawGridLines(QPainter& painter);
 
+    void CopyRow(int row);
+
     GridCells* cells_;
     std::function<QString(int)> rowTip_;
+    int copyRow_ = -1; // a row Ctrl+C copies once it has been read
 };
 
 } // namespace glossik::ui

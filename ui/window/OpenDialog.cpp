@@ -1,8 +1,11 @@
 #include "window/OpenDialog.h"
 
 #include <QAbstractItemView>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QSettings>
 
 namespace glossik::ui {
 namespace {
@@ -12,8 +15,31 @@ namespace {
 // dialog shows only the names. "*.*" would pass over names without a dot.
 const QString kTextFiles = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)");
 const QString kAllFiles = QStringLiteral("すべてのﾌｧｲﾙ(*.*) (*)");
-const QString kGlossaries = QStringLiteral(
-    "用語集(*.txt;*.tsv;*.tab;*.utf8;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.csv *.tbx)");
+const QString kGlossaries = QStringLiteral("用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) "
+                                           "(*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)");
+
+// Qt's dialog writes its history into QtProject.conf in the user's config
+// folder as it goes; a window that keeps its own settings leaves no file of
+// Qt's behind. One that was there already is left as Qt keeps it.
+class NoQtSettingsLeft {
+public:
+    NoQtSettingsLeft()
+        : path_(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()),
+          was_(QFileInfo::exists(path_))
+    {
+    }
+    ~NoQtSettingsLeft()
+    {
+        if (!was_)
+            QFile::remove(path_);
+    }
+    NoQtSettingsLeft(const NoQtSettingsLeft&) = delete;
+    NoQtSettingsLeft& operator=(const NoQtSettingsLeft&) = delete;
+
+private:
+    QString path_;
+    bool was_;
+};
 
 // The dialog may report a filter by its full text or by the name it shows.
 QString FullFilter(const QString& reported, const QStringList& filters)
@@ -46,7 +72,8 @@ OpenDialog::OpenDialog(const QString& name, QWidget* owner) : QObject(owner), ow
 
 QStringList OpenDialog::Filters() const
 {
-    return {kTextFiles, kAllFiles};
+    // The two the window always had, then every form it reads.
+    return {kTextFiles, kAllFiles, kGlossaries};
 }
 
 void OpenDialog::SetTestAnswer(Answer answer)
@@ -69,6 +96,7 @@ bool OpenDialog::Execute()
         if (const std::optional<QString> one = TestAnswer()(*this))
             chosen << *one;
     } else {
+        const NoQtSettingsLeft noQtSettings; // declared first: outlives the dialog
         QFileDialog dialog(owner_);
         // Qt's own dialog, so the filters read as named on every desktop.
         dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -6,13 +6,14 @@
 // mouse after a press on the search picture Image3, or picks Find1 from
 // PopupMenu1. Each runs SpeedButton2Click, which hands the box's text and
 // the term file named by TermFileName to the search thread (SearchRun) and
-// returns. The thread loads the file (LoadTermFile) and runs SearchTerms;
-// its hits come back in batches (OnRows), which Sgrid shows as they come,
-// the window grown to 280 pixels at the first, and after a moment Lb_ex
-// tells how many there are so far. At the end (OnSearchEnd) Sgrid's row
-// count becomes the hit count, Lb_ex reports it, or the window shrinks to
-// 110 when nothing was found. Esc, a new search, a mode change or closing
-// cancels a running search; nothing more of it shows.
+// returns. The thread searches the glossaries through the core's one
+// driver (SearchGlossaries), a term file by its table; its hits come back
+// in batches (OnRows), which Sgrid shows as they come, the window grown to
+// 280 pixels at the first, and after a moment Lb_ex tells how many there
+// are so far. At the end (OnSearchEnd) Sgrid's row count becomes the hit
+// count, Lb_ex reports it, or the window shrinks to 110 when nothing was
+// found. Esc, a new search, a mode change or closing cancels a running
+// search; nothing more of it shows.
 //
 // The window has no caption bar: it paints its own 3-pixel frame, is dragged
 // by the banner, and keeps its state (UZel) apart from its controls. The
@@ -110,8 +111,11 @@ public:
     void SpeedButton3Click(); // minimise
     void R1Click();           // reset
     void Sb1Click();          // open file
-    void Sb2Click();          // search mode
-    void Inc1Click();         // search as you type, on or off
+    // The glossaries to search from now on, full names in order, as the
+    // open dialog picks them.
+    void UseGlossaries(const QStringList& names);
+    void Sb2Click();  // search mode
+    void Inc1Click(); // search as you type, on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);

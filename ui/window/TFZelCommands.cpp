@@ -302,14 +302,22 @@ void TFZel::Sb1Click()
 {
     if (!OpenDialog1->Execute())
         return;
-    const QFileInfo chosen(OpenDialog1->FileName());
+    // FileNames() starts with FileName(), which alone holds a typed name.
+    const QStringList names = OpenDialog1->FileNames();
+    UseGlossaries(names.isEmpty() ? QStringList{OpenDialog1->FileName()} : names);
+}
+
+void TFZel::UseGlossaries(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    const QFileInfo chosen(names.front());
     // The next search opens the bare name in the chosen file's folder; the
     // folder is kept too, for a start from elsewhere.
     QDir::setCurrent(chosen.absolutePath());
     unit_.TermFileName = chosen.fileName();
     unit_.TermFolder = chosen.absolutePath();
     unit_.MoreFiles.clear();
-    const QStringList names = OpenDialog1->FileNames();
     for (qsizetype i = 1; i < names.size(); ++i)
         unit_.MoreFiles << QFileInfo(names.at(i)).absoluteFilePath();
 }

@@ -7,12 +7,16 @@
 // term file through a small buffer once, finds the hits in file order in
 // prefix or regular mode and hands every hit, with its row number, to a
 // receiver (the companion prints it). LoadTermFile opens a file for a
-// TermTable and only looks at its first bytes; SearchTerms on such a table
+// TermTable and only looks for a mark; SearchTerms on such a table
 // streams it the same way (the window writes each hit into its grid), and
 // the text is read whole into the table only when something asks for its
 // entries. LoadTermBytes gives a table from memory. The text-mode rules (CR
 // removed, the first Ctrl-Z ends the file) and the underscore pass hold on
-// every road. docs/ARCHITECTURE.md walks the files a search passes through.
+// every road. The window and the companion reach these through the one
+// driver over several glossaries (glossik/GlossarySearch.h); the searches
+// themselves are declared in glossik/testing/FormSearches.h for the core
+// and its tests. docs/ARCHITECTURE.md walks the files a search passes
+// through.
 //
 // Speed comes from doing no work per entry that a search does not need:
 // plain text (separators, CR only before a separator) is only indexed, a bit per byte
@@ -61,12 +65,6 @@ enum class TextEncoding { Cp932, Utf8 };
 
 // How a term file is read: from what its content says, or as forced.
 enum class FileEncoding { Detect, Cp932, Utf8, Utf16 };
-
-// The encoding of a term file's bytes: a UTF-8 mark, or a UTF-16 mark of
-// either byte order; without one, UTF-8 when the text (up to the first
-// Ctrl-Z) is valid UTF-8 and holds a multi-byte character, code page 932
-// otherwise. markLength is set to the mark's length (0 without one).
-FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength);
 
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0
@@ -228,53 +226,10 @@ private:
     FileEncoding pendingEncoding_ = FileEncoding::Detect;
 };
 
-// Searches the table; on a table whose file waits to be read, streams the
-// file, calling textFor, if given, once its encoding is decided, before any
-// hit; each hit is handed over once, in file order. Loaded, or for a
-// streamed file the error that ended the search part way (ReadError or
-// ScratchError, errno set): the hits before it were handed over, but they
-// are not the whole answer.
-LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
-                       SearchTextHook textFor = {});
-
-// Load and search in one streaming pass (a pass per fallback step), without
-// keeping the table: the same hits, rows and final SearchText as
-// LoadTermFile followed by SearchTerms.
 // What a streaming search hands its receiver: each hit's fields, or only its
 // row with empty fields, for a caller that counts; then no long entry is
 // read twice or held, and no scratch file is needed.
 enum class HitDetail { Fields, RowOnly };
-
-// Reads a regular file where it lies, from any offset, its holes without
-// reading them; pipes, FIFOs, devices and UTF-16 files it copies once (see
-// below) and reads the copy. Its memory stays that of a small buffer and the
-// entries it delivers: an entry too long to hold is judged as it streams by,
-// and read again only when it is a hit; a field cut by a zero byte keeps
-// nothing after the zero.
-//
-// The file's encoding is decided before the search: a mark, or a check of
-// the whole text (to its first byte that is not UTF-8, its end or its first
-// Ctrl-Z), whose verdict is kept for the file while it stays unchanged.
-// Input that is not a regular file, and UTF-16 (turned into UTF-8), is
-// copied first, judged on the way, into a scratch file in TMPDIR, or into
-// memory where none can be made or written, up to 64 MiB. Past that in
-// memory the input is searched as it streams on, in the encoding its first
-// 64 MiB show; a search that would have to read it again (the fallback's
-// shorter texts to show, a long entry that is a hit) then ends with
-// ScratchError. Then textFor, if given, is called with the encoding to put
-// state.SearchText into it; without it SearchText is taken as bytes of
-// whatever the file is. state.Encoding is set either way. Every hit is
-// handed over once, in file order.
-LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
-// The same on a file that is already open (standard input), from where it
-// stands.
-LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
-                          HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
 
 // Buffers are kept from search to search, since fresh memory costs more to
 // touch than reused memory; but one large search must not pin its memory for

@@ -1,4 +1,5 @@
 #include "encoding/EncodingDecision.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"

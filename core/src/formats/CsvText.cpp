@@ -1,7 +1,10 @@
 // The CSV glossary (RFC 4180), with an optional header row that names the
-// columns.
+// columns (by role, or by language: en, ja-JP, 英語 …). The delimiter is
+// found from the first lines: a comma, or the semicolon European
+// spreadsheets write, or a tab.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "formats/FieldText.h"
 
@@ -53,7 +56,29 @@ constexpr Name kNames[] = {
     {"\x92\x8D\x8B\x4C", Column::Comment},
     {"\xE8\xAA\xAC\xE6\x98\x8E", Column::Comment}, // 説明
     {"\x90\xE0\x96\xBE", Column::Comment},
+    // Columns named by their language: English is the source, Japanese the
+    // target, as "english" and "japanese" always were.
+    {"en", Column::Source},
+    {"\xE8\x8B\xB1\xE8\xAA\x9E", Column::Source}, // 英語
+    {"\x89\x70\x8C\xEA", Column::Source},
+    {"ja", Column::Target},
+    {"jp", Column::Target},
+    {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", Column::Target}, // 日本語
+    {"\x93\xFA\x96\x7B\x8C\xEA", Column::Target},
 };
+
+// A language tag's primary subtag: "en" of "en-US" and "en_GB".
+std::string_view PrimaryLanguage(std::string_view name)
+{
+    const std::size_t cut = name.find_first_of("-_");
+    if (cut == 2 || cut == 3) {
+        for (std::size_t i = 0; i < cut; ++i)
+            if (name[i] < 'a' || name[i] > 'z')
+                return name;
+        return name.substr(0, cut);
+    }
+    return name;
+}
 
 Column ColumnNamed(std::string_view cell)
 {
@@ -61,7 +86,7 @@ Column ColumnNamed(std::string_view cell)
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     for (const Name& name : kNames)
-        if (lower == name.text)
+        if (lower == name.text || PrimaryLanguage(lower) == name.text)
             return name.column;
     return Column::Other;
 }
@@ -69,7 +94,8 @@ Column ColumnNamed(std::string_view cell)
 // Reads one record from at into the first cells, which are kept from record
 // to record so that their memory is too; returns how many it filled. A
 // quote opened and never closed takes the rest of the text.
-std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells)
+std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells,
+                       char delimiter)
 {
     std::size_t count = 0;
     auto next = [&]() -> std::string& {
@@ -104,18 +130,22 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::
             }
             continue;
         }
-        if (c == ',') {
+        if (c == delimiter) {
             ++at;
             cell = &next();
             continue;
         }
-        if (c == '\n') {
+        // A record ends at LF, CR LF, or a CR alone (old Mac files).
+        if (c == '\n' || c == '\r') {
             ++at;
+            if (c == '\r' && at < text.size() && text[at] == '\n')
+                ++at;
             return count;
         }
         // A run of plain bytes (a quote inside a field is one) at once.
         std::size_t end = at + 1;
-        while (end < text.size() && text[end] != ',' && text[end] != '\n' && text[end] != '"')
+        while (end < text.size() && text[end] != delimiter && text[end] != '\n' &&
+               text[end] != '\r' && text[end] != '"')
             ++end;
         cell->append(text.substr(at, end - at));
         at = end;
@@ -132,11 +162,52 @@ std::string_view OneLine(std::string& cell)
     return detail::Trimmed(cell);
 }
 
+// The delimiter of the first lines: the one of comma, semicolon and tab that
+// stands the same number of times, outside quotes, in each of them (the most
+// such wins); a comma when none does, as RFC 4180 has it.
+char FindDelimiter(std::string_view text)
+{
+    constexpr char kDelimiters[] = {',', ';', '\t'};
+    constexpr int kLines = 8;
+    int counts[kLines][3] = {};
+    int lines = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size() && lines < kLines; ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            ++lines;
+        } else if (!quoted) {
+            for (int k = 0; k < 3; ++k)
+                counts[lines][k] += c == kDelimiters[k];
+        }
+    }
+    if (lines < kLines && !text.empty() && text.back() != '\n' && text.back() != '\r')
+        ++lines; // the last line, without a line end
+    char best = ',';
+    int bestCount = 0;
+    for (int k = 0; k < 3; ++k) {
+        const int first = counts[0][k];
+        bool steady = first > 0;
+        for (int line = 1; line < std::min(lines, kLines) && steady; ++line)
+            steady = counts[line][k] == first;
+        if (steady && first > bestCount) {
+            best = kDelimiters[k];
+            bestCount = first;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
     std::vector<std::string> cells;
+    const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
     std::size_t source = 0, target = 1;
     std::vector<std::size_t> comments;
@@ -144,7 +215,7 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
     bool firstRecord = true;
     std::string comment;
     while (at < text.size()) {
-        const std::size_t count = ReadRecord(text, at, cells);
+        const std::size_t count = ReadRecord(text, at, cells, delimiter);
         if (firstRecord) {
             firstRecord = false;
             bool named[2] = {false, false};

@@ -2,6 +2,7 @@
 // handed to the rules of its form: read whole into a table, or searched.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"

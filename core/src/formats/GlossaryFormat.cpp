@@ -1,6 +1,8 @@
-// Which form a glossary file is in: by its name, confirmed by its first bytes.
+// Which form a glossary file is in: its name proposes one, its first bytes
+// confirm it, and content that contradicts the name wins.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/Utf16ToUtf8.h"
 #include "platform/Files.h"
@@ -61,6 +63,69 @@ bool OpensAsTabGlossary(std::string_view text)
             line.find("tab separated") != std::string::npos);
 }
 
+// Universal Terminology eXchange: tab-separated, under a "#UTX" header.
+bool OpensAsUtx(std::string_view text)
+{
+    return LowerAscii(FirstLine(text).substr(0, 4)) == "#utx";
+}
+
+// The whole lines of the head, the last one (perhaps cut) left out when
+// the head does not end at a line end.
+template <class F> void ForEachWholeLine(std::string_view text, F&& take)
+{
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos)
+            return;
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        take(line);
+        at = end + 1;
+    }
+}
+
+bool HoldsTab(std::string_view text)
+{
+    return text.find('\t') != std::string_view::npos;
+}
+
+// Whether a text read as the term file would lose what its tabs say: every
+// line that is not a "#" comment has a tab, and some line a third field or
+// a blank inside a field, which the term file would split into entries of
+// their own.
+bool ReadsAsTabSeparated(std::string_view text)
+{
+    bool lines = false, every = true, differs = false;
+    ForEachWholeLine(text, [&](std::string_view line) {
+        if (line.empty() || line.front() == '#')
+            return;
+        lines = true;
+        if (!HoldsTab(line)) {
+            every = false;
+            return;
+        }
+        std::size_t tabs = 0, from = 0;
+        for (;;) {
+            const std::size_t tab = line.find('\t', from);
+            std::string_view field =
+                line.substr(from, tab == std::string_view::npos ? tab : tab - from);
+            const std::size_t first = field.find_first_not_of(' ');
+            const std::size_t last = field.find_last_not_of(' ');
+            if (first != std::string_view::npos &&
+                field.substr(first, last - first + 1).find(' ') != std::string_view::npos)
+                differs = true;
+            if (tab == std::string_view::npos)
+                break;
+            ++tabs;
+            from = tab + 1;
+        }
+        differs = differs || tabs >= 2;
+    });
+    return lines && every && differs;
+}
+
 } // namespace
 
 GlossaryFormat FormatFromName(std::string_view name)
@@ -71,7 +136,7 @@ GlossaryFormat FormatFromName(std::string_view name)
     if (dot == std::string_view::npos || dot == 0)
         return GlossaryFormat::Plain;
     const std::string extension = LowerAscii(base.substr(dot + 1));
-    if (extension == "tsv" || extension == "tab" || extension == "utf8")
+    if (extension == "tsv" || extension == "tab" || extension == "utf8" || extension == "utx")
         return GlossaryFormat::Tab;
     if (extension == "csv")
         return GlossaryFormat::Csv;
@@ -89,7 +154,9 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
     switch (byName) {
     case GlossaryFormat::Detect:
     case GlossaryFormat::Plain:
-        return OpensAsTabGlossary(text) ? GlossaryFormat::Tab : GlossaryFormat::Plain;
+        return OpensAsTabGlossary(text) || OpensAsUtx(text) || ReadsAsTabSeparated(text)
+                   ? GlossaryFormat::Tab
+                   : GlossaryFormat::Plain;
     case GlossaryFormat::Csv:
         return line.find('\t') != std::string_view::npos && line.find(',') == std::string_view::npos
                    ? GlossaryFormat::Tab
@@ -100,7 +167,10 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
         return line.find(',') != std::string_view::npos ? GlossaryFormat::Csv
                                                         : GlossaryFormat::Plain;
     case GlossaryFormat::Tab:
-        return GlossaryFormat::Tab;
+        // Debian's dictionaries ship UTF-8 term files named .utf8: with no
+        // tab in sight the name was wrong.
+        return HoldsTab(text) || text.empty() || OpensAsUtx(text) ? GlossaryFormat::Tab
+                                                                  : GlossaryFormat::Plain;
     }
     return byName;
 }

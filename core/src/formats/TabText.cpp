@@ -3,6 +3,7 @@
 
 #include "formats/TabLine.h"
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "formats/FieldText.h"
 

@@ -1,6 +1,7 @@
 // The tab-separated glossary searched where it lies (see TabSearch.h).
 
 #include "match/TabSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "match/IndexedScan.h"
 #include "search/SearchRounds.h"
@@ -109,7 +110,7 @@ std::size_t TabPass::MatchLine(std::size_t p, std::size_t begin, std::size_t end
             placed_->receiver(state_.HitCount++,
                               HitPlace{static_cast<std::uint64_t>(offset_) + lineBegin,
                                        static_cast<std::uint32_t>(lineEnd - lineBegin),
-                                       EntryFile::Check(fields.first, fields.second)});
+                                       EntryFile::Check({d_ + lineBegin, lineEnd - lineBegin})});
             return;
         }
         receiver_(state_.HitCount++, fields.first, fields.second, fields.comment);

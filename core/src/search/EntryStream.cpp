@@ -3,6 +3,7 @@
 // glossary is never held.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "match/SearchPass.h"
 #include "search/SearchRounds.h"

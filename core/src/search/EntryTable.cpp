@@ -2,6 +2,7 @@
 // and their search by the term file's passes.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "index/Chunk.h"
 #include "match/SearchPass.h"

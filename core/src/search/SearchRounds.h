@@ -1,8 +1,9 @@
 #pragma once
-// The passes of one search over entries held whole: a single pass in prefix
-// mode; in regular mode further passes with the fallback's shorter texts,
-// only while nothing was found. The term table and the entry table of other
-// glossary forms both run their searches through it.
+// The fallback's one home: a shorter text is tried only when nothing was
+// found with the longer ones. RunSearchRounds runs it over entries held
+// whole (the term table and the other forms' entry tables), the streamed
+// search asks TryShorter as it reads, and RunGlossaryRounds holds it over
+// several glossaries.
 
 #include "glossik/TermSearch.h"
 #include "match/SearchPass.h"
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 namespace glossik::detail {
 
@@ -29,6 +31,15 @@ inline LoadStatus CancelledStatus(const SearchState& state)
     return LoadStatus::ReadError;
 }
 
+// Whether shorter text k (1 or 2) is searched: nothing was found with the
+// longer ones, and it is another text.
+inline bool TryShorter(const FallbackTexts& texts, std::size_t k, std::int64_t foundSoFar)
+{
+    return foundSoFar == 0 && texts[k] != texts[k - 1];
+}
+
+// A single pass in prefix mode; in regular mode further passes with the
+// fallback's shorter texts, by the rule above.
 template <class RunPass>
 void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPass)
 {
@@ -41,11 +52,29 @@ void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPas
     const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding, state.FallbackSteps);
     runPass(Pass(texts[0], false, encoding));
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
-        if (state.HitCount != 0 || texts[k] == texts[k - 1] || Cancelled(state))
+        if (!TryShorter(texts, k, state.HitCount) || Cancelled(state))
             continue;
         state.SearchText = texts[k];
         runPass(Pass(state.SearchText, false, encoding));
     }
+}
+
+// The rule over several glossaries: round k lets each glossary's search
+// take k shorter texts (SearchState::FallbackSteps), and is run only when
+// no glossary found anything in the rounds before, so that no glossary's
+// loose hits stand beside another's exact ones. runRound searches them all
+// and returns the hits it handed on. Without inStep (prefix search, a
+// single glossary, input that cannot be read twice) each glossary takes
+// all its steps in one round.
+template <class RunRound>
+void RunGlossaryRounds(SearchState& state, bool inStep, RunRound&& runRound)
+{
+    for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
+        state.FallbackSteps = steps;
+        if (runRound() > 0 || Cancelled(state))
+            break;
+    }
+    state.FallbackSteps = 2;
 }
 
 } // namespace glossik::detail

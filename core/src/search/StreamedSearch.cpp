@@ -6,8 +6,10 @@
 
 #include "search/StreamedSearch.h"
 #include "glossik/EntryFile.h"
+#include "glossik/testing/FormSearches.h"
 #include "index/Chunk.h"
 #include "match/SearchPass.h"
+#include "search/SearchRounds.h"
 #include "search/TermStream.h"
 #include "source/ByteSource.h"
 #include "source/InputCopy.h"
@@ -93,8 +95,9 @@ private:
         // Pass k's hits count only while every longer text has none so far.
         bool Needed(int k) const
         {
-            return search_.state_.HitCount == 0 && texts_[k] != texts_[k - 1] &&
-                   (k == 1 || firstFound[1] < 0);
+            // Pass 2 only while pass 1 has found nothing either.
+            return TryShorter(texts_, static_cast<std::size_t>(k),
+                              search_.state_.HitCount + (k == 2 && firstFound[1] >= 0 ? 1 : 0));
         }
 
         StreamedSearch& search_;
@@ -134,8 +137,7 @@ private:
                                   std::uint32_t rightLength) {
             HitPlace at;
             if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
-                at.check = EntryFile::Check(std::string_view(left, leftLength),
-                                            std::string_view(right, rightLength));
+                at.check = EntryFile::Check(std::string_view(left, at.length));
                 hit(std::string_view(), std::string_view(), at);
                 return;
             }
@@ -249,9 +251,7 @@ LoadStatus StreamedSearch::RunRegular()
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
         return ReadFailed();
     for (int k : {1, 2}) {
-        if (state_.HitCount != 0)
-            break;
-        if (texts[k] == texts[k - 1])
+        if (!TryShorter(texts, static_cast<std::size_t>(k), state_.HitCount))
             continue;
         state_.SearchText = texts[k];
         if (first.firstFound[k] < 0)

@@ -146,11 +146,8 @@ LoadStatus SearchTabFile(ByteSource& source, std::int64_t textStart, TextEncodin
 {
     // Shared before the first hit, which may come as a place in it; a
     // kernel file (no size: its text made afresh at every read) is not.
-    if (placed && source.Size() > 0) {
-        detail::FileHandle copy(platform::Duplicate(source.Descriptor()));
-        if (copy)
-            placed->file = std::make_shared<const EntryFile>(std::move(copy), EntryFile::Form::Tab);
-    }
+    if (placed && source.Size() > 0)
+        placed->file = EntryFile::Share(source.Descriptor(), EntryFile::Form::Tab);
     return TabFileSearch(source, textStart, encoding, state, receiver, textFor, placed).Run();
 }
 

@@ -4,6 +4,7 @@
 
 #include "glossik/EntryFile.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"
@@ -261,10 +262,7 @@ std::shared_ptr<const EntryFile> TermTable::ShareFile() const
 {
     if (!pending_)
         return nullptr;
-    detail::FileHandle copy(platform::Duplicate(pending_.get()));
-    if (!copy)
-        return nullptr;
-    return std::make_shared<const EntryFile>(std::move(copy));
+    return EntryFile::Share(pending_.get());
 }
 
 LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,

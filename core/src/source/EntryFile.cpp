@@ -6,11 +6,39 @@
 
 #include "platform/Files.h"
 
-#include <bit>
-#include <cstring>
+#include <atomic>
 #include <vector>
 
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace glossik {
+namespace {
+
+// How many EntryFiles hold a descriptor now, from every thread.
+std::atomic<int> sharedCount{0};
+
+} // namespace
+
+std::shared_ptr<const EntryFile> EntryFile::Share(int fd, Form form)
+{
+    if (sharedCount.load(std::memory_order_relaxed) >= kMostShared)
+        return nullptr;
+    detail::FileHandle copy(platform::Duplicate(fd));
+    if (!copy)
+        return nullptr;
+    return std::make_shared<const EntryFile>(std::move(copy), form);
+}
+
+EntryFile::EntryFile(detail::FileHandle file, Form form) : file_(std::move(file)), form_(form)
+{
+    sharedCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+EntryFile::~EntryFile()
+{
+    sharedCount.fetch_sub(1, std::memory_order_relaxed);
+}
 
 bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
                      std::string_view& left, std::string_view& right,
@@ -35,8 +63,8 @@ bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
         *comment = {};
     if (form_ == Form::Tab) {
         detail::TabFields fields;
-        if (buffer.find('\n') != std::string::npos || !detail::ReadTabLine(buffer, fields) ||
-            Check(fields.first, fields.second) != place.check)
+        if (Check(buffer) != place.check || buffer.find('\n') != std::string::npos ||
+            !detail::ReadTabLine(buffer, fields))
             return false;
         left = fields.first;
         right = fields.second;
@@ -44,6 +72,9 @@ bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
             *comment = fields.comment;
         return true;
     }
+    // The search took its check before the underscore pass, or after it
+    // when its text holds a blank or an underscore.
+    const bool before = Check(buffer) == place.check;
     std::vector<detail::Entry> entries;
     detail::ParseEntries(buffer.data(), buffer.size(), true, 0, entries, false, encoding);
     if (entries.size() != 1)
@@ -51,48 +82,15 @@ bool EntryFile::Read(HitPlace place, TextEncoding encoding, std::string& buffer,
     const detail::Entry& e = entries.front();
     left = std::string_view(buffer.data() + e.left, e.leftLength);
     right = std::string_view(buffer.data() + e.right, e.rightLength);
-    // The search took its check before the underscore pass, or after it
-    // when its text holds a blank or an underscore.
-    const bool before = Check(left, right) == place.check;
     detail::UnderscoresToBlanks(buffer.data() + e.right, e.rightLength, encoding);
-    return before || Check(left, right) == place.check;
+    return before || Check(buffer) == place.check;
 }
 
-namespace {
-
-std::uint64_t Word(const char* at, std::size_t bytes)
+std::uint32_t EntryFile::Check(std::string_view entry)
 {
-    std::uint64_t w = 0;
-    std::memcpy(&w, at, bytes);
-    return w;
-}
-
-// A field's length and its first and last 16 bytes: taken at every hit of
-// a large search, the check has to cost next to nothing. An edit that
-// moves the entry, or changes its length or either end of a field, shows;
-// one that keeps all of those leaves the row showing the edited text.
-std::uint64_t Mix(std::string_view text, std::uint64_t h)
-{
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    const char* p = text.data();
-    const std::size_t n = text.size();
-    h = (h ^ n) * k;
-    if (n >= 16) {
-        h = (h ^ Word(p, 8) ^ std::rotl(Word(p + 8, 8), 21)) * k;
-        h = (h ^ Word(p + n - 16, 8) ^ std::rotl(Word(p + n - 8, 8), 43)) * k;
-    } else if (n > 8) {
-        h = (h ^ Word(p, 8) ^ std::rotl(Word(p + 8, n - 8), 21)) * k;
-    } else if (n > 0) {
-        h = (h ^ Word(p, n)) * k;
-    }
-    return h ^ (h >> 29);
-}
-
-} // namespace
-
-std::uint32_t EntryFile::Check(std::string_view left, std::string_view right)
-{
-    const std::uint64_t h = Mix(right, Mix(left, 0));
+    // Taken at every hit of a large search, over bytes the search has just
+    // read: XXH3 costs a few cycles for an entry of a hundred bytes.
+    const XXH64_hash_t h = XXH3_64bits(entry.data(), entry.size());
     return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 

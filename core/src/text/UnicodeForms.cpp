@@ -111,7 +111,9 @@ bool MayChange(const unsigned char* p, std::size_t i, std::size_t size)
         return true;
     switch (b0) {
     case 0xC2:
-        return b1 == 0xA2 || b1 == 0xA3 || b1 == 0xA5 || b1 == 0xAC;
+        return b1 == 0xA2 || b1 == 0xA3 || b1 == 0xA5 || b1 == 0xA6 || b1 == 0xAC;
+    case 0xC3:
+        return b1 == 0x85;
     case 0xE2:
         return (b1 == 0x80 &&
                 (b2 == 0x80 || b2 == 0x81 || b2 == 0x94 || b2 == 0x96 || b2 == 0xBE)) ||
@@ -151,8 +153,9 @@ std::size_t NextCandidate(const unsigned char* p, std::size_t i, std::size_t siz
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
         __m128i m = any(any(in(v0, 0xCC, 0xDF), any(eq(v0, 0xE0), eq(v0, 0xE1))),
                         any(eq(v0, 0xEA), eq(v0, 0xF0)));
-        m = any(m, both(eq(v0, 0xC2),
-                        any(any(eq(v1, 0xA2), eq(v1, 0xA3)), any(eq(v1, 0xA5), eq(v1, 0xAC)))));
+        m = any(m, both(eq(v0, 0xC2), any(any(eq(v1, 0xA2), eq(v1, 0xA3)),
+                                          any(in(v1, 0xA5, 0xA6), eq(v1, 0xAC)))));
+        m = any(m, both(eq(v0, 0xC3), eq(v1, 0x85)));
         const __m128i e2second =
             any(any(any(eq(v1, 0x83), eq(v1, 0x84)), any(eq(v1, 0x88), eq(v1, 0x8C))),
                 any(any(eq(v1, 0xAB), eq(v1, 0xB3)), any(eq(v1, 0xB5), eq(v1, 0xB7))));

@@ -4,7 +4,8 @@
 // Windows writes another (WAVE DASH U+301C for FULLWIDTH TILDE U+FF5E, MINUS
 // SIGN U+2212 for FULLWIDTH HYPHEN-MINUS U+FF0D, DOUBLE VERTICAL LINE U+2016
 // for PARALLEL TO U+2225, EM DASH U+2014 for HORIZONTAL BAR U+2015, and
-// U+00A2, U+00A3, U+00AC for U+FFE0, U+FFE1, U+FFE2) as the Windows ones,
+// U+00A2, U+00A3, U+00AC for U+FFE0, U+FFE1, U+FFE2, BROKEN BAR U+00A6 for
+// U+FFE4, and Å U+00C5 for ANGSTROM SIGN U+212B) as the Windows ones,
 // YEN SIGN as "\" and OVERLINE as "~", the bytes 0x5C and 0x7E of the code
 // page. The forms chosen are those the conversion layer turns a typed text
 // into, so a typed text is already in it.

@@ -8,6 +8,7 @@
 
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "PipeFeed.h"
 #include "formats/TermParser.h"
@@ -641,7 +642,9 @@ TEST(Utf8Text, StreamingAsksForTheSearchTextOnceTheEncodingIsKnown)
                             s.SearchText = "\xE7\x94\xA8";
                         },
                         &context};
-    const auto path = std::filesystem::temp_directory_path() / "glossik-forms-hook.txt";
+    // Named per process: two test runs at once must not share it.
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("glossik-forms-hook-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(path, std::ios::binary) << file;
     EXPECT_EQ(SearchTermFile(
                   path.string(), state,

@@ -3,6 +3,7 @@
 // rules.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,24 @@ TEST(CsvGlossary, Cases)
          {{"a", kSoftUtf8, ""}},
          TextEncoding::Utf8},
         {"an unclosed quote takes the rest", "a,b\n\"open,x\ny,z\n", {{"a", "b", ""}}},
+        {"semicolons, as European spreadsheets write",
+         "a;b;c\r\n\"d; e\";f;\r\n",
+         {{"a", "b", "c"}, {"d; e", "f", ""}}},
+        {"commas win over semicolons in fields",
+         "a;x,b\nc;y,d\n",
+         {{"a;x", "b", ""}, {"c;y", "d", ""}}},
+        {"a delimiter that varies is no delimiter",
+         "a;b,c\nd,e\n",
+         {{"a;b", "c", ""}, {"d", "e", ""}}},
+        {"tabs", "a\tb\nc\td\n", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"language codes name the columns", "id,ja,en\n1,b,a\n", {{"a", "b", ""}}},
+        {"language tags with regions", "en-US;ja-JP;note\na;b;n\n", {{"a", "b", "n"}}},
+        {"languages named in Japanese",
+         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E,\xE8\x8B\xB1\xE8\xAA\x9E\nB,A\n",
+         {{"A", "B", ""}},
+         TextEncoding::Utf8},
+        {"CR alone ends a record", "en,ja\ra,b\rc,d\r", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"CR inside quotes stays in the field", "\"a\rb\",c\r", {{"a b", "c", ""}}},
     };
     for (const FormCase& c : cases) {
         TextEncoding encoding{};
@@ -135,11 +154,26 @@ TEST(GlossaryFormat, ByNameConfirmedByContent)
         GlossaryFormat expected;
     };
     const std::string tbxUtf16("\xFF\xFE<\0m\0a\0r\0t\0i\0f\0>\0", 18);
+    // A spreadsheet's "Unicode text": UTF-16 with a mark, three columns.
+    const std::string sheetUtf16("\xFF\xFE"
+                                 "a\0\t\0b\0\t\0c\0\r\0\n\0",
+                                 16);
     const std::vector<Case> cases = {
         {"word.txt", "apple \x83\x8A\x83\x93\x83\x53\n", GlossaryFormat::Plain},
         {"g.TXT", "# Glossary in tab-separated format\na\tb\n", GlossaryFormat::Tab},
         {"g.txt", "a\tb\n", GlossaryFormat::Plain},
-        {"g.tsv", "a b\n", GlossaryFormat::Tab},
+        {"g.tsv", "a b\n", GlossaryFormat::Plain}, // no tab: a term file, whatever its name
+        {"SKK-JISYO.utf8", ";; okuri-ari\n\xE3\x81\x82 /x/\n", GlossaryFormat::Plain},
+        {"g.tsv", "# a comment\na\tb\n", GlossaryFormat::Tab},
+        {"g.txt", "device\t\xE8\xA1\xA8\xE7\xA4\xBA\xE8\xA3\x85\xE7\xBD\xAE\tnote\n",
+         GlossaryFormat::Tab},                                     // a third field
+        {"g.txt", "file name\tname\nx\ty\n", GlossaryFormat::Tab}, // a blank inside a field
+        {"g.txt", "a\tb\nfile name x\n", GlossaryFormat::Plain},   // a line without a tab
+        {"g.txt", "a\tb\tc", GlossaryFormat::Plain}, // only a cut line: nothing to judge by
+        {"g.txt", "#UTX 1.11; en-US/ja-JP\n#src\ttgt\tsrc:pos\nprinter\tx\tnoun\n",
+         GlossaryFormat::Tab},
+        {"g.utx", "#UTX 1.11\n", GlossaryFormat::Tab},
+        {"sheet.txt", sheetUtf16, GlossaryFormat::Tab},
         {"dir.x/g.Tab", "", GlossaryFormat::Tab},
         {"g.utf8", "a\tb", GlossaryFormat::Tab},
         {"g.csv", "a,b\n", GlossaryFormat::Csv},

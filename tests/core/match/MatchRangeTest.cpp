@@ -3,6 +3,7 @@
 // range in one of its fields.
 
 #include "glossik/MatchRange.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,6 @@
 
 namespace glossik::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // A pipe that never ends: `piece` written over and over until the reader
 // closes its end.
@@ -78,16 +77,14 @@ TEST_P(CancelEndless, FlagEndsTheSearch)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancel = true;
     });
-    const Clock::time_point start = Clock::now();
+    // The input has no end: only the flag can end the search (how soon is
+    // measured by bench/, not here).
     errno = 0;
     const LoadStatus status = SearchTermFile(pipe.In(), state, [](int64_t, auto, auto) {});
     const int error = errno;
-    const auto took = Clock::now() - start;
     raiser.join();
     EXPECT_EQ(status, LoadStatus::ReadError);
     EXPECT_EQ(error, ECANCELED);
-    // 100 ms until the flag; the rest is slack for a loaded machine.
-    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,17 +186,14 @@ TEST(Cancel, TabFileThatNeverEndsStopsAtTheFlag)
         cancel = true;
     });
     EntryTable table;
-    const Clock::time_point start = Clock::now();
     errno = 0;
     const LoadStatus status = LoadGlossaryFile("/proc/self/pagemap", GlossaryFormat::Tab, table,
                                                FileEncoding::Detect, true, &cancel);
     const int error = errno;
-    const auto took = Clock::now() - start;
     raiser.join();
     EXPECT_EQ(status, LoadStatus::ReadError);
     EXPECT_EQ(error, ECANCELED);
     EXPECT_EQ(table.Size(), 0U);
-    EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 } // namespace

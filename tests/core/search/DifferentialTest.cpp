@@ -4,6 +4,7 @@
 // it is easy to check by eye; speed is the core's business.
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "PipeFeed.h"
 #include "formats/TermParser.h"

@@ -7,6 +7,7 @@
 #include "glossik/EntryFile.h"
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,77 @@ TEST_F(HitPlaceTest, TabSeparatedLinesReadBackWithTheirComments)
             fields[row] = std::string(l) + "|" + std::string(r) + "|" + std::string(m);
         }
         EXPECT_EQ(fields, expected);
+    }
+    std::filesystem::remove(tab);
+}
+
+// The search's text turned into another of the same length in the middle
+// of a long field, as an edit in place does it: the entry's length and
+// both ends of each field stay, yet the row no longer holds a hit. Every
+// other entry still reads back.
+TEST_F(HitPlaceTest, AnEditInsideALongFieldIsNoticed)
+{
+    const std::string pad(40, 'p');
+    const struct {
+        const char* name;
+        bool tab;
+        std::string bytes;
+        bool prefix;
+    } cases[] = {
+        {"a term file's second field", false,
+         "needle one\nkey " + pad + "needle" + pad + "\nneedles two\n", false},
+        {"a term file's first field", false,
+         "needle one\n" + pad + "needle" + pad + " value\nneedles two\n", false},
+        {"a second field with underscores", false,
+         "needle one\nkey " + pad + "_needle_" + pad + "\nneedles two\n", false},
+        {"a tab-separated line's second field", true,
+         "needle\tone\nkey\t" + pad + "needle" + pad + "\nneedles\ttwo\n", false},
+        {"a tab-separated line's comment", true,
+         "needle\tone\nneedle\tkey\t" + pad + "needle" + pad + "\nneedles\ttwo\n", true},
+    };
+    const std::string tab = path_ + ".tsv";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& path = c.tab ? tab : path_;
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        SearchState state;
+        state.SearchText = "needle";
+        state.PrefixMode = c.prefix ? 1 : 0;
+        std::vector<HitPlace> places;
+        std::shared_ptr<const EntryFile> file;
+        TermTable table;
+        if (c.tab) {
+            PlacedHits placed;
+            placed.receiver = [&](int64_t, HitPlace at) { places.push_back(at); };
+            const EntryHitReceiver none = [](int64_t, std::string_view, std::string_view,
+                                             std::string_view) {};
+            ASSERT_EQ(SearchGlossaryFile(tab, GlossaryFormat::Tab, state, none, {},
+                                         FileEncoding::Detect, true, &placed),
+                      LoadStatus::Loaded);
+            file = placed.file;
+        } else {
+            ASSERT_EQ(table.LoadTermFile(path_), LoadStatus::Loaded);
+            ASSERT_EQ(SearchTerms(table, state,
+                                  [&](int64_t, std::string_view, std::string_view, HitPlace at) {
+                                      places.push_back(at);
+                                  }),
+                      LoadStatus::Loaded);
+            file = table.ShareFile();
+        }
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(places.size(), 3u);
+        std::string buffer;
+        std::string_view left, right;
+        for (const HitPlace& at : places)
+            ASSERT_TRUE(file->Read(at, state.Encoding, buffer, left, right));
+        {
+            std::fstream same(path, std::ios::binary | std::ios::in | std::ios::out);
+            same.seekp(static_cast<std::streamoff>(c.bytes.find(pad + "needle") + pad.size()));
+            same << "XXXXXX";
+        }
+        EXPECT_TRUE(file->Read(places[0], state.Encoding, buffer, left, right));
+        EXPECT_FALSE(file->Read(places[1], state.Encoding, buffer, left, right));
+        EXPECT_TRUE(file->Read(places[2], state.Encoding, buffer, left, right));
     }
     std::filesystem::remove(tab);
 }

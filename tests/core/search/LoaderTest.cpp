@@ -1,4 +1,5 @@
 #include "TermBytes.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

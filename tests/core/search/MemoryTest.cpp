@@ -6,6 +6,7 @@
 #include "source/Buffers.h"
 
 #include "glossik/TermSearch.h"
+#include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "TermBytes.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "formats/TermParser.h"
 #include "index/ChunkIndex.h"

@@ -1,6 +1,7 @@
 #include "PipeFeed.h"
 #include "TermBytes.h"
 #include "formats/TermParser.h"
+#include "glossik/testing/FormSearches.h"
 #include "index/ChunkIndex.h"
 #include "index/CpuFeatures.h"
 #include "source/StreamingLimits.h"

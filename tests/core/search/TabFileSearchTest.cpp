@@ -4,6 +4,7 @@
 // and however far on the text shows its encoding.
 
 #include "glossik/Glossary.h"
+#include "glossik/testing/FormSearches.h"
 
 #include "index/CpuFeatures.h"
 
