@@ -3,36 +3,8 @@
 # command-line companion.
 set -u
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
-
-check() { # name expected-status expected-stdout command...
-    name=$1 want_status=$2 want_out=$3
-    shift 3
-    out=$("$@" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ]; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out"
-        echo "want:"
-        printf '%s\n' "$want_out"
-        cat "$dir/err"
-    fi
-}
-check_err() { # name pattern: the last command's stderr holds the pattern on one line
-    if [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "$2" "$dir/err"; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $1: stderr was:"
-        cat "$dir/err"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 # 日本語 nihongo_Japanese / テスト tesuto_test / ABC alpha
 printf '\223\372\226\173\214\352 \202\311\202\331\202\361\202\262_Japanese\r\n\203e\203X\203g tesuto_test\r\nABC alpha\r\nbad\203 x\377\r\n' >"$dir/word.txt"
