@@ -70,7 +70,11 @@ search_for() {
 }
 
 run_checks() {
-  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "old%d old_word_%d\r\n", i, i }' \
+  # A code page 932 entry first: the first bytes decide the encoding, so the
+  # search starts at once (an ASCII file's text is checked to its end first,
+  # which the gate would hold).
+  awk 'BEGIN { printf "\223\372\226\173 nihon\r\n"
+               for (i = 0; i < 2000000; i++) printf "old%d old_word_%d\r\n", i, i }' \
     >"$tmp/work/word.txt"
   # The search stops at the read that reaches past 4 MiB (about 190,000
   # hits in) until the gate is opened.

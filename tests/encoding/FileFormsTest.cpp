@@ -433,7 +433,7 @@ TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
         for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
             detail::UseInstructionSet(scan);
             detail::ChunkIndex index;
-            ASSERT_TRUE(index.Build(clean.data(), clean.size(), true, {}, nullptr, &patterns));
+            ASSERT_TRUE(index.Build(clean.data(), clean.size(), true, {}, &patterns));
             const bool vector = scan != detail::InstructionSet::Portable;
             EXPECT_EQ(index.ChangesRuledOut(), vector) << typed;
             for (const std::string& change : flagged)
@@ -441,8 +441,7 @@ TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
                                        std::size_t{64}, std::size_t{191}, clean.size() - 1}) {
                     std::string chunk = clean;
                     chunk.insert(at, change);
-                    ASSERT_TRUE(
-                        index.Build(chunk.data(), chunk.size(), true, {}, nullptr, &patterns));
+                    ASSERT_TRUE(index.Build(chunk.data(), chunk.size(), true, {}, &patterns));
                     ASSERT_FALSE(index.ChangesRuledOut()) << typed << " at " << at;
                 }
         }

@@ -9,8 +9,9 @@ namespace {
 // on the second field).
 void CopyTerms(const TermTable& terms, EntryTable& table)
 {
-    table.Clear(terms.Encoding());
+    // Counting reads the text, which decides its encoding.
     const int32_t count = terms.EntryCount();
+    table.Clear(terms.Encoding());
     table.Reserve(static_cast<std::size_t>(count), 0);
     for (int32_t i = 0; i < count; ++i)
         table.Add(terms.LeftFields(i), terms.RightFields(i), {});
