@@ -244,6 +244,7 @@ TEST_F(HandOverTest, JunkAndOversizedMessagesAreDroppedAndTheWindowGoesOn)
 {
     HandOverServer window;
     ASSERT_TRUE(window.Listen(path_));
+    window.SetClientTimeout(60000);
     QSignalSpy received(&window, &HandOverServer::Received);
     QByteArray oversized = FrameMessage({Kind::Search, QStringLiteral("x")}).left(6);
     oversized += QByteArray("\x7f\xff\xff\xff", 4) + QByteArray(200000, 'a');
@@ -264,15 +265,15 @@ TEST_F(HandOverTest, JunkAndOversizedMessagesAreDroppedAndTheWindowGoesOn)
         ASSERT_TRUE(attacker.waitForConnected(1000));
         attacker.write(c.bytes);
         attacker.flush();
-        // The window drops the connection, answering nothing.
+        // The window drops the connection, answering nothing: with clients
+        // given a minute, only the junk can have ended it.
         QElapsedTimer clock;
         clock.start();
-        while (attacker.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 1500) {
+        while (attacker.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 30000) {
             QTest::qWait(5);
             attacker.waitForReadyRead(5);
         }
         EXPECT_EQ(attacker.state(), QLocalSocket::UnconnectedState);
-        EXPECT_LT(clock.elapsed(), 1500);
         EXPECT_FALSE(attacker.readAll().contains('k'));
     }
     EXPECT_EQ(received.count(), 0);

@@ -352,7 +352,7 @@ void HandOverServer::Serve(QLocalSocket* socket)
     ++clients_;
     connect(socket, &QObject::destroyed, this, [this] { --clients_; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kClientTimeoutMs, socket, [socket] {
+    QTimer::singleShot(clientTimeoutMs_, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });

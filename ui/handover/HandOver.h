@@ -96,6 +96,9 @@ public:
 
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 2000;
+    // How long a client may take from now on (tests: so long that only a
+    // dropped connection can end one early).
+    void SetClientTimeout(int ms) { clientTimeoutMs_ = ms; }
     // How often a listener that Qt closed, or whose socket file went, is
     // set up again.
     static constexpr int kRelistenMs = 500;
@@ -113,7 +116,8 @@ private:
     QString error_;
     int clients_ = 0;
     int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
-    QString path_;     // where it listens, once Listen was asked
+    int clientTimeoutMs_ = kClientTimeoutMs;
+    QString path_; // where it listens, once Listen was asked
     unsigned long long socketDevice_ = 0, socketInode_ = 0; // its socket file
     QTimer* watch_;
 };
