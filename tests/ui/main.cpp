@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The described texts, whatever language the developer's desktop speaks.
+    qputenv("LANGUAGE", "ja");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     glossik::ui::PrepareApplication();
