@@ -72,6 +72,13 @@ INSTANTIATE_TEST_SUITE_P(
         LanguageCase{"LanguageListFirstEntryEnglish", {{"LANGUAGE", "en_GB:ja"}}, kEn},
         LanguageCase{"LanguageListFirstEntryOther", {{"LANGUAGE", "fr:en"}}, kJa},
         LanguageCase{"LanguageListEmptyFirstEntry", {{"LANGUAGE", ":en"}}, kEn},
+        LanguageCase{"LanguageListTrailingColon", {{"LANGUAGE", "en_US:"}}, kEn},
+        // Bytes that are no locale name: English only where "en" leads.
+        LanguageCase{"BadBytesBeforeEn",
+                     {{"LANG", "\xff"
+                               "en_US"}},
+                     kJa},
+        LanguageCase{"BadBytesAfterEn", {{"LANG", "en_\xff\xfe"}}, kEn},
         LanguageCase{
             "LanguageOnlyColonsFallsThrough", {{"LANGUAGE", "::"}, {"LANG", "en_US.UTF-8"}}, kEn}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) {

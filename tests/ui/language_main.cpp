@@ -1,3 +1,4 @@
+#include "RunHomes.h"
 #include "app/Startup.h"
 #include "app/UiLanguage.h"
 
@@ -18,10 +19,7 @@ UiLanguage gExpected = UiLanguage::Japanese;
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    glossik::ui::test::UseRunHomes(home);
     ::testing::InitGoogleTest(&argc, argv);
     if (argc > 1 && std::strcmp(argv[argc - 1], "English") == 0)
         glossik::ui::test::gExpected = glossik::ui::UiLanguage::English;
