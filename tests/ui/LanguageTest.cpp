@@ -1,6 +1,7 @@
 // The language the window speaks: the rule that picks it from the
-// environment, and the window itself as the language the run was started
-// under (LANGUAGE=en, LANG=ja_JP.UTF-8, LC_ALL=C) gives its texts.
+// environment, the window itself as the language the run was started under
+// (LANGUAGE=en, LANG=ja_JP.UTF-8, LC_ALL=C) gives its texts, and the English
+// translation true to the form of its sources.
 
 #include "WindowFixture.h"
 #include "app/UiLanguage.h"
@@ -13,6 +14,8 @@
 #include <QFormLayout>
 #include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 
 namespace glossik::ui::test {
 
@@ -185,6 +188,67 @@ TEST_F(WindowLanguage, MenuStatusLineAndDialogSpeakTheChosenLanguage)
     EXPECT_EQ(Shown(title), Shown(expected.dialogTitle));
     EXPECT_EQ(Shown(labels), Shown(expected.dialogLabels));
     EXPECT_EQ(Shown(cancel), Shown(expected.cancel));
+}
+
+} // namespace
+} // namespace glossik::ui::test
+
+namespace glossik::ui::test {
+namespace {
+
+struct Message {
+    QString context;
+    QString source;
+    QString translation;
+};
+
+QList<Message> TranslationMessages()
+{
+    QFile file(QStringLiteral(GLOSSIK_TS_FILE));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << GLOSSIK_TS_FILE;
+    QXmlStreamReader xml(&file);
+    QList<Message> messages;
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name"))
+            context = xml.readElementText();
+        else if (xml.name() == QLatin1String("source"))
+            messages.append({context, xml.readElementText(), {}});
+        else if (xml.name() == QLatin1String("translation") && !messages.isEmpty())
+            messages.back().translation = xml.readElementText();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return messages;
+}
+
+// What a translation must keep of its source: the arguments, whether there
+// is a shortcut letter, the line breaks, and an open dialog filter's patterns.
+QString Shape(const Message& message, const QString& text)
+{
+    QStringList parts;
+    static const QRegularExpression argument(QStringLiteral("%\\d"));
+    for (auto m = argument.globalMatch(text); m.hasNext();)
+        parts << m.next().captured();
+    parts.sort();
+    parts << QString::number(QString(text).remove(QStringLiteral("&&")).count(QLatin1Char('&')));
+    parts << QString::number(text.count(QLatin1Char('\n')));
+    if (message.context == QLatin1String("OpenDialog"))
+        parts << text.mid(text.lastIndexOf(QLatin1Char('(')));
+    return parts.join(QLatin1Char(' '));
+}
+
+TEST(Translation, EveryTextKeepsTheShapeOfItsSource)
+{
+    const QList<Message> messages = TranslationMessages();
+    ASSERT_FALSE(messages.isEmpty());
+    for (const Message& message : messages) {
+        SCOPED_TRACE((message.context + QLatin1String(": ") + message.source).toStdString());
+        EXPECT_FALSE(message.translation.isEmpty());
+        EXPECT_EQ(Shape(message, message.translation).toStdString(),
+                  Shape(message, message.source).toStdString());
+    }
 }
 
 } // namespace
