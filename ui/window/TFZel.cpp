@@ -42,7 +42,7 @@ TFZel::TFZel(UZel& unit)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
-    setWindowTitle(QStringLiteral("用語検索"));
+    setWindowTitle(tr("用語検索"));
     setWindowIcon(ApplicationIcon());
     setFont(FormFont(12));
     setCursor(Qt::PointingHandCursor);

@@ -91,13 +91,13 @@ void TFZel::FormCreate()
 void TFZel::ShowSearchMode()
 {
     if (unit_.PrefixMode != 0) {
-        Sb2->SetCaption(QStringLiteral("前"));
-        Sb2->SetHint(QStringLiteral("正規検索に変更"));
-        Sb2->setAccessibleName(QStringLiteral("検索モード：前方検索"));
+        Sb2->SetCaption(tr("前"));
+        Sb2->SetHint(tr("正規検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：前方検索"));
     } else {
-        Sb2->SetCaption(QStringLiteral("正"));
-        Sb2->SetHint(QStringLiteral("前方検索に変更"));
-        Sb2->setAccessibleName(QStringLiteral("検索モード：正規検索"));
+        Sb2->SetCaption(tr("正"));
+        Sb2->SetHint(tr("前方検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：正規検索"));
     }
 }
 
@@ -289,13 +289,12 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
         if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
             source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
             return kNoGlossary;
-        return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
+        return tr("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
     const QString reason = source.reason.isEmpty()
                                ? QString::fromLocal8Bit(std::strerror(source.error))
                                : source.reason;
-    return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
-        .arg(source.name, reason);
+    return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);
 }
 
 QStringList TFZel::RowDetails(int row) const
@@ -328,7 +327,7 @@ void TFZel::AddTerm1Click()
     if (!term)
         return;
     if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
-        ShowMessage(this, QStringLiteral("用語を追加できませんでした。\n") + FaultText(*fault));
+        ShowMessage(this, tr("用語を追加できませんでした。\n") + FaultText(*fault));
 }
 
 void TFZel::Detail1Click()
@@ -352,7 +351,7 @@ void TFZel::FillDetailLine()
         return;
     // One line: the glossary, then the comment, each whole in the tooltip.
     const QStringList details = RowDetails(Sgrid->currentIndex().row());
-    const QString line = details.join(QStringLiteral("　｜　"));
+    const QString line = details.join(tr("　｜　"));
     Lb_detail->setText(Lb_detail->fontMetrics().elidedText(
         QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
         Lb_detail->contentsRect().width() - Lb_detail->indent()));
@@ -486,7 +485,7 @@ void TFZel::ReportHistoryFault(const std::optional<FileFault>& fault)
     if (historyFaultShown_)
         return;
     historyFaultShown_ = true;
-    ShowMessage(this, QStringLiteral("検索履歴を保存できませんでした。\n") + FaultText(*fault));
+    ShowMessage(this, tr("検索履歴を保存できませんでした。\n") + FaultText(*fault));
 }
 
 void TFZel::RecallSearch(int step)
