@@ -12,7 +12,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--count] [--raw] [--encoding ENC] TEXT\n";
+    "                      [--fold LIST] [--count] [--raw] [--encoding ENC] TEXT\n";
 
 const char kHelp[] =
     "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
@@ -39,6 +39,17 @@ const char kHelp[] =
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en also takes en-US); by default\n"
     "                      the document's language and the first other one\n"
+    "  -k, --fold=LIST     take ways of writing as one, in TEXT and the file\n"
+    "                      alike, in both fields and both modes; LIST is a\n"
+    "                      comma-separated choice of: kana (hiragana and\n"
+    "                      katakana, their voiced u and small kana too), width\n"
+    "                      (half-width and full-width forms: full-width Latin as\n"
+    "                      ASCII, half-width katakana with a separate sound mark\n"
+    "                      as the full-width character), case (Latin, Greek and\n"
+    "                      Cyrillic, full-width too), long (a long-vowel mark\n"
+    "                      ending a katakana word may be left out), small (small\n"
+    "                      kana as full-size, the sokuon aside), or all; none by\n"
+    "                      default\n"
     "  -c, --count         print only the number of hits\n"
     "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
     "                      of the file's encoding, unconverted (otherwise both are\n"
@@ -112,6 +123,7 @@ constexpr OptionName kOptions[] = {
     {"file", 'f', "a PATH"},
     {"format", 'F', "plain, tab, csv, tbx or auto"},
     {"languages", 'l', "two languages, as ja,en"},
+    {"fold", 'k', "a list of kana, width, case, long, small or all"},
     {"count", 'c', nullptr},
     {"raw", 'r', nullptr},
     {"encoding", 'e', "cp932, utf-8 or utf-16"},
@@ -265,6 +277,13 @@ Request ParseArguments(int argc, char** argv)
             if (TbxOptions pair; !ParseTbxLanguages(std::string(value), pair))
                 return Mistake("option '--languages' needs two languages, as ja,en");
             options.languages = value;
+            break;
+        case 'k':
+            if (const std::optional<TextFolds> folds = ParseFolds(value))
+                options.folds = *folds;
+            else
+                return Mistake("unknown fold in '" + std::string(value) +
+                               "' (kana, width, case, long, small or all)");
             break;
         case 'e':
             if (!SetEncoding(value, options.fileEncoding))

@@ -5,6 +5,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/TextFolds.h"
 
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ struct Options {
     std::vector<std::string> moreFiles;
     GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
     std::string languages;                          // --languages for TBX: "ja,en"
+    TextFolds folds;                                // --fold
     const char* text = nullptr;                     // never null in a Search request
 };
 

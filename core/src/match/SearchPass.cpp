@@ -49,10 +49,15 @@ std::string Canonical(std::string text, TextEncoding encoding)
 
 } // namespace
 
-Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
-    : canonical_(NeedsCanonical(text, encoding)), unicode_(NeedsUnicodeForms(text, encoding)),
-      canonicalText_(canonical_ || unicode_ ? Canonical(text, encoding) : std::string()),
-      text_(canonical_ || unicode_ ? std::string_view(canonicalText_) : std::string_view(text)),
+Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds)
+    : folds_{folds, {}}, folded_(folds.Any()),
+      canonical_(!folded_ && NeedsCanonical(text, encoding)),
+      unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
+      canonicalText_(folded_                 ? folding::Folded(text, encoding, folds)
+                     : canonical_ || unicode_ ? Canonical(text, encoding)
+                                              : std::string()),
+      text_(folded_ || canonical_ || unicode_ ? std::string_view(canonicalText_)
+                                              : std::string_view(text)),
       lowered_(prefix ? Lowered(text_, encoding) : std::string()), prefix_(prefix),
       encoding_(encoding)
 {
@@ -75,7 +80,8 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
 
 Probe Pass::StreamProbe() const
 {
-    if (canonical_ || text_.empty())
+    // A folded text is matched on a copy, whose bytes the index does not see.
+    if (folded_ || canonical_ || text_.empty())
         return {};
     if (prefix_)
         return anyFirst_ ? Probe{} : Probe{Probe::Kind::FieldStart, first_[0], first_[1]};

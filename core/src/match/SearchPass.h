@@ -6,13 +6,16 @@
 //
 // Regular search: an entry is a hit when either field holds the text at a
 // character boundary. Prefix search: when the second field begins with the
-// text, letter case ignored, or the first begins with it exactly.
+// text, letter case ignored, or the first begins with it exactly. With any
+// fold on (glossik/TextFolds.h), the text and every chunk are compared
+// folded (text/Folding.h), on a copy mapped back to the file's bytes.
 
 #include "formats/TermParser.h"
 #include "glossik/TermSearch.h"
 #include "index/Chunk.h"
 #include "index/ChunkIndex.h"
 #include "match/IndexedScan.h"
+#include "text/Folding.h"
 #include "text/UnicodeForms.h"
 
 #include <algorithm>
@@ -37,7 +40,8 @@ inline bool Indexable(const std::string& text)
 // lower-cased form.
 class Pass {
 public:
-    Pass(const std::string& text, bool prefix, TextEncoding encoding);
+    Pass(const std::string& text, bool prefix, TextEncoding encoding,
+         const TextFolds& folds = {});
     // text_ may look into canonicalText_.
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
@@ -47,7 +51,10 @@ public:
     // than the text's own for a text matched in the one form of UTF-8, where
     // the file may write a character longer (OVERLINE's 3 bytes for "~", a
     // decomposed character's 8 for a composed one's 3).
-    std::size_t Reach() const { return unicode_ ? text_.size() * 4 + 8 : text_.size(); }
+    std::size_t Reach() const
+    {
+        return unicode_ || folded_ ? text_.size() * 4 + 8 : text_.size();
+    }
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing
@@ -85,7 +92,7 @@ public:
     // they must be read as entries, not searched as they stand.
     bool FormsBearOn(const char* d, std::size_t size) const
     {
-        return unicode_ && changes_->Next(d, 0, size) != size;
+        return folded_ || (unicode_ && changes_->Next(d, 0, size) != size);
     }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
@@ -113,6 +120,10 @@ public:
     template <class Deliver>
     void ScanAsStored(char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
     {
+        if (folded_ && !entries.empty()) {
+            ScanFoldedEntries(base, entries, deliver);
+            return;
+        }
         if (unicode_ && !entries.empty()) {
             ScanUnicodeEntries(base, entries, deliver);
             return;
@@ -134,7 +145,9 @@ public:
     // Calls deliver(left, leftLength, right, rightLength) for each hit.
     template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
     {
-        if (canonical_)
+        if (folded_)
+            ScanFolded(chunk, deliver);
+        else if (canonical_)
             ScanCanonical(chunk, deliver);
         else if (unicode_)
             ScanUnicode(chunk, deliver);
@@ -197,6 +210,68 @@ private:
             },
             false);
         copyIndex_.Release();
+    }
+
+    // With a fold on, as ScanUnicode does but for every chunk: a chunk of
+    // entries is folded field by field, one only indexed is folded whole and
+    // indexed afresh, and a hit is handed on as the file's bytes.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanFolded(const Chunk& chunk, Deliver& deliver) const
+    {
+        if (chunk.entries) {
+            if (!chunk.entries->empty())
+                ScanFoldedEntries(chunk.base, *chunk.entries, [&](const Entry& e) {
+                    deliver(chunk.base + e.left, e.leftLength, chunk.base + e.right,
+                            e.rightLength);
+                });
+            return;
+        }
+        const std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        folds_.copy.Make({chunk.base, size}, encoding_, folds_.folds);
+        char* const copyBase = folds_.copy.Text().data();
+        if (!copyIndex_.Build(copyBase, folds_.copy.Text().size(), true))
+            return; // a fold makes no control byte: the bytes were plain text
+        const Chunk copy{copyBase, nullptr, &copyIndex_};
+        auto span = [&](char* at, std::uint32_t length, std::uint32_t& fileLength) {
+            const std::size_t from = static_cast<std::size_t>(at - copyBase);
+            const std::size_t begin = folds_.copy.ToFile(from);
+            fileLength = static_cast<std::uint32_t>(folds_.copy.ToFile(from + length) - begin);
+            return chunk.base + begin;
+        };
+        ScanBytes(
+            copy,
+            [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
+                std::uint32_t l = 0, r = 0;
+                char* const fileLeft = span(left, leftLength, l);
+                char* const fileRight = span(right, rightLength, r);
+                deliver(fileLeft, l, fileRight, r);
+            },
+            false);
+        copyIndex_.Release();
+    }
+
+    template <class Deliver>
+    void ScanFoldedEntries(const char* base, const std::vector<Entry>& entries,
+                           Deliver&& deliver) const
+    {
+        scratch_.clear();
+        copyEntries_.clear();
+        copyEntries_.reserve(entries.size());
+        auto field = [&](std::uint64_t at, std::uint32_t length) {
+            const std::uint64_t begin = scratch_.size();
+            folding::AppendFolded({base + at, length}, encoding_, folds_.folds, scratch_);
+            const auto copied = static_cast<std::uint32_t>(scratch_.size() - begin);
+            scratch_ += '\n'; // no field holds it, so no text runs across
+            return std::pair{begin, copied};
+        };
+        for (const Entry& e : entries) {
+            const auto [left, leftLength] = field(e.left, e.leftLength);
+            const auto [right, rightLength] = field(e.right, e.rightLength);
+            copyEntries_.push_back({left, right, leftLength, rightLength});
+        }
+        Scan(scratch_.data(), copyEntries_, [&](const Entry& e) {
+            deliver(entries[static_cast<std::size_t>(&e - copyEntries_.data())]);
+        });
     }
 
     // Scan on the entries with each field in the one form; deliver(entry)
@@ -372,6 +447,12 @@ private:
     // is a candidate.
     void FindFirstBytes();
 
+    struct FoldState {
+        TextFolds folds;
+        folding::FoldedCopy copy; // of a chunk only indexed
+    };
+    mutable FoldState folds_;
+    bool folded_; // some fold is on: text and chunks are compared folded
     bool canonical_;
     bool unicode_; // UTF-8: matched in the one form of UnicodeForms.h
     std::string canonicalText_;

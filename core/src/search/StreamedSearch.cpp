@@ -302,7 +302,7 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
 
 LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
 {
-    const Pass pass(state_.SearchText, true, encoding_);
+    const Pass pass(state_.SearchText, true, encoding_, state_.Folds);
     stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
     stream_.SetJudge(judge_);
     PassSink sink(*this, pass);
@@ -320,8 +320,9 @@ LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
 LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
 {
     const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
-    const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
-                            Pass(texts[2], false, encoding_)};
+    const Pass passes[3] = {Pass(texts[0], false, encoding_, state_.Folds),
+                            Pass(texts[1], false, encoding_, state_.Folds),
+                            Pass(texts[2], false, encoding_, state_.Folds)};
     stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
     stream_.SetJudge(judge_);
     FallbackSink first(*this, texts, passes);
