@@ -219,6 +219,7 @@ void SearchRun::Run(const Job& job)
     SearchOutcome outcome;
     SearchState state;
     state.PrefixMode = job.request.prefixMode;
+    state.Folds = job.request.folds;
     state.Cancel = job.cancel.get();
     try {
         Batcher batcher(state, [&](HitBatch&& batch) {

@@ -77,6 +77,7 @@ TFZel::TFZel(UZel& unit)
     qApp->installEventFilter(this);
     Guarded(this, [this] { FormCreate(); });
     Inc1->setChecked(unit_.TypeSearch != 0);
+    ShowFolds();
 }
 
 TFZel::~TFZel()

@@ -95,6 +95,13 @@ public:
     QAction* Find1;
     QAction* R1;
     QAction* Inc1; // search as you type, checked
+    // The folds' submenu (TextFolds), an item a fold, checked when on.
+    QMenu* Fold1 = nullptr;
+    QAction* FoldKana1 = nullptr;
+    QAction* FoldWidth1 = nullptr;
+    QAction* FoldCase1 = nullptr;
+    QAction* FoldLong1 = nullptr;
+    QAction* FoldSmall1 = nullptr;
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -116,6 +123,8 @@ public:
     void UseGlossaries(const QStringList& names);
     void Sb2Click();  // search mode
     void Inc1Click(); // search as you type, on or off
+    void FoldClick(); // a fold on or off: the folds as the items show them
+    void ShowFolds();
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);

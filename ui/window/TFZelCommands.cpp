@@ -36,6 +36,8 @@ void TFZel::FormCreate()
     stored.PrefixMode = unit_.PrefixMode;
     stored.TypeSearch = unit_.TypeSearch;
     stored.TypeSearchStored = unit_.TypeSearchStored;
+    stored.Folds = QString::fromStdString(FoldList(unit_.Folds));
+    stored.FoldsStored = unit_.FoldsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -47,6 +49,9 @@ void TFZel::FormCreate()
             unit.PrefixMode = stored.PrefixMode;
             unit.TypeSearch = stored.TypeSearch;
             unit.TypeSearchStored = stored.TypeSearchStored;
+            // A list this window cannot read takes no fold.
+            unit.Folds = ParseFolds(stored.Folds.toStdString()).value_or(TextFolds{});
+            unit.FoldsStored = stored.FoldsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -84,9 +89,13 @@ void TFZel::FormClose()
     // A file without INC stays without it until search as you type is
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
+    // FOLD alike, once a fold was on.
+    const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
-              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
+              writeFolds ? std::optional<QString>(QString::fromStdString(FoldList(unit_.Folds)))
+                         : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -124,7 +133,7 @@ void TFZel::SpeedButton2Click()
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -335,6 +344,27 @@ void TFZel::Sb2Click()
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)
         SpeedButton2Click();
+}
+
+void TFZel::FoldClick()
+{
+    unit_.Folds.kana = FoldKana1->isChecked();
+    unit_.Folds.width = FoldWidth1->isChecked();
+    unit_.Folds.letterCase = FoldCase1->isChecked();
+    unit_.Folds.longVowel = FoldLong1->isChecked();
+    unit_.Folds.small = FoldSmall1->isChecked();
+    // Searching as one types, the text is looked up again with the new folds.
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
+}
+
+void TFZel::ShowFolds()
+{
+    FoldKana1->setChecked(unit_.Folds.kana);
+    FoldWidth1->setChecked(unit_.Folds.width);
+    FoldCase1->setChecked(unit_.Folds.letterCase);
+    FoldLong1->setChecked(unit_.Folds.longVowel);
+    FoldSmall1->setChecked(unit_.Folds.small);
 }
 
 void TFZel::Inc1Click()

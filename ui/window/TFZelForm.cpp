@@ -161,6 +161,24 @@ void TFZel::BuildMenu()
     R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
     Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
     Inc1->setCheckable(true);
+    // Ways of writing taken as one, each on its own; none by default.
+    Fold1 = PopupMenu1->addMenu(QStringLiteral("表記の同一視(&F)"));
+    Fold1->setObjectName(QStringLiteral("Fold1"));
+    Fold1->setFont(font());
+    auto fold = [this](const char* name, const QString& caption) {
+        QAction* action = Fold1->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        connect(
+            action, &QAction::triggered, this,
+            [this] { Guarded(this, [this] { FoldClick(); }); }, Qt::QueuedConnection);
+        return action;
+    };
+    FoldKana1 = fold("FoldKana1", QStringLiteral("ひらがなとカタカナ(&K)"));
+    FoldWidth1 = fold("FoldWidth1", QStringLiteral("全角と半角(&W)"));
+    FoldCase1 = fold("FoldCase1", QStringLiteral("大文字と小文字(&C)"));
+    FoldLong1 = fold("FoldLong1", QStringLiteral("語末の長音(&L)"));
+    FoldSmall1 = fold("FoldSmall1", QStringLiteral("小書きの仮名(&S)"));
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
     N2 = separator("N2");

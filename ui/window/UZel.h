@@ -27,6 +27,9 @@ struct UZel : SearchState {
     // Search as you type (INC): a typed character searches after a pause.
     int32_t TypeSearch = 0;
     bool TypeSearchStored = false; // the settings file had the key
+    // The folds (SearchState::Folds) come from FOLD; a file without it stays
+    // without it until one is turned on.
+    bool FoldsStored = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };
