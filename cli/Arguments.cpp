@@ -60,7 +60,7 @@ const char kHelp[] =
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "A long option may be shortened to any beginning that names it alone (--fo\n"
+    "A long option may be shortened to any beginning that names it alone (--form\n"
     "for --format); its value follows an = or comes as the next argument. Short\n"
     "options may be run together (-cp). Options may stand before or after\n"
     "TEXT; -- ends them, so that a TEXT beginning with - can follow.\n"
