@@ -20,7 +20,7 @@ struct StoredSettings {
     // the key does. Stored: the file had the key.
     int TypeSearch = 0;
     bool TypeSearchStored = false;
-    // The folds taken (FOLD), as "kana,width"; empty, as a file without the
+    // The folds taken (FOLD), as "kana width"; empty, as a file without the
     // key reads, for none. Stored: the file had the key.
     QString Folds = {};
     bool FoldsStored = false;

@@ -28,6 +28,16 @@
 #include <new>
 
 namespace glossik::ui {
+namespace {
+
+// FOLD holds the folds' names as --fold does, blank-separated: an INI value
+// with a comma reads as a list elsewhere.
+QString StoredFolds(const TextFolds& folds)
+{
+    return QString::fromStdString(FoldList(folds)).replace(QLatin1Char(','), QLatin1Char(' '));
+}
+
+} // namespace
 
 void TFZel::FormCreate()
 {
@@ -36,7 +46,7 @@ void TFZel::FormCreate()
     stored.PrefixMode = unit_.PrefixMode;
     stored.TypeSearch = unit_.TypeSearch;
     stored.TypeSearchStored = unit_.TypeSearchStored;
-    stored.Folds = QString::fromStdString(FoldList(unit_.Folds));
+    stored.Folds = StoredFolds(unit_.Folds);
     stored.FoldsStored = unit_.FoldsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
@@ -50,7 +60,9 @@ void TFZel::FormCreate()
             unit.TypeSearch = stored.TypeSearch;
             unit.TypeSearchStored = stored.TypeSearchStored;
             // A list this window cannot read takes no fold.
-            unit.Folds = ParseFolds(stored.Folds.toStdString()).value_or(TextFolds{});
+            unit.Folds = ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(','))
+                                        .toStdString())
+                             .value_or(TextFolds{});
             unit.FoldsStored = stored.FoldsStored;
         }
     } commit{unit_, stored};
@@ -94,8 +106,7 @@ void TFZel::FormClose()
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
-              writeFolds ? std::optional<QString>(QString::fromStdString(FoldList(unit_.Folds)))
-                         : std::nullopt);
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
