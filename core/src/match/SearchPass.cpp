@@ -3,6 +3,8 @@
 #include "text/TextRules.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -50,7 +52,7 @@ std::string Canonical(std::string text, TextEncoding encoding)
 } // namespace
 
 Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds)
-    : folds_{folds, {}}, folded_(folds.Any()),
+    : folds_{folds, {}, {}, {}}, folded_(folds.Any()),
       canonical_(!folded_ && NeedsCanonical(text, encoding)),
       unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
       canonicalText_(folded_                 ? folding::Folded(text, encoding, folds)
@@ -63,6 +65,8 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const Te
 {
     if (unicode_)
         changes_ = std::make_unique<forms::ChangeFilter>(text_);
+    if (folded_)
+        ChooseAnchor();
     if (prefix && !text_.empty())
         FindFirstBytes();
     auto commonness = [&](std::size_t i) {
@@ -76,6 +80,53 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const Te
     for (std::size_t i = 1; i + 1 < text_.size(); ++i)
         if (commonness(i) + commonness(i + 1) < commonness(pairAt_) + commonness(pairAt_ + 1))
             pairAt_ = i;
+}
+
+void Pass::ChooseAnchor()
+{
+    // No field holds a line feed (a character the code page lacks).
+    if (text_.empty() || text_.find('\n') != std::string_view::npos)
+        return;
+    auto rarest = [&](const std::string& bytes) {
+        std::size_t at = bytes.size() - 1;
+        for (std::size_t i = bytes.size(); i-- > 0;)
+            if (Commonness(static_cast<unsigned char>(bytes[i]), encoding_) <
+                Commonness(static_cast<unsigned char>(bytes[at]), encoding_))
+                at = i;
+        return at;
+    };
+    std::string every; // the variants of all the text's characters
+    int best = INT32_MAX;
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < text_.size();) {
+        std::size_t n = 1;
+        const auto b = static_cast<unsigned char>(text_[i]);
+        if (encoding_ == TextEncoding::Cp932)
+            n = cp932::IsLeadByte(b) && i + 1 < text_.size() ? 2 : 1;
+        else
+            n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        n = std::min(n, text_.size() - i);
+        std::vector<std::string> variants =
+            folding::VariantsOf(text_.substr(i, n), encoding_, folds_.folds);
+        int score = 0;
+        for (const std::string& v : variants) {
+            score += Commonness(static_cast<unsigned char>(v[rarest(v)]), encoding_);
+            every += v;
+        }
+        if (score < best) {
+            best = score;
+            chosen = std::move(variants);
+        }
+        i += n;
+    }
+    for (std::string& v : chosen) {
+        const std::size_t at = rarest(v);
+        folds_.anchors.emplace_back(std::move(v), at);
+    }
+    // A UTF-8 chunk is matched by its bytes only where no change of form
+    // bears on those characters.
+    if (encoding_ == TextEncoding::Utf8)
+        changes_ = std::make_unique<forms::ChangeFilter>(forms::Canonical(every));
 }
 
 Probe Pass::StreamProbe() const

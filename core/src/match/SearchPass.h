@@ -227,6 +227,12 @@ private:
             return;
         }
         const std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        if (!folds_.anchors.empty() &&
+            (encoding_ == TextEncoding::Cp932 || chunk.index->ChangesRuledOut() ||
+             changes_->Next(chunk.base, 0, size) == size)) {
+            ScanFoldedAnchored(chunk, deliver);
+            return;
+        }
         folds_.copy.Make({chunk.base, size}, encoding_, folds_.folds);
         char* const copyBase = folds_.copy.Text().data();
         if (!copyIndex_.Build(copyBase, folds_.copy.Text().size(), true))
@@ -248,6 +254,69 @@ private:
             },
             false);
         copyIndex_.Release();
+    }
+
+    // Only the entries where the bytes of one of the anchor's variants stand
+    // are folded and matched, in file order: the chunk's bytes are in the
+    // one form where it matters (code page 932's twins are variants too).
+    template <class Deliver>
+    void ScanFoldedAnchored(const Chunk& chunk, Deliver& deliver) const
+    {
+        const char* const d = chunk.base;
+        const ChunkIndex& index = *chunk.index;
+        const std::size_t end = index.Used();
+        auto& found = folds_.found;
+        found.clear();
+        for (const auto& [variant, at] : folds_.anchors) {
+            const std::size_t n = variant.size();
+            for (std::size_t from = at; from < end;) {
+                const auto* hit =
+                    static_cast<const char*>(std::memchr(d + from, variant[at], end - from));
+                if (!hit)
+                    break;
+                const auto q = static_cast<std::size_t>(hit - d);
+                from = q + 1;
+                const std::size_t p = q - at;
+                if (p + n > end || std::memcmp(d + p, variant.data(), n) != 0)
+                    continue;
+                FoldState::Found entry{};
+                if (!index.EntryAt(p, entry.ordinal, entry.left, entry.right))
+                    continue;
+                // A code page 932 single byte may be another character's
+                // trail byte.
+                const ChunkIndex::Span& field = p < entry.left.end ? entry.left : entry.right;
+                if (!IsCharBoundary(encoding_, {d + field.begin, field.end - field.begin},
+                                    p - field.begin))
+                    continue;
+                found.push_back(entry);
+                from = std::max<std::size_t>(from, entry.right.end + at);
+            }
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.ordinal < b.ordinal; });
+        std::uint64_t last = UINT64_MAX;
+        std::vector<Entry> one(1);
+        for (const auto& entry : found) {
+            if (entry.ordinal == last)
+                continue;
+            last = entry.ordinal;
+            scratch_.clear();
+            const std::string_view left(d + entry.left.begin, entry.left.end - entry.left.begin);
+            const std::string_view right(d + entry.right.begin,
+                                         entry.right.end - entry.right.begin);
+            folding::AppendFolded(left, encoding_, folds_.folds, scratch_);
+            const std::size_t leftLength = scratch_.size();
+            scratch_ += '\n';
+            folding::AppendFolded(right, encoding_, folds_.folds, scratch_);
+            one[0] = Entry{0, leftLength + 1, static_cast<std::uint32_t>(leftLength),
+                           static_cast<std::uint32_t>(scratch_.size() - leftLength - 1)};
+            Scan(scratch_.data(), one, [&](const Entry&) {
+                deliver(chunk.base + entry.left.begin,
+                        static_cast<std::uint32_t>(left.size()),
+                        chunk.base + entry.right.begin,
+                        static_cast<std::uint32_t>(right.size()));
+            });
+        }
     }
 
     template <class Deliver>
@@ -450,7 +519,16 @@ private:
     struct FoldState {
         TextFolds folds;
         folding::FoldedCopy copy; // of a chunk only indexed
+        // The file's bytes that may stand for the text's rarest character,
+        // each with the byte of it looked for; none: every chunk is copied.
+        std::vector<std::pair<std::string, std::size_t>> anchors;
+        struct Found {
+            std::uint64_t ordinal;
+            ChunkIndex::Span left, right;
+        };
+        std::vector<Found> found;
     };
+    void ChooseAnchor();
     mutable FoldState folds_;
     bool folded_; // some fold is on: text and chunks are compared folded
     bool canonical_;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace glossik::detail::folding {
 namespace {
@@ -259,6 +262,9 @@ char AsciiOf(unsigned code)
             return static_cast<char>('a' + (code - 0x8281));
         return 0;
     }
+    const unsigned lead = code >> 8;
+    if (lead != 0x81 && lead != 0xEE && lead != 0xFA)
+        return 0;
     if (code == 0xFA57) // ＂'s twin
         return '"';
     if (code == 0xFA56) // ＇'s
@@ -433,6 +439,104 @@ std::size_t FoldedCopy::ToFile(std::size_t copyOffset) const
         offset = before.fileEnd + (copyOffset - before.copyEnd);
     }
     return viaCanonical_ ? canonical_.ToFile(offset) : offset;
+}
+
+namespace {
+
+using VariantTable = std::vector<std::pair<std::string, std::string>>; // fold's first character, source
+
+std::size_t FirstCharLength(std::string_view text, TextEncoding encoding)
+{
+    if (text.empty())
+        return 0;
+    const auto b = static_cast<unsigned char>(text[0]);
+    if (encoding == TextEncoding::Cp932)
+        return cp932::IsLeadByte(b) && text.size() > 1 ? 2 : 1;
+    const std::size_t n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return std::min(n, text.size());
+}
+
+// Every character the folds may change, each as its fold's first character
+// and its own bytes.
+VariantTable MakeVariants(TextEncoding encoding, const TextFolds& folds)
+{
+    VariantTable table;
+    auto add = [&](const std::string& source, const std::string& withMark) {
+        const std::string folded = Folded(withMark, encoding, folds);
+        const std::size_t n = FirstCharLength(folded, encoding);
+        if (n != 0 && folded != withMark)
+            table.emplace_back(folded.substr(0, n), source);
+    };
+    if (encoding == TextEncoding::Utf8) {
+        auto utf8 = [](char32_t c) {
+            std::string out;
+            if (c < 0x80) {
+                out += static_cast<char>(c);
+            } else if (c < 0x800) {
+                out += static_cast<char>(0xC0 | (c >> 6));
+                out += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                PutUtf8(c, out);
+            }
+            return out;
+        };
+        const std::pair<char32_t, char32_t> ranges[] = {
+            {0x21, 0x7E}, {0x391, 0x3C9}, {0x400, 0x45F}, {0x3041, 0x30FF}, {0xFF01, 0xFF9F}};
+        for (const auto& [from, to] : ranges)
+            for (char32_t c = from; c <= to; ++c) {
+                const std::string bytes = utf8(c);
+                add(bytes, bytes);
+                if (c >= 0xFF61 && c <= 0xFF9D) {
+                    add(bytes, bytes + "\xEF\xBE\x9E");
+                    add(bytes, bytes + "\xEF\xBE\x9F");
+                }
+            }
+    } else {
+        for (unsigned b = 0x21; b <= 0xDF; ++b) {
+            if (b >= 0x7F && b < 0xA1)
+                continue;
+            const std::string bytes(1, static_cast<char>(b));
+            add(bytes, bytes);
+            if (b >= 0xA1) {
+                add(bytes, bytes + "\xDE");
+                add(bytes, bytes + "\xDF");
+            }
+        }
+        const unsigned leads[] = {0x81, 0x82, 0x83, 0x84, 0x87, 0xED, 0xEE, 0xFA, 0xFB, 0xFC};
+        for (const unsigned lead : leads)
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+                add(bytes, bytes);
+            }
+    }
+    std::sort(table.begin(), table.end());
+    table.erase(std::unique(table.begin(), table.end()), table.end());
+    return table;
+}
+
+} // namespace
+
+std::vector<std::string> VariantsOf(std::string_view foldedChar, TextEncoding encoding,
+                                    const TextFolds& folds)
+{
+    // One table for each encoding and choice of folds, made once.
+    static std::mutex mutex;
+    static std::map<std::pair<int, std::string>, VariantTable> tables;
+    const std::lock_guard lock(mutex);
+    const auto key = std::pair{static_cast<int>(encoding), FoldList(folds)};
+    auto it = tables.find(key);
+    if (it == tables.end())
+        it = tables.emplace(key, MakeVariants(encoding, folds)).first;
+    std::vector<std::string> variants{std::string(foldedChar)};
+    const VariantTable& table = it->second;
+    for (auto v = std::lower_bound(table.begin(), table.end(),
+                                   std::pair{std::string(foldedChar), std::string()});
+         v != table.end() && v->first == foldedChar; ++v)
+        if (v->second != foldedChar)
+            variants.push_back(v->second);
+    return variants;
 }
 
 } // namespace glossik::detail::folding

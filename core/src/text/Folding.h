@@ -52,3 +52,17 @@ private:
 };
 
 } // namespace glossik::detail::folding
+
+namespace glossik::detail::folding {
+
+// The bytes a file may hold for one character of a folded text (in the
+// text's encoding): the character itself, and every character of the
+// ranges the folds touch whose fold begins with it (a code page twin, the
+// other kana, a half-width letter that takes a following sound mark with
+// it, a capital). An occurrence of the folded text in a file's folded copy
+// has one of them where the character stands; the file's one form aside
+// (UTF-8 changes are checked apart).
+std::vector<std::string> VariantsOf(std::string_view foldedChar, TextEncoding encoding,
+                                    const TextFolds& folds);
+
+} // namespace glossik::detail::folding
