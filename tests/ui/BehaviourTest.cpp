@@ -215,8 +215,8 @@ TEST_F(CommandTest, ContextMenuKeyOpensTheMenu)
     QStringList captions;
     for (QAction* a : form.PopupMenu1->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(captions, (QStringList{"検索(&S)", "再検索(&R)", "逐次検索(&I)", "表記の同一視(&F)", "-",
-                                     "開く(&O)", "-", "最小化(&M)", "閉じる(&Q)"}));
+    EXPECT_EQ(captions, (QStringList{"検索(&S)", "再検索(&R)", "逐次検索(&I)", "表記の同一視(&F)",
+                                     "-", "開く(&O)", "-", "最小化(&M)", "閉じる(&Q)"}));
 }
 
 TEST_F(CommandTest, DoublePressOnTheBannerMovesNothingMore)

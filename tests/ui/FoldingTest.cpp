@@ -24,11 +24,11 @@ protected:
 
 struct KeyCase {
     const char* name;
-    QByteArray ini;          // besides FILE
-    const char* toggle;      // the item chosen once, "" for none
-    const char* checked;     // the items checked afterwards
-    const char* written;     // FOLD as the closing writes it
-    bool written_ = true;    // false: the key stays absent
+    QByteArray ini;       // besides FILE
+    const char* toggle;   // the item chosen once, "" for none
+    const char* checked;  // the items checked afterwards
+    const char* written;  // FOLD as the closing writes it
+    bool written_ = true; // false: the key stays absent
 };
 
 void PrintTo(const KeyCase& c, std::ostream* os)
@@ -61,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"ListRead", "FOLD=width small\n", "", "FoldWidth1,FoldSmall1",
                               "width small"},
                       KeyCase{"AllRead", "FOLD=all\n", "FoldCase1",
-                              "FoldKana1,FoldWidth1,FoldLong1,FoldSmall1",
-                              "kana width long small"},
+                              "FoldKana1,FoldWidth1,FoldLong1,FoldSmall1", "kana width long small"},
                       KeyCase{"LastTurnedOffKeepsTheKey", "FOLD=case\n", "FoldCase1", "", ""},
                       KeyCase{"UnknownListTakesNoFold", "FOLD=wide\n", "", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -87,7 +86,7 @@ QByteArray GlossaryIn(File file, const char* utf8)
 
 struct SearchCase {
     const char* name;
-    const char* fold;  // FOLD
+    const char* fold; // FOLD
     const char* typed;
     int prefix;
     const char* first; // the one hit's first field

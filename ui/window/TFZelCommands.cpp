@@ -60,9 +60,9 @@ void TFZel::FormCreate()
             unit.TypeSearch = stored.TypeSearch;
             unit.TypeSearchStored = stored.TypeSearchStored;
             // A list this window cannot read takes no fold.
-            unit.Folds = ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(','))
-                                        .toStdString())
-                             .value_or(TextFolds{});
+            unit.Folds =
+                ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
+                    .value_or(TextFolds{});
             unit.FoldsStored = stored.FoldsStored;
         }
     } commit{unit_, stored};

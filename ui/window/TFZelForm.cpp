@@ -170,8 +170,8 @@ void TFZel::BuildMenu()
         action->setObjectName(QLatin1String(name));
         action->setCheckable(true);
         connect(
-            action, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { FoldClick(); }); }, Qt::QueuedConnection);
+            action, &QAction::triggered, this, [this] { Guarded(this, [this] { FoldClick(); }); },
+            Qt::QueuedConnection);
         return action;
     };
     FoldKana1 = fold("FoldKana1", QStringLiteral("ひらがなとカタカナ(&K)"));

@@ -55,7 +55,7 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const Te
     : folds_{folds, {}, {}, {}}, folded_(folds.Any()),
       canonical_(!folded_ && NeedsCanonical(text, encoding)),
       unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
-      canonicalText_(folded_                 ? folding::Folded(text, encoding, folds)
+      canonicalText_(folded_                  ? folding::Folded(text, encoding, folds)
                      : canonical_ || unicode_ ? Canonical(text, encoding)
                                               : std::string()),
       text_(folded_ || canonical_ || unicode_ ? std::string_view(canonicalText_)

@@ -40,8 +40,7 @@ inline bool Indexable(const std::string& text)
 // lower-cased form.
 class Pass {
 public:
-    Pass(const std::string& text, bool prefix, TextEncoding encoding,
-         const TextFolds& folds = {});
+    Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds = {});
     // text_ may look into canonicalText_.
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
@@ -51,10 +50,7 @@ public:
     // than the text's own for a text matched in the one form of UTF-8, where
     // the file may write a character longer (OVERLINE's 3 bytes for "~", a
     // decomposed character's 8 for a composed one's 3).
-    std::size_t Reach() const
-    {
-        return unicode_ || folded_ ? text_.size() * 4 + 8 : text_.size();
-    }
+    std::size_t Reach() const { return unicode_ || folded_ ? text_.size() * 4 + 8 : text_.size(); }
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing
@@ -221,8 +217,7 @@ private:
         if (chunk.entries) {
             if (!chunk.entries->empty())
                 ScanFoldedEntries(chunk.base, *chunk.entries, [&](const Entry& e) {
-                    deliver(chunk.base + e.left, e.leftLength, chunk.base + e.right,
-                            e.rightLength);
+                    deliver(chunk.base + e.left, e.leftLength, chunk.base + e.right, e.rightLength);
                 });
             return;
         }
@@ -259,8 +254,7 @@ private:
     // Only the entries where the bytes of one of the anchor's variants stand
     // are folded and matched, in file order: the chunk's bytes are in the
     // one form where it matters (code page 932's twins are variants too).
-    template <class Deliver>
-    void ScanFoldedAnchored(const Chunk& chunk, Deliver& deliver) const
+    template <class Deliver> void ScanFoldedAnchored(const Chunk& chunk, Deliver& deliver) const
     {
         const char* const d = chunk.base;
         const ChunkIndex& index = *chunk.index;
@@ -311,10 +305,8 @@ private:
             one[0] = Entry{0, leftLength + 1, static_cast<std::uint32_t>(leftLength),
                            static_cast<std::uint32_t>(scratch_.size() - leftLength - 1)};
             Scan(scratch_.data(), one, [&](const Entry&) {
-                deliver(chunk.base + entry.left.begin,
-                        static_cast<std::uint32_t>(left.size()),
-                        chunk.base + entry.right.begin,
-                        static_cast<std::uint32_t>(right.size()));
+                deliver(chunk.base + entry.left.begin, static_cast<std::uint32_t>(left.size()),
+                        chunk.base + entry.right.begin, static_cast<std::uint32_t>(right.size()));
             });
         }
     }

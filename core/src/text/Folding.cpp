@@ -35,15 +35,14 @@ constexpr std::array<std::uint16_t, 63> kHalfWidthCp932{
 // Full-width ASCII U+FF01-FF5E in the code page (twins under the code the
 // one form keeps are looked up as that code).
 constexpr std::array<std::uint16_t, 94> kFullWidthCp932{
-    0x8149, 0xEEFC, 0x8194, 0x8190, 0x8193, 0x8195, 0xEEFB, 0x8169, 0x816A, 0x8196, 0x817B,
-    0x8143, 0x817C, 0x8144, 0x815E, 0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255,
-    0x8256, 0x8257, 0x8258, 0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148, 0x8197, 0x8260,
-    0x8261, 0x8262, 0x8263, 0x8264, 0x8265, 0x8266, 0x8267, 0x8268, 0x8269, 0x826A, 0x826B,
-    0x826C, 0x826D, 0x826E, 0x826F, 0x8270, 0x8271, 0x8272, 0x8273, 0x8274, 0x8275, 0x8276,
-    0x8277, 0x8278, 0x8279, 0x816D, 0x815F, 0x816E, 0x814F, 0x8151, 0x814D, 0x8281, 0x8282,
-    0x8283, 0x8284, 0x8285, 0x8286, 0x8287, 0x8288, 0x8289, 0x828A, 0x828B, 0x828C, 0x828D,
-    0x828E, 0x828F, 0x8290, 0x8291, 0x8292, 0x8293, 0x8294, 0x8295, 0x8296, 0x8297, 0x8298,
-    0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8160};
+    0x8149, 0xEEFC, 0x8194, 0x8190, 0x8193, 0x8195, 0xEEFB, 0x8169, 0x816A, 0x8196, 0x817B, 0x8143,
+    0x817C, 0x8144, 0x815E, 0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256, 0x8257,
+    0x8258, 0x8146, 0x8147, 0x8183, 0x8181, 0x8184, 0x8148, 0x8197, 0x8260, 0x8261, 0x8262, 0x8263,
+    0x8264, 0x8265, 0x8266, 0x8267, 0x8268, 0x8269, 0x826A, 0x826B, 0x826C, 0x826D, 0x826E, 0x826F,
+    0x8270, 0x8271, 0x8272, 0x8273, 0x8274, 0x8275, 0x8276, 0x8277, 0x8278, 0x8279, 0x816D, 0x815F,
+    0x816E, 0x814F, 0x8151, 0x814D, 0x8281, 0x8282, 0x8283, 0x8284, 0x8285, 0x8286, 0x8287, 0x8288,
+    0x8289, 0x828A, 0x828B, 0x828C, 0x828D, 0x828E, 0x828F, 0x8290, 0x8291, 0x8292, 0x8293, 0x8294,
+    0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8160};
 
 constexpr char kUnderscore = '_';
 
@@ -52,14 +51,17 @@ constexpr char kUnderscore = '_';
 char16_t Joined(char16_t halfWidth, bool semiVoiced)
 {
     if (semiVoiced)
-        return halfWidth >= 0xFF8A && halfWidth <= 0xFF8E ? static_cast<char16_t>(0x30D1 + (halfWidth - 0xFF8A) * 3) : 0;
+        return halfWidth >= 0xFF8A && halfWidth <= 0xFF8E
+                   ? static_cast<char16_t>(0x30D1 + (halfWidth - 0xFF8A) * 3)
+                   : 0;
     if (halfWidth == 0xFF66)
         return 0x30FA;
     if (halfWidth == 0xFF73)
         return 0x30F4;
     if (halfWidth == 0xFF9C)
         return 0x30F7;
-    if ((halfWidth >= 0xFF76 && halfWidth <= 0xFF84) || (halfWidth >= 0xFF8A && halfWidth <= 0xFF8E))
+    if ((halfWidth >= 0xFF76 && halfWidth <= 0xFF84) ||
+        (halfWidth >= 0xFF8A && halfWidth <= 0xFF8E))
         return static_cast<char16_t>(kHalfWidth[halfWidth - 0xFF61] + 1);
     return 0;
 }
@@ -72,7 +74,9 @@ std::uint16_t JoinedCp932(unsigned char halfWidth, bool semiVoiced)
     const char16_t joined = Joined(static_cast<char16_t>(0xFF61 + (halfWidth - 0xA1)), semiVoiced);
     if (joined == 0)
         return 0;
-    return joined == 0x30F4 ? 0x8394 : static_cast<std::uint16_t>(kHalfWidthCp932[halfWidth - 0xA1] + (semiVoiced ? 2 : 1));
+    return joined == 0x30F4 ? 0x8394
+                            : static_cast<std::uint16_t>(kHalfWidthCp932[halfWidth - 0xA1] +
+                                                         (semiVoiced ? 2 : 1));
 }
 
 bool IsKatakana(char32_t c)
@@ -81,21 +85,44 @@ bool IsKatakana(char32_t c)
            (c >= 0xFF66 && c <= 0xFF9D && c != 0xFF70);
 }
 
-bool IsLongMark(char32_t c) { return c == 0x30FC || c == 0xFF70; }
+bool IsLongMark(char32_t c)
+{
+    return c == 0x30FC || c == 0xFF70;
+}
 
 // small: ァィゥェォャュョヮ and their hiragana and half-width forms (ッ, っ
 // and ｯ aside) as full-size.
 char32_t FullSize(char32_t c)
 {
     switch (c) {
-    case 0x3041: case 0x3043: case 0x3045: case 0x3047: case 0x3049:
-    case 0x3083: case 0x3085: case 0x3087: case 0x308E:
-    case 0x30A1: case 0x30A3: case 0x30A5: case 0x30A7: case 0x30A9:
-    case 0x30E3: case 0x30E5: case 0x30E7: case 0x30EE:
+    case 0x3041:
+    case 0x3043:
+    case 0x3045:
+    case 0x3047:
+    case 0x3049:
+    case 0x3083:
+    case 0x3085:
+    case 0x3087:
+    case 0x308E:
+    case 0x30A1:
+    case 0x30A3:
+    case 0x30A5:
+    case 0x30A7:
+    case 0x30A9:
+    case 0x30E3:
+    case 0x30E5:
+    case 0x30E7:
+    case 0x30EE:
         return c + 1;
-    case 0xFF67: case 0xFF68: case 0xFF69: case 0xFF6A: case 0xFF6B:
+    case 0xFF67:
+    case 0xFF68:
+    case 0xFF69:
+    case 0xFF6A:
+    case 0xFF6B:
         return c + 10; // ｱ-ｵ
-    case 0xFF6C: case 0xFF6D: case 0xFF6E:
+    case 0xFF6C:
+    case 0xFF6D:
+    case 0xFF6E:
         return c + 0x28; // ﾔ-ﾖ
     default:
         return c;
@@ -123,7 +150,8 @@ char32_t FoldUtf8(char32_t c, const unsigned char* next, std::size_t left, const
         } else if (c >= 0xFF61 && c <= 0xFF9F) {
             const auto half = static_cast<char16_t>(c);
             c = kHalfWidth[half - 0xFF61];
-            if (left >= 3 && next[0] == 0xEF && next[1] == 0xBE && (next[2] == 0x9E || next[2] == 0x9F))
+            if (left >= 3 && next[0] == 0xEF && next[1] == 0xBE &&
+                (next[2] == 0x9E || next[2] == 0x9F))
                 if (const char16_t joined = Joined(half, next[2] == 0x9F)) {
                     c = joined;
                     used = 6;
@@ -220,19 +248,42 @@ bool IsKatakanaCp932(unsigned code)
            (code >= 0xA6 && code <= 0xDD && code != 0xB0);
 }
 
-bool IsLongMarkCp932(unsigned code) { return code == 0x815B || code == 0xB0; }
+bool IsLongMarkCp932(unsigned code)
+{
+    return code == 0x815B || code == 0xB0;
+}
 
 unsigned FullSizeCp932(unsigned code)
 {
     switch (code) {
-    case 0x829F: case 0x82A1: case 0x82A3: case 0x82A5: case 0x82A7:
-    case 0x82E1: case 0x82E3: case 0x82E5: case 0x82EC:
-    case 0x8340: case 0x8342: case 0x8344: case 0x8346: case 0x8348:
-    case 0x8383: case 0x8385: case 0x8387: case 0x838E:
+    case 0x829F:
+    case 0x82A1:
+    case 0x82A3:
+    case 0x82A5:
+    case 0x82A7:
+    case 0x82E1:
+    case 0x82E3:
+    case 0x82E5:
+    case 0x82EC:
+    case 0x8340:
+    case 0x8342:
+    case 0x8344:
+    case 0x8346:
+    case 0x8348:
+    case 0x8383:
+    case 0x8385:
+    case 0x8387:
+    case 0x838E:
         return code + 1;
-    case 0xA7: case 0xA8: case 0xA9: case 0xAA: case 0xAB:
+    case 0xA7:
+    case 0xA8:
+    case 0xA9:
+    case 0xAA:
+    case 0xAB:
         return code + 10; // ｱ-ｵ
-    case 0xAC: case 0xAD: case 0xAE:
+    case 0xAC:
+    case 0xAD:
+    case 0xAE:
         return code + 0x28; // ﾔ-ﾖ
     default:
         return code;
@@ -308,7 +359,8 @@ unsigned FoldCp932(unsigned code, const unsigned char* next, std::size_t left,
 // katakana, fold (the twins are already under one code).
 bool MayFoldCp932(unsigned char b)
 {
-    return b == 0x81 || b == 0x82 || b == 0x83 || b == 0xEE || b == 0xFA || (b >= 0xA1 && b <= 0xDF);
+    return b == 0x81 || b == 0x82 || b == 0x83 || b == 0xEE || b == 0xFA ||
+           (b >= 0xA1 && b <= 0xDF);
 }
 
 void FoldCp932Text(std::string_view text, const TextFolds& folds, std::string& out, Runs* runs)
@@ -330,7 +382,8 @@ void FoldCp932Text(std::string_view text, const TextFolds& folds, std::string& o
             continue;
         }
         std::size_t used = width;
-        const unsigned folded = FoldCp932(code, p + i + width, size - i - width, folds, width, used);
+        const unsigned folded =
+            FoldCp932(code, p + i + width, size - i - width, folds, width, used);
         if (folds.longVowel && IsLongMarkCp932(folded) && afterKatakana) {
             std::size_t end = i + used;
             unsigned next = 0;
@@ -339,9 +392,9 @@ void FoldCp932Text(std::string_view text, const TextFolds& folds, std::string& o
                 end += nextWidth;
             std::size_t nextUsed = 0;
             const bool wordGoesOn =
-                end < size && IsKatakanaCp932(FoldCp932(next, p + end + nextWidth,
-                                                        size - end - nextWidth, folds, nextWidth,
-                                                        nextUsed));
+                end < size &&
+                IsKatakanaCp932(FoldCp932(next, p + end + nextWidth, size - end - nextWidth, folds,
+                                          nextWidth, nextUsed));
             if (!wordGoesOn) {
                 if (runs)
                     runs->push_back({i, end, out.size(), out.size()});
@@ -443,7 +496,8 @@ std::size_t FoldedCopy::ToFile(std::size_t copyOffset) const
 
 namespace {
 
-using VariantTable = std::vector<std::pair<std::string, std::string>>; // fold's first character, source
+using VariantTable =
+    std::vector<std::pair<std::string, std::string>>; // fold's first character, source
 
 std::size_t FirstCharLength(std::string_view text, TextEncoding encoding)
 {

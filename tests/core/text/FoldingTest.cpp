@@ -105,52 +105,143 @@ void PrintTo(const Case& c, std::ostream* out)
 }
 
 const Case kCases[] = {
-    {"KanaHiraganaForKatakana", kKana, "ホゾン", "ほぞん save\nほぞんする store\n",
-     {"ほぞん", "ほぞんする"}, {"ほぞん", "ほぞんする"}, "ほぞん"},
+    {"KanaHiraganaForKatakana",
+     kKana,
+     "ホゾン",
+     "ほぞん save\nほぞんする store\n",
+     {"ほぞん", "ほぞんする"},
+     {"ほぞん", "ほぞんする"},
+     "ほぞん"},
     {"KanaOffFindsNothing", kNone, "ホゾン", "ほぞん save\n", {}, {}, ""},
-    {"KanaVoicedU", kKana, "ゔぁいおりん", "ヴァイオリン violin\n", {"ヴァイオリン"},
-     {"ヴァイオリン"}, "ヴァイオリン", true},
-    {"KanaSmallOfEitherKind", kKana, "ぁいす", "ァイス ice\nアイス ice\n", {"ァイス"},
-     {"ァイス"}, "ァイス"},
+    {"KanaVoicedU",
+     kKana,
+     "ゔぁいおりん",
+     "ヴァイオリン violin\n",
+     {"ヴァイオリン"},
+     {"ヴァイオリン"},
+     "ヴァイオリン",
+     true},
+    {"KanaSmallOfEitherKind",
+     kKana,
+     "ぁいす",
+     "ァイス ice\nアイス ice\n",
+     {"ァイス"},
+     {"ァイス"},
+     "ァイス"},
     {"KanaInsideSecondField", kKana, "ホゾン", "save ほぞん\n", {"save"}, {"save"}, ""},
-    {"WidthHalfWidthKatakana", kWidth, "ﾌｧｲﾙ", "ファイル file\nファイル名 name\n",
-     {"ファイル", "ファイル名"}, {"ファイル", "ファイル名"}, "ファイル"},
+    {"WidthHalfWidthKatakana",
+     kWidth,
+     "ﾌｧｲﾙ",
+     "ファイル file\nファイル名 name\n",
+     {"ファイル", "ファイル名"},
+     {"ファイル", "ファイル名"},
+     "ファイル"},
     {"WidthHalfWidthInTheFile", kWidth, "ファイル", "ﾌｧｲﾙ file\n", {"ﾌｧｲﾙ"}, {"ﾌｧｲﾙ"}, "ﾌｧｲﾙ"},
-    {"WidthFullWidthLatin", kWidth, "USB", "ＵＳＢ usb\nUSBメモリ stick\n",
-     {"ＵＳＢ", "USBメモリ"}, {"ＵＳＢ", "USBメモリ"}, "ＵＳＢ"},
-    {"WidthSoundMarksJoined", kWidth, "パン", "ﾊﾟﾝ bread\nﾊﾝ half\nﾊﾞﾝ van\n", {"ﾊﾟﾝ"},
-     {"ﾊﾟﾝ"}, "ﾊﾟﾝ"},
-    {"WidthVoicedMark", kWidth, "ｶﾞｲﾄﾞ", "ガイド guide\nカイト kite\n", {"ガイド"}, {"ガイド"},
+    {"WidthFullWidthLatin",
+     kWidth,
+     "USB",
+     "ＵＳＢ usb\nUSBメモリ stick\n",
+     {"ＵＳＢ", "USBメモリ"},
+     {"ＵＳＢ", "USBメモリ"},
+     "ＵＳＢ"},
+    {"WidthSoundMarksJoined",
+     kWidth,
+     "パン",
+     "ﾊﾟﾝ bread\nﾊﾝ half\nﾊﾞﾝ van\n",
+     {"ﾊﾟﾝ"},
+     {"ﾊﾟﾝ"},
+     "ﾊﾟﾝ"},
+    {"WidthVoicedMark",
+     kWidth,
+     "ｶﾞｲﾄﾞ",
+     "ガイド guide\nカイト kite\n",
+     {"ガイド"},
+     {"ガイド"},
      "ガイド"},
     {"WidthOffFindsNothing", kNone, "ﾌｧｲﾙ", "ファイル file\n", {}, {}, ""},
     {"CaseLatinSecondField", kCase, "SETTINGS", "設定 settings\n", {"設定"}, {"設定"}, ""},
-    {"CaseLatinFirstField", kCase, "tokyo", "Tokyo city\nTOKYO caps\n", {"Tokyo", "TOKYO"},
-     {"Tokyo", "TOKYO"}, "Tokyo"},
+    {"CaseLatinFirstField",
+     kCase,
+     "tokyo",
+     "Tokyo city\nTOKYO caps\n",
+     {"Tokyo", "TOKYO"},
+     {"Tokyo", "TOKYO"},
+     "Tokyo"},
     {"CaseOffFirstFieldExact", kNone, "tokyo", "Tokyo city\n", {}, {}, ""},
     {"CaseGreek", kCase, "αθηνα", "ΑΘΗΝΑ athens\n", {"ΑΘΗΝΑ"}, {"ΑΘΗΝΑ"}, "ΑΘΗΝΑ"},
-    {"CaseCyrillic", kCase, "москва", "МОСКВА moscow\nмосква small\n", {"МОСКВА", "москва"},
-     {"МОСКВА", "москва"}, "МОСКВА"},
+    {"CaseCyrillic",
+     kCase,
+     "москва",
+     "МОСКВА moscow\nмосква small\n",
+     {"МОСКВА", "москва"},
+     {"МОСКВА", "москва"},
+     "МОСКВА"},
     {"CaseFullWidth", kCase, "ａｂｃ", "ＡＢＣ abc\n", {"ＡＢＣ"}, {"ＡＢＣ"}, "ＡＢＣ"},
-    {"LongLeftOutInTheText", kLong, "コンピュータ", "コンピューター computer\n",
-     {"コンピューター"}, {"コンピューター"}, "コンピューター"},
-    {"LongLeftOutInTheFile", kLong, "コンピューター", "コンピュータ computer\n",
-     {"コンピュータ"}, {"コンピュータ"}, "コンピュータ"},
-    {"LongHalfWidth", kLong, "ｺﾝﾋﾟｭｰﾀ", "ｺﾝﾋﾟｭｰﾀｰ computer\n", {"ｺﾝﾋﾟｭｰﾀｰ"},
-     {"ｺﾝﾋﾟｭｰﾀｰ"}, "ｺﾝﾋﾟｭｰﾀｰ"},
-    {"LongInsideAWordStays", kLong, "コヒー", "コーヒー coffee\nコヒー other\n", {"コヒー"},
-     {"コヒー"}, "コヒー"},
-    {"LongAfterHiraganaStays", kLong, "すー", "す vinegar\nすー long\n", {"すー"}, {"すー"},
+    {"LongLeftOutInTheText",
+     kLong,
+     "コンピュータ",
+     "コンピューター computer\n",
+     {"コンピューター"},
+     {"コンピューター"},
+     "コンピューター"},
+    {"LongLeftOutInTheFile",
+     kLong,
+     "コンピューター",
+     "コンピュータ computer\n",
+     {"コンピュータ"},
+     {"コンピュータ"},
+     "コンピュータ"},
+    {"LongHalfWidth",
+     kLong,
+     "ｺﾝﾋﾟｭｰﾀ",
+     "ｺﾝﾋﾟｭｰﾀｰ computer\n",
+     {"ｺﾝﾋﾟｭｰﾀｰ"},
+     {"ｺﾝﾋﾟｭｰﾀｰ"},
+     "ｺﾝﾋﾟｭｰﾀｰ"},
+    {"LongInsideAWordStays",
+     kLong,
+     "コヒー",
+     "コーヒー coffee\nコヒー other\n",
+     {"コヒー"},
+     {"コヒー"},
+     "コヒー"},
+    {"LongAfterHiraganaStays",
+     kLong,
+     "すー",
+     "す vinegar\nすー long\n",
+     {"すー"},
+     {"すー"},
      "すー"},
     {"LongAllMarks", kLong, "ーー", "ーー marks\nー mark\n", {"ーー"}, {"ーー"}, "ーー"},
-    {"SmallKatakana", kSmall, "ウイルス", "ウィルス virus\n", {"ウィルス"}, {"ウィルス"},
+    {"SmallKatakana",
+     kSmall,
+     "ウイルス",
+     "ウィルス virus\n",
+     {"ウィルス"},
+     {"ウィルス"},
      "ウィルス"},
     {"SmallHiragana", kSmall, "きやく", "きゃく guest\n", {"きゃく"}, {"きゃく"}, "きゃく"},
-    {"SmallLeavesTheSokuon", kSmall, "かって", "かつて once\nかって freely\n", {"かって"},
-     {"かって"}, "かって"},
-    {"AllOfThem", kAll, "こんぴゅーた", "コンピューター computer\n", {"コンピューター"},
-     {"コンピューター"}, "コンピューター"},
-    {"AllHalfWidthToHiragana", kAll, "ｺﾝﾋﾟｭｰﾀ", "こんぴゅーたー computer\n",
-     {"こんぴゅーたー"}, {"こんぴゅーたー"}, "こんぴゅーたー"},
+    {"SmallLeavesTheSokuon",
+     kSmall,
+     "かって",
+     "かつて once\nかって freely\n",
+     {"かって"},
+     {"かって"},
+     "かって"},
+    {"AllOfThem",
+     kAll,
+     "こんぴゅーた",
+     "コンピューター computer\n",
+     {"コンピューター"},
+     {"コンピューター"},
+     "コンピューター"},
+    {"AllHalfWidthToHiragana",
+     kAll,
+     "ｺﾝﾋﾟｭｰﾀ",
+     "こんぴゅーたー computer\n",
+     {"こんぴゅーたー"},
+     {"こんぴゅーたー"},
+     "こんぴゅーたー"},
 };
 
 class FoldingTest : public ::testing::TestWithParam<Case> {
@@ -158,8 +249,9 @@ protected:
     void SetUp() override
     {
         dir_ = std::filesystem::temp_directory_path() /
-               ("glossik-folding-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + GetParam().name);
+               ("glossik-folding-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                GetParam().name);
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -174,7 +266,8 @@ protected:
             bytes = Utf16Of(utf8);
         else
             bytes = "\xef\xbb\xbf" + utf8;
-        const std::string path = (dir_ / ("g" + std::to_string(static_cast<int>(file)) + ".txt")).string();
+        const std::string path =
+            (dir_ / ("g" + std::to_string(static_cast<int>(file)) + ".txt")).string();
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
@@ -205,26 +298,24 @@ TEST_P(FoldingTest, FindsAndMarksInEveryEncodingModeAndWay)
                 options.terms = table ? &terms : nullptr;
                 std::vector<std::string> firsts;
                 std::string marked;
-                SearchGlossaries({GlossaryInput{path}}, state, SearchTextHook{TextFor, &typed},
-                                 options, [&](const GlossaryHit& hit) {
-                                     const std::string first(hit.first);
-                                     firsts.push_back(state.Encoding == TextEncoding::Cp932
-                                                          ? encoding::ToUtf8(first)
-                                                          : first);
-                                     if (firsts.size() > 1)
-                                         return;
-                                     const auto ranges = MatchedRanges(
-                                         first, 0,
-                                         MatchRule{state.SearchText, prefix, state.Encoding,
-                                                   c.folds});
-                                     if (!ranges.empty()) {
-                                         const std::string bytes = first.substr(
-                                             ranges[0].begin, ranges[0].end - ranges[0].begin);
-                                         marked = state.Encoding == TextEncoding::Cp932
-                                                      ? encoding::ToUtf8(bytes)
-                                                      : bytes;
-                                     }
-                                 });
+                SearchGlossaries(
+                    {GlossaryInput{path}}, state, SearchTextHook{TextFor, &typed}, options,
+                    [&](const GlossaryHit& hit) {
+                        const std::string first(hit.first);
+                        firsts.push_back(state.Encoding == TextEncoding::Cp932
+                                             ? encoding::ToUtf8(first)
+                                             : first);
+                        if (firsts.size() > 1)
+                            return;
+                        const auto ranges = MatchedRanges(
+                            first, 0, MatchRule{state.SearchText, prefix, state.Encoding, c.folds});
+                        if (!ranges.empty()) {
+                            const std::string bytes =
+                                first.substr(ranges[0].begin, ranges[0].end - ranges[0].begin);
+                            marked = state.Encoding == TextEncoding::Cp932 ? encoding::ToUtf8(bytes)
+                                                                           : bytes;
+                        }
+                    });
                 EXPECT_EQ(firsts, prefix ? c.prefix : c.regular);
                 EXPECT_EQ(marked, c.marked);
             }
@@ -253,7 +344,8 @@ TEST(FoldedForm, EachFoldInBothEncodings)
         {kLong, "ターー。カー", "タ。カ"},
         {kLong, "ーター", "ータ"},
         {kLong, "ｶｰ ｶｰｶ", "ｶ ｶｰｶ"},
-        {kSmall, "ァィゥェォャュョヮッぁぃぅぇぉゃゅょゎっ", "アイウエオヤユヨワッあいうえおやゆよわっ"},
+        {kSmall, "ァィゥェォャュョヮッぁぃぅぇぉゃゅょゎっ",
+         "アイウエオヤユヨワッあいうえおやゆよわっ"},
         {kSmall, "ｧｨｩｪｫｬｭｮｯ", "ｱｲｳｴｵﾔﾕﾖｯ"},
     };
     for (const Row& row : rows)
