@@ -17,6 +17,9 @@ struct Options {
     bool prefix = false;
     bool count = false;
     bool raw = false;
+    bool inText = false;  // --in-text: the entries whose source occurs in the text
+    bool all = false;     // --all: also those inside a longer found term
+    bool offsets = false; // --offsets: where each one's first listed occurrence stands
     FileEncoding fileEncoding = FileEncoding::Detect;
     std::string file = "word.txt";
     // Further glossaries, each a --file after the first, searched in order.
@@ -24,7 +27,8 @@ struct Options {
     GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
     std::string languages;                          // --languages for TBX: "ja,en"
     TextFolds folds;                                // --fold
-    const char* text = nullptr;                     // never null in a Search request
+    // Never null in a Search request; with --in-text, "-" is standard input.
+    const char* text = nullptr;
 };
 
 // What the command line asks for. Arguments are read in order, and the first

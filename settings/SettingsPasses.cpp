@@ -40,6 +40,9 @@ void ReadPass(StoredSettings& settings)
     const int typeSearch = store.ReadInteger(Section, QStringLiteral("INC"), kAbsent);
     settings.TypeSearchStored = typeSearch != kAbsent;
     settings.TypeSearch = settings.TypeSearchStored ? typeSearch : 0;
+    const int detailLine = store.ReadInteger(Section, QStringLiteral("DET"), kAbsent);
+    settings.DetailLineStored = detailLine != kAbsent;
+    settings.DetailLine = settings.DetailLineStored ? detailLine : 0;
     settings.FoldsStored = Stored(store, QStringLiteral("FOLD"));
     settings.Folds = store.ReadString(Section, QStringLiteral("FOLD"), QString());
 }
@@ -54,6 +57,7 @@ void ReadPlaces(GlossaryPlaces& places)
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
+               std::optional<int> detailLine,
                std::optional<QString> folds)
 {
     RegIniFile store(KeyPath);
@@ -63,6 +67,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                                         {QStringLiteral("NOR"), QString::number(prefixMode)}};
     if (typeSearch)
         values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
+    if (detailLine)
+        values.append({QStringLiteral("DET"), QString::number(*detailLine)});
     if (folds)
         values.append({QStringLiteral("FOLD"), *folds});
     // The glossaries' places only when there are any, or to empty the ones

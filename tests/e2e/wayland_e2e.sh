@@ -51,7 +51,7 @@ for display in unset "$stale"; do
   env_display=()
   [[ $display != unset ]] && env_display=(DISPLAY="$display")
   (cd "$tmp/work" && exec env -u DISPLAY -u QT_QPA_PLATFORM "${env_display[@]}" \
-    WAYLAND_DISPLAY=glossik-test XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$tmp/config" \
+    WAYLAND_DISPLAY=glossik-test XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" \
     "$program") >"$tmp/app.log" 2>&1 &
   app=$!
   sleep 3

@@ -103,6 +103,21 @@ TEST(HandOverFrame, MessagesComeBackAsSent)
         << "90,000 bytes is over the limit and is not sent";
 }
 
+TEST(HandOverFrame, OpenedFilesComeBackWhateverTheirNamesHold)
+{
+    const QStringList lists[] = {
+        {QStringLiteral("/g/one.tsv")},
+        {QStringLiteral("/g/line\nfeed/x.tsv"), QStringLiteral("/g/two two.csv")},
+        {QStringLiteral("/g/cr\r.csv"), QStringLiteral("/g/tab\t.tbx"),
+         QStringLiteral("/g/用語.txt")},
+    };
+    for (const QStringList& files : lists) {
+        HandOverMessage got;
+        ASSERT_EQ(ParseMessage(FrameMessage(OpenMessage(files)), &got), FrameState::Complete);
+        EXPECT_EQ(OpenedFiles(got), files) << files.join(u'|').toStdString();
+    }
+}
+
 TEST(HandOverFrame, JunkIsToldAtOnce)
 {
     const QByteArray good = FrameMessage({Kind::Search, QStringLiteral("word")});
@@ -359,6 +374,24 @@ TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
     for (int i = 0; i < 100 && !window.IsListening(); ++i)
         QTest::qWait(HandOverServer::kRelistenMs / 10);
     EXPECT_TRUE(window.IsListening());
+    EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
+}
+
+TEST_F(HandOverTest, ASocketFileRemovedUnderALiveWindowIsMadeAgain)
+{
+    // A cleaner of temporary files, or the user, removes the socket while
+    // the window runs: its lock still says it lives, so look-ups wait for it.
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    ASSERT_EQ(::unlink(Path().constData()), 0);
+    ASSERT_TRUE(WindowIsAlive(path_));
+    struct stat st {};
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        QTest::qWait(HandOverServer::kRelistenMs / 10);
+        back = ::lstat(Path().constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    EXPECT_TRUE(back) << "no socket at the path again";
     EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
 }
 

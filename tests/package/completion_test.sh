@@ -56,6 +56,8 @@ done <<'EOF_TABLE'
 --fold --format|glossik-search --fo
 --prefix|glossik-search --pre
 --count|glossik-search x --cou
+--in-text|glossik-search --in
+--offsets|glossik-search -t --of
 |glossik-search --bogus
 |glossik-search -- --f
 |glossik-search --prefix -- -

@@ -129,6 +129,16 @@ Wait SendAndWait(QLocalSocket& socket, const QByteArray& bytes, const QDeadlineT
 
 } // namespace
 
+HandOverMessage OpenMessage(const QStringList& files)
+{
+    return {HandOverMessage::Kind::Open, files.join(QChar(u'\0'))};
+}
+
+QStringList OpenedFiles(const HandOverMessage& message)
+{
+    return message.text.split(QChar(u'\0'), Qt::SkipEmptyParts);
+}
+
 bool WindowIsAlive(const QString& socketPath)
 {
     const int fd = OpenAliveFile(socketPath, O_RDONLY);
@@ -253,14 +263,17 @@ HandOverServer::HandOverServer(QObject* parent)
     // Qt closes a local server for good, socket file and all, when an
     // accept fails (no descriptor left): listen again once it can.
     watch_->setInterval(kRelistenMs);
+    // So is a socket file that was removed under it (a cleaner of
+    // temporary files): the lock still tells launchers this window lives.
     connect(watch_, &QTimer::timeout, this, [this] {
-        if (server_->isListening())
+        if (server_->isListening() && HoldsPath())
             return;
         // Unless another window has come to the path meanwhile.
         if (WindowAnswers(path_, 100)) {
             watch_->stop();
             return;
         }
+        server_->close();
         Listen(path_);
     });
 }
@@ -295,6 +308,10 @@ bool HandOverServer::Listen(const QString& socketPath)
         error_ = server_->errorString();
         return false;
     }
+    if (::lstat(path.constData(), &st) == 0) {
+        socketDevice_ = st.st_dev;
+        socketInode_ = st.st_ino;
+    }
     // Held until this process ends; a lock that cannot be had only costs
     // a late look-up its patience.
     if (aliveFd_ < 0) {
@@ -305,6 +322,13 @@ bool HandOverServer::Listen(const QString& socketPath)
         }
     }
     return true;
+}
+
+bool HandOverServer::HoldsPath() const
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+           st.st_dev == socketDevice_ && st.st_ino == socketInode_;
 }
 
 void HandOverServer::Accept()

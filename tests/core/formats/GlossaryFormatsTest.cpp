@@ -138,6 +138,20 @@ TEST(CsvGlossary, Cases)
          TextEncoding::Utf8},
         {"CR alone ends a record", "en,ja\ra,b\rc,d\r", {{"a", "b", ""}, {"c", "d", ""}}},
         {"CR inside quotes stays in the field", "\"a\rb\",c\r", {{"a b", "c", ""}}},
+        {"a quote inside a field opens nothing, for the delimiter too",
+         "12\" ruler;a\npen;b\n",
+         {{"12\" ruler", "a", ""}, {"pen", "b", ""}}},
+        {"a first row naming one language twice is an entry",
+         "Japanese,\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\nEnglish,\xE8\x8B\xB1\xE8\xAA\x9E\n",
+         {{"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", ""},
+          {"English", "\xE8\x8B\xB1\xE8\xAA\x9E", ""}},
+         TextEncoding::Utf8},
+        {"a column named a comment is never the other field, which stays empty",
+         "en,note\napple,red fruit\n",
+         {{"apple", "", "red fruit"}}},
+        {"a word that only begins like a language tag is an entry",
+         "en-dash,x\nem-dash,y\n",
+         {{"en-dash", "x", ""}, {"em-dash", "y", ""}}},
     };
     for (const FormCase& c : cases) {
         TextEncoding encoding{};
