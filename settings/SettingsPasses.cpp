@@ -57,8 +57,7 @@ void ReadPlaces(GlossaryPlaces& places)
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
-               std::optional<int> detailLine,
-               std::optional<QString> folds)
+               std::optional<int> detailLine, std::optional<QString> folds)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},

@@ -48,10 +48,11 @@ void ReadPass(StoredSettings& settings);
 // Reads DIR and MORE, after the read pass; missing ones are empty.
 void ReadPlaces(GlossaryPlaces& places);
 
-// Writes FILE, TOP, LEF, NOR, DIR and MORE, INC when typeSearch is given
-// and DET when detailLine is, FOLD when folds is, in one replacement of the file under the store's lock: when two
-// windows close at once, the file ends with one window's values, never some
-// of each. A pass that fails writes none of them, and its message says why.
+// Writes FILE, TOP, LEF, NOR, DIR and MORE, INC when typeSearch is given,
+// DET when detailLine is and FOLD when folds is, in one replacement of the
+// file under the store's lock: when two windows close at once, the file ends
+// with one window's values, never some of each. A pass that fails writes
+// none of them, and its message says why.
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places = {}, std::optional<int> typeSearch = std::nullopt,
                std::optional<int> detailLine = std::nullopt,

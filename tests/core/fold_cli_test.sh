@@ -6,27 +6,9 @@
 # marks alone, 100,000 katakana terms.
 set -u
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
 export LC_ALL=C.UTF-8
-
-check() { # name expected-stdout command...
-    name=$1 want_out=$2
-    shift 2
-    out=$("$@" 2>"$dir/err")
-    if [ "$out" = "$want_out" ]; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $name: stdout:"
-        printf '%s\n' "$out"
-        echo "want:"
-        printf '%s\n' "$want_out"
-        cat "$dir/err"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 cat >"$dir/g.utf8" <<'EOF_GLOSSARY'
 ほぞん save
@@ -43,24 +25,9 @@ Tokyo city
 パン bread
 コーヒー coffee
 EOF_GLOSSARY
-iconv -f UTF-8 -t CP932 "$dir/g.utf8" >"$dir/g.cp932" 2>/dev/null ||
-    grep -v ヴィオラ "$dir/g.utf8" | iconv -f UTF-8 -t CP932 >"$dir/g.cp932"
 { printf '\357\273\277'; cat "$dir/g.utf8"; } >"$dir/g8.txt"
 { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$dir/g.utf8"; } >"$dir/g16.txt"
-iconv -f UTF-8 -t CP932 >"$dir/g932.txt" <<'EOF_GLOSSARY'
-ほぞん save
-ファイル file
-ＵＳＢ memory
-設定 settings
-コンピューター computer
-ウィルス virus
-Tokyo city
-かつて once
-ΑΘΗΝΑ athens
-МОСКВА moscow
-パン bread
-コーヒー coffee
-EOF_GLOSSARY
+grep -v ヴィオラ "$dir/g.utf8" | iconv -f UTF-8 -t CP932 >"$dir/g932.txt"
 
 # fold|text|first field found (regular and prefix alike)|file set ("all", "utf" without code page 932)
 while IFS='|' read -r fold text want files; do
@@ -69,7 +36,7 @@ while IFS='|' read -r fold text want files; do
         [ "$files" = utf ] && [ "$file" = g932.txt ] && continue
         for mode in "" --prefix; do
             found=$("$bin" $mode --fold "$fold" -f "$dir/$file" "$text" 2>&1 | cut -f1)
-            check "$fold-$text-$file$mode" "$want" printf '%s' "$found"
+            check "$fold-$text-$file$mode" 0 "$want" printf '%s' "$found"
             # Without the fold the look-up is the plain one: none of these
             # finds its entry (in prefix search: a regular one's fallback
             # may find it by a shorter text).
@@ -96,15 +63,15 @@ EOF_TABLE
 
 for file in g932.txt g8.txt g16.txt; do
     # A regular search in the second field, letter case folded.
-    check "case-second-$file" "$(printf '設定\tsettings')" "$bin" --fold case -f "$dir/$file" SETTINGS
-    check "case-second-prefix-$file" "$(printf '設定\tsettings')" "$bin" -p --fold case -f "$dir/$file" SETTINGS
+    check "case-second-$file" 0 "$(printf '設定\tsettings')" "$bin" --fold case -f "$dir/$file" SETTINGS
+    check "case-second-prefix-$file" 0 "$(printf '設定\tsettings')" "$bin" -p --fold case -f "$dir/$file" SETTINGS
     # コンピュータ finds コンピューター without a fold too, as a part of it.
-    check "long-$file" "$(printf 'コンピューター\tcomputer')" "$bin" -p --fold long -f "$dir/$file" コンピュータ
+    check "long-$file" 0 "$(printf 'コンピューター\tcomputer')" "$bin" -p --fold long -f "$dir/$file" コンピュータ
     # The sokuon is not a small kana here: かって is not かつて (prefix: no fallback).
-    check "sokuon-$file" "" "$bin" -p --fold small,kana -f "$dir/$file" かって
+    check "sokuon-$file" 1 "" "$bin" -p --fold small,kana -f "$dir/$file" かって
     # A long-vowel mark inside a word does not fold.
-    check "long-inside-$file" "" "$bin" -p --fold all -f "$dir/$file" コヒー
-    check "long-end-$file" "$(printf 'コーヒー\tcoffee')" "$bin" -p --fold all -f "$dir/$file" コーヒ
+    check "long-inside-$file" 1 "" "$bin" -p --fold all -f "$dir/$file" コヒー
+    check "long-end-$file" 0 "$(printf 'コーヒー\tcoffee')" "$bin" -p --fold all -f "$dir/$file" コーヒ
 done
 
 # 64 KiB of half-width sound marks, in an entry longer than the read buffer
@@ -112,13 +79,13 @@ done
 # but long-vowel marks.
 awk 'BEGIN { s = ""; for (i = 0; i < 65536; i++) s = s "ﾞ"; print "ﾊﾟﾝ " s; print "ｶﾞ x"; print "ーーー marks"; print "ー mark" }' >"$dir/hostile.txt"
 marks=$(awk 'BEGIN { s = ""; for (i = 0; i < 20000; i++) s = s "ﾞ"; printf "%s", s }')
-check marks-entry-found 1 "$bin" -c --fold all -f "$dir/hostile.txt" パン
-check marks-entry-by-its-marks 1 "$bin" -c -p --fold width -f "$dir/hostile.txt" ゛゛゛
-check marks-as-the-text 1 "$bin" -c --fold all -f "$dir/hostile.txt" "$marks"
-check voiced-without-marks 1 "$bin" -c --fold width -f "$dir/hostile.txt" ガ
-check long-marks-alone 1 "$bin" -c --fold all -f "$dir/hostile.txt" ーー
-check long-marks-alone-prefix 1 "$bin" -c -p --fold all -f "$dir/hostile.txt" ーーー
-check long-marks-alone-unfolded 1 "$bin" -c -f "$dir/hostile.txt" ーー
+check marks-entry-found 0 1 "$bin" -c --fold all -f "$dir/hostile.txt" パン
+check marks-entry-by-its-marks 0 1 "$bin" -c -p --fold width -f "$dir/hostile.txt" ゛゛゛
+check marks-as-the-text 0 1 "$bin" -c --fold all -f "$dir/hostile.txt" "$marks"
+check voiced-without-marks 0 1 "$bin" -c --fold width -f "$dir/hostile.txt" ガ
+check long-marks-alone 0 1 "$bin" -c --fold all -f "$dir/hostile.txt" ーー
+check long-marks-alone-prefix 0 1 "$bin" -c -p --fold all -f "$dir/hostile.txt" ーーー
+check long-marks-alone-unfolded 0 1 "$bin" -c -f "$dir/hostile.txt" ーー
 
 # 100,000 katakana terms, each ending in a long-vowel mark, in both
 # encodings: one is found by its hiragana without the mark, in both modes.
@@ -127,9 +94,9 @@ awk 'BEGIN { split("ア イ ウ エ オ カ キ ク ケ コ", k, " ");
         for (d = 0; d < 5; d++) { t = t k[n % 10 + 1]; n = int(n / 10) } print t "ー term" i } }' >"$dir/many8.txt"
 iconv -f UTF-8 -t CP932 "$dir/many8.txt" >"$dir/many932.txt"
 for file in many8.txt many932.txt; do
-    check "many-$file" "$(printf 'オエウイアー\tterm1234')" "$bin" --fold all -f "$dir/$file" おえういあ
-    check "many-prefix-$file" "$(printf 'オエウイアー\tterm1234')" "$bin" -p --fold all -f "$dir/$file" おえういあ
-    check "many-count-$file" 10 "$bin" -c -p --fold kana -f "$dir/$file" おえうい
+    check "many-$file" 0 "$(printf 'オエウイアー\tterm1234')" "$bin" --fold all -f "$dir/$file" おえういあ
+    check "many-prefix-$file" 0 "$(printf 'オエウイアー\tterm1234')" "$bin" -p --fold all -f "$dir/$file" おえういあ
+    check "many-count-$file" 0 10 "$bin" -c -p --fold kana -f "$dir/$file" おえうい
 done
 
 echo "fold: $passes passed, $failures failed"

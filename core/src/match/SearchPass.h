@@ -184,16 +184,24 @@ private:
         // Only indexed: plain text, whose fields end at bytes a changed run
         // never takes in, so that field offsets map exactly.
         copy_.Make({chunk.base, size});
-        char* const copyBase = copy_.Text().data();
-        if (!copyIndex_.Build(copyBase, copy_.Text().size(), true)) {
+        if (!ScanWholeCopy(chunk, copy_, deliver))
             ScanBytes(chunk, deliver, false); // the copy is plain text as the bytes were
-            return;
-        }
+    }
+
+    // An indexed chunk matched on a whole copy of it (a CanonicalCopy or a
+    // FoldedCopy), indexed afresh, each hit handed on as the file's bytes
+    // through the copy's map; false when the copy is no plain text.
+    template <class Copy, class Deliver>
+    bool ScanWholeCopy(const Chunk& chunk, Copy& copied, Deliver& deliver) const
+    {
+        char* const copyBase = copied.Text().data();
+        if (!copyIndex_.Build(copyBase, copied.Text().size(), true))
+            return false;
         const Chunk copy{copyBase, nullptr, &copyIndex_};
         auto span = [&](char* at, std::uint32_t length, std::uint32_t& fileLength) {
             const std::size_t from = static_cast<std::size_t>(at - copyBase);
-            const std::size_t begin = copy_.ToFile(from);
-            fileLength = static_cast<std::uint32_t>(copy_.ToFile(from + length) - begin);
+            const std::size_t begin = copied.ToFile(from);
+            fileLength = static_cast<std::uint32_t>(copied.ToFile(from + length) - begin);
             return chunk.base + begin;
         };
         ScanBytes(
@@ -206,6 +214,7 @@ private:
             },
             false);
         copyIndex_.Release();
+        return true;
     }
 
     // With a fold on, as ScanUnicode does but for every chunk: a chunk of
@@ -229,26 +238,7 @@ private:
             return;
         }
         folds_.copy.Make({chunk.base, size}, encoding_, folds_.folds);
-        char* const copyBase = folds_.copy.Text().data();
-        if (!copyIndex_.Build(copyBase, folds_.copy.Text().size(), true))
-            return; // a fold makes no control byte: the bytes were plain text
-        const Chunk copy{copyBase, nullptr, &copyIndex_};
-        auto span = [&](char* at, std::uint32_t length, std::uint32_t& fileLength) {
-            const std::size_t from = static_cast<std::size_t>(at - copyBase);
-            const std::size_t begin = folds_.copy.ToFile(from);
-            fileLength = static_cast<std::uint32_t>(folds_.copy.ToFile(from + length) - begin);
-            return chunk.base + begin;
-        };
-        ScanBytes(
-            copy,
-            [&](char* left, std::uint32_t leftLength, char* right, std::uint32_t rightLength) {
-                std::uint32_t l = 0, r = 0;
-                char* const fileLeft = span(left, leftLength, l);
-                char* const fileRight = span(right, rightLength, r);
-                deliver(fileLeft, l, fileRight, r);
-            },
-            false);
-        copyIndex_.Release();
+        ScanWholeCopy(chunk, folds_.copy, deliver); // a fold makes no control byte
     }
 
     // Only the entries where the bytes of one of the anchor's variants stand

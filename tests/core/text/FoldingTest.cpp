@@ -112,6 +112,16 @@ const Case kCases[] = {
      {"ほぞん", "ほぞんする"},
      {"ほぞん", "ほぞんする"},
      "ほぞん"},
+    // A decomposed ぞ: the chunk is put in the one form, then folded, and
+    // the mark still takes the file's bytes.
+    {"KanaDecomposedInTheFile",
+     kKana,
+     "ホゾン",
+     "ほそ\u3099ん save\n",
+     {"ほそ\u3099ん"},
+     {"ほそ\u3099ん"},
+     "ほそ\u3099ん",
+     true},
     {"KanaOffFindsNothing", kNone, "ホゾン", "ほぞん save\n", {}, {}, ""},
     {"KanaVoicedU",
      kKana,
