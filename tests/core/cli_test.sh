@@ -437,5 +437,14 @@ check pipe-passes-escapes 0 "$(printf 'esc\t\033[31mred \033]0;title\007x')" \
     "$bin" --file "$dir/controls.txt" esc
 check pipe-passes-c1 0 "$(printf 'c1\t\302\233\302\2062J\177')" "$bin" --file "$dir/controls.txt" c1
 
+# Old Mac line ends (a CR alone) in a tab-separated file: read where it lies
+# and from a pipe alike, as a CSV file's are.
+printf '# glossik tab-separated\rprinter\tpurinta\tdevice\rfile\tfairu\r' >"$dir/mac.tsv"
+check tab-cr-lines-file 0 "$(printf 'file\tfairu')" "$bin" --file "$dir/mac.tsv" file
+check tab-cr-lines-comment 0 "$(printf 'printer\tpurinta\tdevice')" "$bin" --file "$dir/mac.tsv" printer
+check tab-cr-lines-pipe 0 "$(printf 'file\tfairu')" sh -c "\"\$0\" --format tab --file - file <\"\$1\"" "$bin" "$dir/mac.tsv"
+printf 'en,ja\rprinter,purinta\rfile,fairu\r' >"$dir/mac.csv"
+check csv-cr-lines 0 "$(printf 'file\tfairu')" "$bin" --file "$dir/mac.csv" file
+
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

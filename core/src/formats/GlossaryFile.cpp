@@ -98,7 +98,10 @@ LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
     detail::ByteSource source(fd);
     source.SetCancel(state.Cancel);
     detail::PreparedInput input;
-    if (const LoadStatus status = detail::PrepareInput(source, encoding, {}, state.Cancel, input);
+    detail::CopyRules rules;
+    rules.crEndsLines = format != GlossaryFormat::Csv; // CSV's reader takes a CR alone itself
+    if (const LoadStatus status =
+            detail::PrepareInput(source, encoding, rules, state.Cancel, input);
         status != LoadStatus::Loaded)
         return status;
     detail::ByteSource& from = *input.source;

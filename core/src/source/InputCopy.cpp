@@ -3,10 +3,12 @@
 #include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
+#include "text/LineEnds.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,6 +81,31 @@ void SqueezeZeros(std::string& text, bool& zeroBefore)
     text.resize(to);
 }
 
+// Every CR as LF, and the LF of a CR LF dropped; crBefore carries a CR
+// across pieces.
+void CrAsLf(std::string& text, bool& crBefore)
+{
+    std::size_t to = 0;
+    for (const char c : text) {
+        if (c == '\n' && crBefore) {
+            crBefore = false;
+            continue;
+        }
+        crBefore = c == '\r';
+        text[to++] = crBefore ? '\n' : c;
+    }
+    text.resize(to);
+}
+
+// Whether the first bytes from start show old Mac line ends (LineEnds.h).
+bool EndsLinesWithCr(ByteSource& source, std::int64_t start)
+{
+    char head[kLineEndHead];
+    const std::int64_t got = source.Read(head, sizeof head);
+    source.Seek(start);
+    return got > 0 && EndsLinesWithCrAlone(std::string_view(head, static_cast<std::size_t>(got)));
+}
+
 LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::string raw,
                      bool eof, CopyRules rules, PreparedInput& input)
 {
@@ -91,6 +118,9 @@ LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::
     std::unique_ptr<char[]> block(new char[kBlock]);
     std::string text;
     bool zeroBefore = false;
+    bool crBefore = false;
+    // Decided on the text's first piece, as for a file read where it lies.
+    std::optional<bool> crLines;
     for (;;) {
         if (convert) {
             text.clear();
@@ -106,6 +136,11 @@ LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::
         text.resize(end);
         if (rules.squeezeZeros)
             SqueezeZeros(text, zeroBefore);
+        // A piece with no line end in it leaves the question open.
+        if (rules.crEndsLines && !crLines && text.find_first_of("\r\n") != std::string::npos)
+            crLines = EndsLinesWithCrAlone(text);
+        if (crLines.value_or(false))
+            CrAsLf(text, crBefore);
         if (judging)
             judge.Feed(text.data(), text.size());
         const CopyTarget::Put put = target.Add(text);
@@ -164,7 +199,8 @@ LoadStatus PrepareInput(ByteSource& source, FileEncoding requested, CopyRules ru
         input.encoding = decision.Text();
         if (!source.Seek(start + static_cast<std::int64_t>(decision.mark)))
             return LoadStatus::ReadError;
-        if (decision.found != FileEncoding::Utf16)
+        if (decision.found != FileEncoding::Utf16 &&
+            !(rules.crEndsLines && EndsLinesWithCr(source, source.Position())))
             return LoadStatus::Loaded;
         source.KeepHoles(); // a UTF-16 text's zero bytes are half its characters
         return CopyInput(source, decision, {}, false, rules, input);

@@ -41,6 +41,10 @@ struct PreparedInput {
 struct CopyRules {
     bool squeezeZeros = false; // a term file: a run of zero bytes means one
     bool streamPastBound = false;
+    // A line-based form (tab-separated): where the first bytes show CR-alone
+    // line ends, as old Mac files write (text/LineEnds.h), the text is
+    // copied with its CRs as LFs, a regular file too.
+    bool crEndsLines = false;
 };
 
 // Prepares source, read from where it stands, for a search of the requested
