@@ -52,7 +52,7 @@ std::string Canonical(std::string text, TextEncoding encoding)
 } // namespace
 
 Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds)
-    : folds_{folds, {}, {}, {}}, folded_(folds.Any()),
+    : folds_{folds, {}, {}, {}, {}}, folded_(folds.Any()),
       canonical_(!folded_ && NeedsCanonical(text, encoding)),
       unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
       canonicalText_(folded_                  ? folding::Folded(text, encoding, folds)
@@ -96,8 +96,8 @@ void Pass::ChooseAnchor()
         return at;
     };
     std::string every; // the variants of all the text's characters
-    int best = INT32_MAX;
-    std::vector<std::string> chosen;
+    // Each character's variants and their score, the rarest first below.
+    std::vector<std::pair<int, std::vector<std::string>>> scored;
     for (std::size_t i = 0; i < text_.size();) {
         std::size_t n = 1;
         const auto b = static_cast<unsigned char>(text_[i]);
@@ -113,13 +113,18 @@ void Pass::ChooseAnchor()
             score += Commonness(static_cast<unsigned char>(v[rarest(v)]), encoding_);
             every += v;
         }
-        if (score < best) {
-            best = score;
-            chosen = std::move(variants);
-        }
+        if (std::none_of(scored.begin(), scored.end(),
+                         [&](const auto& s) { return s.second == variants; }))
+            scored.emplace_back(score, std::move(variants));
         i += n;
     }
-    for (std::string& v : chosen) {
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The next two rarest characters: an entry that holds none of the
+    // variants of either cannot hold the text, and is not folded.
+    for (std::size_t k = 1; k < scored.size() && k <= 2; ++k)
+        folds_.filters.push_back(std::move(scored[k].second));
+    for (std::string& v : scored.front().second) {
         const std::size_t at = rarest(v);
         folds_.anchors.emplace_back(std::move(v), at);
     }

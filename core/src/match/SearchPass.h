@@ -284,6 +284,13 @@ private:
             if (entry.ordinal == last)
                 continue;
             last = entry.ordinal;
+            const std::string_view whole(d + entry.left.begin, entry.right.end - entry.left.begin);
+            if (!std::all_of(folds_.filters.begin(), folds_.filters.end(), [&](const auto& f) {
+                    return std::any_of(f.begin(), f.end(), [&](const std::string& v) {
+                        return whole.find(v) != std::string_view::npos;
+                    });
+                }))
+                continue;
             scratch_.clear();
             const std::string_view left(d + entry.left.begin, entry.left.end - entry.left.begin);
             const std::string_view right(d + entry.right.begin,
@@ -509,6 +516,9 @@ private:
             ChunkIndex::Span left, right;
         };
         std::vector<Found> found;
+        // The variants of further characters of the text, each list with
+        // one at least in an entry that can hold it.
+        std::vector<std::vector<std::string>> filters;
     };
     void ChooseAnchor();
     mutable FoldState folds_;
