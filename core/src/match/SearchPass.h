@@ -312,24 +312,12 @@ private:
     void ScanFoldedEntries(const char* base, const std::vector<Entry>& entries,
                            Deliver&& deliver) const
     {
-        scratch_.clear();
-        copyEntries_.clear();
-        copyEntries_.reserve(entries.size());
-        auto field = [&](std::uint64_t at, std::uint32_t length) {
-            const std::uint64_t begin = scratch_.size();
-            folding::AppendFolded({base + at, length}, encoding_, folds_.folds, scratch_);
-            const auto copied = static_cast<std::uint32_t>(scratch_.size() - begin);
-            scratch_ += '\n'; // no field holds it, so no text runs across
-            return std::pair{begin, copied};
-        };
-        for (const Entry& e : entries) {
-            const auto [left, leftLength] = field(e.left, e.leftLength);
-            const auto [right, rightLength] = field(e.right, e.rightLength);
-            copyEntries_.push_back({left, right, leftLength, rightLength});
-        }
-        Scan(scratch_.data(), copyEntries_, [&](const Entry& e) {
-            deliver(entries[static_cast<std::size_t>(&e - copyEntries_.data())]);
-        });
+        ScanEntriesCopied(
+            base, entries,
+            [&](std::string_view bytes) {
+                folding::AppendFolded(bytes, encoding_, folds_.folds, scratch_);
+            },
+            deliver);
     }
 
     // Scan on the entries with each field in the one form; deliver(entry)
@@ -338,16 +326,29 @@ private:
     void ScanUnicodeEntries(const char* base, const std::vector<Entry>& entries,
                             Deliver&& deliver) const
     {
+        ScanEntriesCopied(
+            base, entries,
+            [&](std::string_view bytes) {
+                if (forms::NextChange(bytes.data(), 0, bytes.size()) == bytes.size())
+                    scratch_.append(bytes);
+                else
+                    scratch_.append(forms::Canonical(bytes));
+            },
+            deliver);
+    }
+
+    // Scan on a copy of the entries, each field as append(field) puts it
+    // into scratch_; deliver(entry) gets the entry as the file has it.
+    template <class Append, class Deliver>
+    void ScanEntriesCopied(const char* base, const std::vector<Entry>& entries, Append&& append,
+                           Deliver& deliver) const
+    {
         scratch_.clear();
         copyEntries_.clear();
         copyEntries_.reserve(entries.size());
         auto field = [&](std::uint64_t at, std::uint32_t length) {
-            const std::string_view bytes(base + at, length);
             const std::uint64_t begin = scratch_.size();
-            if (forms::NextChange(bytes.data(), 0, bytes.size()) == bytes.size())
-                scratch_.append(bytes);
-            else
-                scratch_.append(forms::Canonical(bytes));
+            append(std::string_view(base + at, length));
             const auto copied = static_cast<std::uint32_t>(scratch_.size() - begin);
             scratch_ += '\n'; // no field holds it, so no text runs across
             return std::pair{begin, copied};
