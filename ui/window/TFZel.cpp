@@ -80,6 +80,7 @@ TFZel::TFZel(UZel& unit)
     Inc1->setChecked(unit_.TypeSearch != 0);
     Detail1->setChecked(unit_.DetailLine != 0);
     ShowDetailLine();
+    ShowFolds();
 }
 
 TFZel::~TFZel()

@@ -33,6 +33,16 @@
 #include <new>
 
 namespace glossik::ui {
+namespace {
+
+// FOLD holds the folds' names as --fold does, blank-separated: an INI value
+// with a comma reads as a list elsewhere.
+QString StoredFolds(const TextFolds& folds)
+{
+    return QString::fromStdString(FoldList(folds)).replace(QLatin1Char(','), QLatin1Char(' '));
+}
+
+} // namespace
 
 void TFZel::FormCreate()
 {
@@ -43,6 +53,8 @@ void TFZel::FormCreate()
     stored.TypeSearchStored = unit_.TypeSearchStored;
     stored.DetailLine = unit_.DetailLine;
     stored.DetailLineStored = unit_.DetailLineStored;
+    stored.Folds = StoredFolds(unit_.Folds);
+    stored.FoldsStored = unit_.FoldsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -56,6 +68,11 @@ void TFZel::FormCreate()
             unit.TypeSearchStored = stored.TypeSearchStored;
             unit.DetailLine = stored.DetailLine;
             unit.DetailLineStored = stored.DetailLineStored;
+            // A list this window cannot read takes no fold.
+            unit.Folds =
+                ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
+                    .value_or(TextFolds{});
+            unit.FoldsStored = stored.FoldsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -107,10 +124,13 @@ void TFZel::FormClose()
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
     const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
+    // FOLD alike, once a fold was on.
+    const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
-              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt);
+              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -168,7 +188,7 @@ void TFZel::StartSearch()
     const QString mine = MyGlossaryPath();
     if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
         glossaries.push_back({mine, QString()});
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -459,6 +479,27 @@ void TFZel::Sb2Click()
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)
         StartSearch();
+}
+
+void TFZel::FoldClick()
+{
+    unit_.Folds.kana = FoldKana1->isChecked();
+    unit_.Folds.width = FoldWidth1->isChecked();
+    unit_.Folds.letterCase = FoldCase1->isChecked();
+    unit_.Folds.longVowel = FoldLong1->isChecked();
+    unit_.Folds.small = FoldSmall1->isChecked();
+    // Searching as one types, the text is looked up again with the new folds.
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
+}
+
+void TFZel::ShowFolds()
+{
+    FoldKana1->setChecked(unit_.Folds.kana);
+    FoldWidth1->setChecked(unit_.Folds.width);
+    FoldCase1->setChecked(unit_.Folds.letterCase);
+    FoldLong1->setChecked(unit_.Folds.longVowel);
+    FoldSmall1->setChecked(unit_.Folds.small);
 }
 
 void TFZel::Inc1Click()

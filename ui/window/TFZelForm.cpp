@@ -215,6 +215,24 @@ void TFZel::BuildMenu()
     History1 = item("History1", tr("検索履歴を消去(&H)"), &TFZel::History1Click);
     Detail1 = item("Detail1", tr("詳細を表示(&D)"), &TFZel::Detail1Click);
     Detail1->setCheckable(true);
+    // Ways of writing taken as one, each on its own; none by default.
+    Fold1 = PopupMenu1->addMenu(QStringLiteral("表記の同一視(&F)"));
+    Fold1->setObjectName(QStringLiteral("Fold1"));
+    Fold1->setFont(font());
+    auto fold = [this](const char* name, const QString& caption) {
+        QAction* action = Fold1->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        connect(
+            action, &QAction::triggered, this, [this] { Guarded(this, [this] { FoldClick(); }); },
+            Qt::QueuedConnection);
+        return action;
+    };
+    FoldKana1 = fold("FoldKana1", QStringLiteral("ひらがなとカタカナ(&K)"));
+    FoldWidth1 = fold("FoldWidth1", QStringLiteral("全角と半角(&W)"));
+    FoldCase1 = fold("FoldCase1", QStringLiteral("大文字と小文字(&C)"));
+    FoldLong1 = fold("FoldLong1", QStringLiteral("語末の長音(&L)"));
+    FoldSmall1 = fold("FoldSmall1", QStringLiteral("小書きの仮名(&S)"));
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
