@@ -5,6 +5,7 @@
 
 #include "match/IndexedScan.h"
 #include "search/SearchRounds.h"
+#include "text/LineEnds.h"
 
 #include <algorithm>
 #include <climits>
@@ -172,6 +173,14 @@ void SearchTabText(std::string_view text, TextEncoding encoding, SearchState& st
 {
     if (textFor.call)
         textFor.call(textFor.context, encoding, state);
+    // Old Mac line ends, as the reader takes them (text/LineEnds.h).
+    std::string lines;
+    if (detail::EndsLinesWithCrAlone(text)) {
+        lines.assign(text);
+        bool crBefore = false;
+        detail::CrAsLf(lines, crBefore);
+        text = lines;
+    }
     detail::RunSearchRounds(state, encoding, [&](const detail::Pass& pass) {
         detail::TabPass(pass, state, receiver).Search(text);
     });

@@ -81,29 +81,17 @@ void SqueezeZeros(std::string& text, bool& zeroBefore)
     text.resize(to);
 }
 
-// Every CR as LF, and the LF of a CR LF dropped; crBefore carries a CR
-// across pieces.
-void CrAsLf(std::string& text, bool& crBefore)
-{
-    std::size_t to = 0;
-    for (const char c : text) {
-        if (c == '\n' && crBefore) {
-            crBefore = false;
-            continue;
-        }
-        crBefore = c == '\r';
-        text[to++] = crBefore ? '\n' : c;
-    }
-    text.resize(to);
-}
-
 // Whether the first bytes from start show old Mac line ends (LineEnds.h).
 bool EndsLinesWithCr(ByteSource& source, std::int64_t start)
 {
     char head[kLineEndHead];
     const std::int64_t got = source.Read(head, sizeof head);
     source.Seek(start);
-    return got > 0 && EndsLinesWithCrAlone(std::string_view(head, static_cast<std::size_t>(got)));
+    if (got <= 0)
+        return false;
+    // The text ends at its first Ctrl-Z, as the readers take it.
+    const std::size_t text = TextEnd(head, static_cast<std::size_t>(got));
+    return EndsLinesWithCrAlone(std::string_view(head, text));
 }
 
 LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::string raw,

@@ -4,6 +4,7 @@
 // read with each CR as a line end; any other keeps LF (or CR LF) as its
 // line end, a stray CR inside a line staying a field byte.
 
+#include <string>
 #include <string_view>
 
 namespace glossik::detail {
@@ -17,6 +18,22 @@ inline bool EndsLinesWithCrAlone(std::string_view head)
     const std::size_t cr = head.find('\r');
     return cr != std::string_view::npos && cr + 1 < head.size() &&
            head.find('\n') == std::string_view::npos;
+}
+
+// Every CR of text as LF, and the LF of a CR LF dropped; crBefore carries
+// a CR from one piece to the next.
+inline void CrAsLf(std::string& text, bool& crBefore)
+{
+    std::size_t to = 0;
+    for (const char c : text) {
+        if (c == '\n' && crBefore) {
+            crBefore = false;
+            continue;
+        }
+        crBefore = c == '\r';
+        text[to++] = crBefore ? '\n' : c;
+    }
+    text.resize(to);
 }
 
 } // namespace glossik::detail
