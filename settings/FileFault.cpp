@@ -21,7 +21,9 @@ QString Reason(const FileFault& fault)
     }
     switch (fault.error) {
     case ENOSPC:
+#ifdef EDQUOT // no quotas on Windows
     case EDQUOT:
+#endif
         return QStringLiteral("ディスクに空きがありません");
     case EFBIG:
         return QStringLiteral("ファイルサイズの上限を超えました");

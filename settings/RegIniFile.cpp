@@ -6,8 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#ifndef Q_OS_WIN
 #include "FileFault.h"
+
+#ifndef Q_OS_WIN
 #include "HomeFolder.h"
 #include "IniText.h"
 #include "SettingsFile.h"
@@ -38,13 +39,6 @@ QString WithReason(const QString& message, const std::optional<FileFault>& why)
     return why ? message + u'\n' + FaultText(*why) : message;
 }
 
-[[noreturn]] void throwCannotCreateKey(const QString& section,
-                                       const std::optional<FileFault>& why = std::nullopt)
-{
-    throw ERegistryException(
-        WithReason(QStringLiteral("キー %1 の作成に失敗しました").arg(section), why));
-}
-
 [[noreturn]] void throwCannotSet(const QString& name,
                                  const std::optional<FileFault>& why = std::nullopt)
 {
@@ -52,11 +46,20 @@ QString WithReason(const QString& message, const std::optional<FileFault>& why)
         WithReason(QStringLiteral("'%1' の設定に失敗しました").arg(name), why));
 }
 
+#ifndef Q_OS_WIN // the settings file's own faults
+[[noreturn]] void throwCannotCreateKey(const QString& section,
+                                       const std::optional<FileFault>& why = std::nullopt)
+{
+    throw ERegistryException(
+        WithReason(QStringLiteral("キー %1 の作成に失敗しました").arg(section), why));
+}
+
 [[noreturn]] void throwCannotRead(const QString& name, const std::optional<FileFault>& why)
 {
     throw ERegistryException(
         WithReason(QStringLiteral("'%1' の読み込みに失敗しました").arg(name), why));
 }
+#endif
 
 std::optional<int> toInt32(const QString& text)
 {

@@ -103,8 +103,8 @@ private:
     QLocalServer* server_;
     QString error_;
     int clients_ = 0;
-    int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
-    QString path_;     // where it listens, once Listen was asked
+    long long aliveMark_ = -1; // held while this window lives (WindowIsAlive)
+    QString path_;             // where it listens, once Listen was asked
     QTimer* watch_;
 };
 
