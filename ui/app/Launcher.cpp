@@ -5,6 +5,7 @@
 #include "handover/HandOver.h"
 #include "handover/HandOverPlace.h"
 #include "handover/LookUpText.h"
+#include "platform/ProgramArguments.h"
 #include "platform/User.h"
 #include "platform/WindowLoad.h"
 
@@ -25,11 +26,8 @@ void Say(const QString& text)
 int Launch(int& argc, char** argv)
 {
     const auto environment = [](const char* name) { return qgetenv(name); };
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     WindowStart start;
-    start.line = ParseCommandLine(arguments);
+    start.line = ParseCommandLine(ProgramArguments(argc, argv));
     const CommandLine& line = start.line;
     if (!line.error.isEmpty()) {
         Say(line.error + QStringLiteral("\nTry 'glossik --help'."));
