@@ -1,5 +1,5 @@
 #!/bin/sh
-# scripts/build-qt-windows.sh [OUTDIR, default build-windows]
+# scripts/build-qt-windows.sh [--cached] [OUTDIR, default build-windows]
 #
 # Cross-builds the Qt the window needs on Windows (qtbase: Core, Gui,
 # Widgets, Network, Test and the "windows" platform plugin; no OpenGL) with
@@ -9,9 +9,17 @@
 # version, the compiler version and the configure line, and reused while
 # the key stays the same; the build tree is removed once installed. Prints
 # the install's path. GLOSSIK_JOBS sets the parallel jobs (default 2).
+# --cached: only prints the cached install's path, or fails when there is
+# none, building nothing.
 set -eu
-[ $# -le 1 ] || { echo "usage: $0 [OUTDIR]" >&2; exit 2; }
+cached_only=
+if [ "${1:-}" = --cached ]; then
+    cached_only=1
+    shift
+fi
+[ $# -le 1 ] || { echo "usage: $0 [--cached] [OUTDIR]" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
+[ -z "$cached_only" ] || [ -d "${1:-build-windows}" ] || exit 1
 mkdir -p "${1:-build-windows}"
 out=$(cd "${1:-build-windows}" && pwd)
 jobs=${GLOSSIK_JOBS:-2}
@@ -61,6 +69,7 @@ if [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ] && [ -f "$prefix/.complete"
     echo "$prefix"
     exit 0
 fi
+[ -z "$cached_only" ] || exit 1
 
 work=$out/qt-work-$key
 qtsrc=$work/source

@@ -94,7 +94,8 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
     -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
-    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
+    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" \
+    -DGLOSSIK_WINDOW_FOLDER="$out/window" >/dev/null
 cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
 mkdir -p "$out/bin"
 cp "$out/build/cli/glossik-search.exe" "$out/bin/"

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The window built for Windows, under wine on a private Xvfb: it opens
+# titled 用語検索 at 449×110; `glossik.exe --open` and `glossik.exe 日本`
+# reach it as hand-overs (Japanese text typed as keys does not reach a wine
+# program whole), the search brings the window to 280 with as many hits as
+# glossik-search.exe counts on the same glossary; Esc brings it back. A
+# second start with a text opens no second window.
+#
+# Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
+# WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
+# (GLOSSIK_WINDOW=ON scripts/build-windows.sh). Exit status: 0 all checks
+# passed, 1 a check failed, 2 bad usage, 77 skipped (no wine, no Xvfb, or
+# no window built because there is no Qt for Windows here).
+set -u
+
+wine=${1:-}
+folder=${2:-}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+glossary=${3:-$here/../../examples/word.txt}
+if [[ -z "$wine" || -z "$folder" || ! -r "$glossary" ]]; then
+  echo "usage: $0 WINE WINDOW-FOLDER [GLOSSARY]" >&2
+  exit 2
+fi
+if ! command -v "$wine" >/dev/null 2>&1; then
+  echo "window-windows-e2e: SKIP: wine is not installed (scripts/setup.sh installs it)"
+  exit 77
+fi
+if [[ ! -f "$folder/glossik.exe" ]]; then
+  echo "window-windows-e2e: SKIP: no glossik.exe in $folder: the window is built only" \
+    "with a Qt for Windows (scripts/build-qt-windows.sh, then GLOSSIK_WINDOW=ON scripts/build-windows.sh)"
+  exit 77
+fi
+for tool in Xvfb xdotool import; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "window-windows-e2e: SKIP: $tool is not installed (scripts/setup.sh installs it)"
+    exit 77
+  fi
+done
+folder=$(realpath "$folder")
+glossary=$(realpath "$glossary")
+
+export LC_ALL=C.UTF-8 WINEDEBUG=-all
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+source "$here/../e2e/lib.sh"
+# A prefix of its own: the window keeps its settings in the prefix's
+# registry, which no other run may see.
+export WINEPREFIX="$tmp/prefix"
+trap 'WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1; cleanup' EXIT
+
+# wine's paths for the host's files: the host's root is drive Z:.
+windows_path() { echo "Z:${1//\//\\}"; }
+
+trace="$tmp/status.trace"
+export GLOSSIK_STATUS_TRACE="$(windows_path "$trace")"
+last_status() { tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-; }
+status_is() { [[ "$(last_status)" == "$1" ]]; }
+
+# The 用語検索 windows on the display, whichever process shows them.
+windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && echo "$id"
+  done
+}
+one_window() { [[ $(windows | wc -l) -eq 1 ]]; }
+size_is() { # WINDOW WxH
+  xdotool getwindowgeometry "$1" 2>/dev/null | grep -q "Geometry: $2\$"
+}
+
+if ! start_xvfb 1024x768x24; then
+  fail "Xvfb started"
+  exit 1
+fi
+# The prefix is made on the first run, which may take a while; a wine that
+# cannot run a program here skips rather than failing every check.
+if ! "$wine" "$folder/glossik-search.exe" --version >"$tmp/wine-check.log" 2>&1; then
+  echo "window-windows-e2e: SKIP: wine cannot run Windows programs here ($(tail -n 1 "$tmp/wine-check.log"))"
+  exit 77
+fi
+
+"$wine" "$folder/glossik.exe" >"$tmp/window.log" 2>&1 &
+app_pid=$!
+if poll 60 one_window; then
+  pass "the window appears titled 用語検索"
+else
+  fail "the window appears titled 用語検索"
+  cat "$tmp/window.log"
+  exit 1
+fi
+id=$(windows)
+if poll 10 size_is "$id" 449x110; then
+  pass "it is 449×110"
+else
+  fail "it is 449×110 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
+fi
+
+if "$wine" "$folder/glossik.exe" --open "$(windows_path "$glossary")" >"$tmp/open.log" 2>&1; then
+  pass "--open is handed to the open window"
+else
+  fail "--open is handed to the open window: $(cat "$tmp/open.log")"
+fi
+count=$("$wine" "$folder/glossik-search.exe" --count --file "$(windows_path "$glossary")" 日本 2>&1 |
+  tr -d '\r')
+if [[ ! $count =~ ^[1-9][0-9]*$ ]]; then
+  fail "glossik-search.exe counts the hits of 日本 ($count)"
+  count=unknown
+fi
+if "$wine" "$folder/glossik.exe" 日本 >"$tmp/lookup.log" 2>&1; then
+  pass "glossik.exe 日本 is handed to the open window"
+else
+  fail "glossik.exe 日本 is handed to the open window: $(cat "$tmp/lookup.log")"
+fi
+if poll 20 status_is "${count}件検索されました。"; then
+  pass "the window finds the ${count} hits glossik-search.exe finds"
+else
+  fail "the window finds the ${count} hits glossik-search.exe finds (status: $(last_status))"
+fi
+if poll 10 size_is "$id" 449x280; then
+  pass "hits bring the window to 280"
+else
+  fail "hits bring the window to 280 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
+fi
+if one_window; then
+  pass "the look-up opened no second window"
+else
+  fail "the look-up opened no second window ($(windows | wc -l) windows)"
+fi
+if [[ -n "${GLOSSIK_SCREENSHOT:-}" ]]; then
+  import -window root "$GLOSSIK_SCREENSHOT"
+fi
+
+xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
+xdotool key --window "$id" Escape
+if poll 10 size_is "$id" 449x110; then
+  pass "Esc brings the window back to 110"
+else
+  fail "Esc brings the window back to 110 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
+fi
+
+echo "window-windows-e2e: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]
