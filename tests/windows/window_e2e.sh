@@ -3,8 +3,9 @@
 # titled 用語検索 at 449×110; `glossik.exe --open` and `glossik.exe 日本`
 # reach it as hand-overs (Japanese text typed as keys does not reach a wine
 # program whole), the search brings the window to 280 with as many hits as
-# glossik-search.exe counts on the same glossary; Esc brings it back. A
-# second start with a text opens no second window.
+# glossik-search.exe counts on the same glossary, kept under a Japanese
+# name; Esc brings it back. A second start with a text opens no second
+# window.
 #
 # Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
@@ -95,6 +96,11 @@ else
   fail "it is 449×110 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
 fi
 
+# Under a name no ANSI code page holds whole, which reaches the core only
+# as UTF-16.
+mkdir -p "$tmp/用語集 Ünï"
+cp "$glossary" "$tmp/用語集 Ünï/単語.txt"
+glossary="$tmp/用語集 Ünï/単語.txt"
 if "$wine" "$folder/glossik.exe" --open "$(windows_path "$glossary")" >"$tmp/open.log" 2>&1; then
   pass "--open is handed to the open window"
 else
