@@ -5,7 +5,8 @@
 # program whole), the search brings the window to 280 with as many hits as
 # glossik-search.exe counts on the same glossary, kept under a Japanese
 # name; Esc brings it back. A second start with a text opens no second
-# window.
+# window. After the close button, the next window searches the glossary
+# the settings written at the close name.
 #
 # Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
@@ -142,6 +143,25 @@ if poll 10 size_is "$id" 449x110; then
   pass "Esc brings the window back to 110"
 else
   fail "Esc brings the window back to 110 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
+fi
+
+# The close button (its place on the banner); the settings written at the
+# close are in the prefix's registry, and the next window searches the
+# glossary opened before without being told.
+xdotool mousemove --window "$id" 433 12 click 1
+if poll 20 eval '! kill -0 "$app_pid" 2>/dev/null'; then
+  pass "the close button closes the window"
+else
+  fail "the close button closes the window"
+fi
+app_pid=""
+: >"$trace" # only what the next window draws
+"$wine" "$folder/glossik.exe" 日本 >"$tmp/window2.log" 2>&1 &
+app_pid=$!
+if poll 60 one_window && poll 20 status_is "${count}件検索されました。"; then
+  pass "the next window searches the glossary the settings name"
+else
+  fail "the next window searches the glossary the settings name (status: $(last_status))"
 fi
 
 echo "window-windows-e2e: $passed passed, $failed failed"
