@@ -5,8 +5,8 @@
 # program whole), the search brings the window to 280 with as many hits as
 # glossik-search.exe counts on the same glossary, kept under a Japanese
 # name; Esc brings it back. A second start with a text opens no second
-# window. After the close button, the next window searches the glossary
-# the settings written at the close name.
+# window. --selection looks up the clipboard. After the close button, the
+# next window searches the glossary the settings written at the close name.
 #
 # Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
@@ -32,7 +32,7 @@ if [[ ! -f "$folder/glossik.exe" ]]; then
     "with a Qt for Windows (scripts/build-qt-windows.sh, then GLOSSIK_WINDOW=ON scripts/build-windows.sh)"
   exit 77
 fi
-for tool in Xvfb xdotool import; do
+for tool in Xvfb xdotool xclip import; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "window-windows-e2e: SKIP: $tool is not installed (scripts/setup.sh installs it)"
     exit 77
@@ -133,6 +133,21 @@ if one_window; then
 else
   fail "the look-up opened no second window ($(windows | wc -l) windows)"
 fi
+# Windows has no primary selection: --selection looks up the clipboard,
+# whatever X's primary selection holds.
+printf 'ファイル' | xclip -selection clipboard -i 2>/dev/null
+printf '日本' | xclip -selection primary -i 2>/dev/null
+file_count=$("$wine" "$folder/glossik-search.exe" --count --file "$(windows_path "$glossary")" ファイル 2>&1 |
+  tr -d '\r')
+"$wine" "$folder/glossik.exe" --selection >"$tmp/selection.log" 2>&1
+if poll 20 status_is "${file_count}件検索されました。"; then
+  pass "--selection looks up the clipboard"
+else
+  fail "--selection looks up the clipboard (status: $(last_status))"
+fi
+"$wine" "$folder/glossik.exe" 日本 >"$tmp/lookup.log" 2>&1
+poll 20 status_is "${count}件検索されました。"
+
 if [[ -n "${GLOSSIK_SCREENSHOT:-}" ]]; then
   import -window root "$GLOSSIK_SCREENSHOT"
 fi
