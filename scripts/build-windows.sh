@@ -129,5 +129,8 @@ cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$window/styles/"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp "$("$cc" -print-file-name="$dll")" "$window/"
 done
+# Without their symbols: 30 MB rather than 63.
+find "$window" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+x86_64-w64-mingw32-strip --strip-unneeded "$window/glossik.exe"
 cp "$src/examples/word.txt" "$window/"
 echo "$window/glossik.exe"
