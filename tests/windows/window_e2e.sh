@@ -6,7 +6,9 @@
 # glossik-search.exe counts on the same glossary, kept under a Japanese
 # name; Esc brings it back. A second start with a text opens no second
 # window. --selection looks up the clipboard. After the close button, the
-# next window searches the glossary the settings written at the close name.
+# next window searches the glossary the settings written at the close name;
+# a number in the registry where TOP's text belongs is reported, and FILE,
+# read before it, still counts.
 #
 # Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
@@ -48,7 +50,7 @@ source "$here/../e2e/lib.sh"
 # A prefix of its own: the window keeps its settings in the prefix's
 # registry, which no other run may see.
 export WINEPREFIX="$tmp/prefix"
-trap 'WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1; cleanup' EXIT
+trap 'stop_app; WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1; cleanup' EXIT
 
 # wine's paths for the host's files: the host's root is drive Z:.
 windows_path() { echo "Z:${1//\//\\}"; }
@@ -177,6 +179,44 @@ if poll 60 one_window && poll 20 status_is "${count}件検索されました。"
   pass "the next window searches the glossary the settings name"
 else
   fail "the next window searches the glossary the settings name (status: $(last_status))"
+fi
+
+# A value of the wrong type in the registry (a number where text belongs)
+# is reported when it is read, and the values read before it still count:
+# FILE names the glossary, and DIR, read after TOP, is not read, so it is
+# found in the working folder.
+xdotool mousemove --window "$(windows)" 433 12 click 1
+poll 20 eval '! kill -0 "$app_pid" 2>/dev/null'
+app_pid=""
+"$wine" reg add 'HKCU\mivo\glossik\SECTION1' /v TOP /t REG_DWORD /d 5 /f >/dev/null 2>&1
+: >"$trace"
+cd "$(dirname "$glossary")" || exit 1
+"$wine" "$folder/glossik.exe" >"$tmp/window3.log" 2>&1 &
+app_pid=$!
+cd - >/dev/null || exit 1
+box_shown() { # a 用語検索 window that is not the form: the message box
+  local id
+  for id in $(windows); do
+    size_is "$id" '449x[0-9]*' || return 0
+  done
+  return 1
+}
+if poll 60 box_shown; then
+  pass "a number where TOP's text belongs is reported at start"
+else
+  fail "a number where TOP's text belongs is reported at start"
+fi
+for id in $(windows); do
+  if ! size_is "$id" '449x[0-9]*'; then
+    xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
+    xdotool key --window "$id" Return
+  fi
+done
+"$wine" "$folder/glossik.exe" 日本 >"$tmp/lookup3.log" 2>&1
+if poll 20 status_is "${count}件検索されました。"; then
+  pass "the values read before it still count"
+else
+  fail "the values read before it still count (status: $(last_status))"
 fi
 
 echo "window-windows-e2e: $passed passed, $failed failed"
