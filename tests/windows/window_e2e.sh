@@ -8,7 +8,7 @@
 # window. --selection looks up the clipboard. After the close button, the
 # next window searches the glossary the settings written at the close name;
 # a number in the registry where TOP's text belongs is reported, and FILE,
-# read before it, still counts.
+# read before it, still counts; two look-ups at once open one window.
 #
 # Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
@@ -218,6 +218,40 @@ if poll 20 status_is "${count}件検索されました。"; then
 else
   fail "the values read before it still count (status: $(last_status))"
 fi
+
+# Two look-ups at once with no window open: the start-up lock lets one of
+# them become the window and hands the other's text to it.
+for id in $(windows); do
+  xdotool mousemove --window "$id" 433 12 click 1
+done
+poll 20 eval '! kill -0 "$app_pid" 2>/dev/null'
+app_pid=""
+"$wine" reg add 'HKCU\mivo\glossik\SECTION1' /v TOP /t REG_SZ /d 100 /f >/dev/null 2>&1
+cd "$(dirname "$glossary")" || exit 1
+"$wine" "$folder/glossik.exe" 日本 >"$tmp/first.log" 2>&1 &
+first=$!
+"$wine" "$folder/glossik.exe" 日本 >"$tmp/second.log" 2>&1 &
+second=$!
+cd - >/dev/null || exit 1
+# The one that hands over ends with status 0 and opens nothing; the other
+# is the window.
+one_ended() { ! kill -0 "$first" 2>/dev/null || ! kill -0 "$second" 2>/dev/null; }
+ended=none
+if poll 60 one_ended; then
+  if ! kill -0 "$first" 2>/dev/null; then
+    wait "$first"
+  else
+    wait "$second"
+  fi
+  ended=$?
+fi
+if [[ $ended == 0 ]] && poll 60 one_window && one_window; then
+  pass "two look-ups at once open one window"
+else
+  fail "two look-ups at once open one window (status $ended, $(windows | wc -l) windows)"
+fi
+kill "$first" "$second" 2>/dev/null
+wait "$first" "$second" 2>/dev/null
 
 echo "window-windows-e2e: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
