@@ -39,19 +39,8 @@ per_round=$(((runs + rounds - 1) / rounds))
 
 # --- tools ------------------------------------------------------------------
 
-install_missing() {
-    local missing=() p
-    for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q ' installed$' || missing+=("$p")
-    done
-    ((${#missing[@]} == 0)) && return 0
-    local as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    echo "compare-grep: installing ${missing[*]}" >&2
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-}
+# shellcheck source=install-missing.sh
+. "$repo/bench/install-missing.sh"
 install_missing hyperfine time edict jq cmake g++ libbenchmark-dev
 
 generator=()

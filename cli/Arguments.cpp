@@ -12,7 +12,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--count] [--raw] [--encoding ENC] TEXT\n";
+    "                      [--count] [--raw] [--encoding ENC] TEXT\n"
+    "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count] TEXT\n";
 
 const char kHelp[] =
     "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
@@ -39,7 +40,24 @@ const char kHelp[] =
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en also takes en-US); by default\n"
     "                      the document's language and the first other one\n"
-    "  -c, --count         print only the number of hits\n"
+    "  -t, --in-text       list instead each entry whose first field (a tab-\n"
+    "                      separated or CSV file's source, a TBX file's first\n"
+    "                      language) occurs in TEXT, - reading TEXT from\n"
+    "                      standard input: letter case ignored for Latin\n"
+    "                      letters only, and a term that begins or ends with a\n"
+    "                      Latin letter or digit standing at a word boundary\n"
+    "                      there; an entry all of whose occurrences lie inside\n"
+    "                      a longer found term is left out; in the order of the\n"
+    "                      first occurrence listed, longer terms first, then\n"
+    "                      file order, once for each file\n"
+    "  -a, --all           with --in-text: list every entry that occurs, the\n"
+    "                      ones inside a longer term too\n"
+    "  -o, --offsets       with --in-text: start each line with the character\n"
+    "                      offset in TEXT (from 0) and the length, in\n"
+    "                      characters, of the entry's first listed occurrence,\n"
+    "                      as OFFSET<TAB>LENGTH<TAB>\n"
+    "  -c, --count         print only the number of hits (with --in-text, of\n"
+    "                      entries listed)\n"
     "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
     "                      of the file's encoding, unconverted (otherwise both are\n"
     "                      in the locale's character set, UTF-8 for the C locale);\n"
@@ -91,8 +109,15 @@ const char kHelp[] =
     "regular file. A file that cannot be read is reported and the others\n"
     "are still searched.\n"
     "\n"
-    "Exit status: 0 with hits, 1 without, 2 on an error (also when another\n"
-    "file had hits).\n"
+    "With --in-text the glossaries are read whole and their first fields\n"
+    "compared in the same forms as a search: code page 932's twin codes and,\n"
+    "in UTF-8 (a code page 932 file is read as its characters), NFC and the\n"
+    "Linux and Windows pairs; TEXT is taken in the locale's character set\n"
+    "(with --raw, as bytes of each file's encoding, offsets counted in its\n"
+    "characters). A term of blanks alone is no term.\n"
+    "\n"
+    "Exit status: 0 with hits (entries listed), 1 without, 2 on an error\n"
+    "(also when another file had hits).\n"
     "\n"
     "Report bugs to: " GLOSSIK_CONTACT "\n";
 
@@ -112,6 +137,9 @@ constexpr OptionName kOptions[] = {
     {"file", 'f', "a PATH"},
     {"format", 'F', "plain, tab, csv, tbx or auto"},
     {"languages", 'l', "two languages, as ja,en"},
+    {"in-text", 't', nullptr},
+    {"all", 'a', nullptr},
+    {"offsets", 'o', nullptr},
     {"count", 'c', nullptr},
     {"raw", 'r', nullptr},
     {"encoding", 'e', "cp932, utf-8 or utf-16"},
@@ -243,6 +271,15 @@ Request ParseArguments(int argc, char** argv)
         case 'p':
             options.prefix = true;
             break;
+        case 't':
+            options.inText = true;
+            break;
+        case 'a':
+            options.all = true;
+            break;
+        case 'o':
+            options.offsets = true;
+            break;
         case 'c':
             options.count = true;
             break;
@@ -284,7 +321,12 @@ Request ParseArguments(int argc, char** argv)
     if (!textMistake.empty())
         return Mistake(textMistake);
     if (!options.text)
-        return Mistake("no search text given");
+        return Mistake(options.inText ? "no text given" : "no search text given");
+    if (!options.inText && (options.all || options.offsets))
+        return Mistake(std::string("option '") + (options.all ? "--all" : "--offsets") +
+                       "' needs --in-text");
+    if (options.inText && options.prefix)
+        return Mistake("options '--prefix' and '--in-text' cannot be given together");
     return request;
 }
 

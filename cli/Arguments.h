@@ -16,13 +16,17 @@ struct Options {
     bool prefix = false;
     bool count = false;
     bool raw = false;
+    bool inText = false;  // --in-text: the entries whose source occurs in the text
+    bool all = false;     // --all: also those inside a longer found term
+    bool offsets = false; // --offsets: where each one's first listed occurrence stands
     FileEncoding fileEncoding = FileEncoding::Detect;
     std::string file = "word.txt";
     // Further glossaries, each a --file after the first, searched in order.
     std::vector<std::string> moreFiles;
     GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
     std::string languages;                          // --languages for TBX: "ja,en"
-    const char* text = nullptr;                     // never null in a Search request
+    // Never null in a Search request; with --in-text, "-" is standard input.
+    const char* text = nullptr;
 };
 
 // What the command line asks for. Arguments are read in order, and the first

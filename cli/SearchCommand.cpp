@@ -1,36 +1,22 @@
 #include "SearchCommand.h"
 
 #include "ExitStatus.h"
+#include "GlossaryFiles.h"
 #include "Output.h"
 #include "TerminalText.h"
 
 #include "glossik/Cp932Encoding.h"
 #include "glossik/GlossarySearch.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/Scratch.h"
-#include "platform/Terminal.h"
 
 namespace glossik::cli {
 namespace {
-
-// "-" is standard input, as for other tools; a file of that name can be
-// given as "./-".
-bool IsStandardInput(const std::string& file)
-{
-    return file == "-";
-}
-
-std::string ShownName(const std::string& file)
-{
-    return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
-}
 
 // Hits appended to the file being read would be read again, and found
 // again, for as long as the disk lasts.
@@ -65,29 +51,6 @@ SearchTextHook Utf8TextFor(TypedText& typed)
     return textFor;
 }
 
-// Reports a file's search that ended in an error; `error` is errno as the
-// search left it, `reason` what a TBX reader found wrong. The hits written
-// before a read error stand, but that file's search is not complete.
-void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason)
-{
-    switch (status) {
-    case LoadStatus::Loaded:
-        break;
-    case LoadStatus::CannotOpen:
-        Fail("cannot open term file " + shown + ": " +
-             (error ? std::strerror(error) : "not a readable file"));
-        break;
-    case LoadStatus::ReadError:
-        Fail("cannot read term file " + shown + ": " +
-             (reason.empty() ? std::string(std::strerror(error)) : reason));
-        break;
-    case LoadStatus::ScratchError:
-        Fail("cannot write the search's scratch file in " + platform::ScratchFolder() + ": " +
-             std::strerror(error));
-        break;
-    }
-}
-
 } // namespace
 
 int RunSearch(const Options& options)
@@ -95,18 +58,9 @@ int RunSearch(const Options& options)
     if (*options.text == '\0')
         return Fail("the search text is empty");
 
-    // The terminal's character set matters only when converting: --raw
-    // leaves the locale alone.
     std::optional<TerminalText> terminal;
-    if (!options.raw) {
-        terminal.emplace();
-        // A term file must not drive the terminal; a pipe or a file gets the
-        // bytes as they are.
-        terminal->ShowControls(platform::OutputIsTerminal());
-    }
-    if (terminal && !terminal->IsValid())
-        return Fail("this system cannot convert the terminal's character set '" +
-                    terminal->CharsetName() + "'");
+    if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
+        return Fail(problem);
 
     SearchState state;
     state.PrefixMode = options.prefix ? 1 : 0;

@@ -58,15 +58,23 @@ bool TerminalText::IsValid() const
 
 std::optional<std::string> TerminalText::SearchText(std::string_view text, TextEncoding file)
 {
-    auto search = [file](std::string_view utf8) {
-        return file == TextEncoding::Utf8 ? encoding::Utf8SearchTextFromUtf8(utf8)
-                                          : encoding::SearchTextFromUtf8(utf8);
-    };
+    const std::optional<std::string> utf8 = Utf8Of(text);
+    if (!utf8)
+        return std::nullopt;
+    return file == TextEncoding::Utf8 ? encoding::Utf8SearchTextFromUtf8(*utf8)
+                                      : encoding::SearchTextFromUtf8(*utf8);
+}
+
+std::optional<std::string> TerminalText::Utf8Of(std::string_view text)
+{
     // Arguments taken as UTF-16 reach us as UTF-8, whatever the output's
     // character set.
     switch (platform::ArgumentsInUtf8() ? Kind::Utf8 : kind_) {
     case Kind::Utf8:
-        return search(text);
+        // Checked as a search text is.
+        if (!encoding::SearchTextFromUtf8(text))
+            return std::nullopt;
+        return std::string(text);
     case Kind::Cp932: {
         // Read as any other typed text, so that its twins and NFC apply too.
         std::string utf8;
@@ -74,13 +82,13 @@ std::optional<std::string> TerminalText::SearchText(std::string_view text, TextE
             if (encoding::DecodeAt(text, i, width) == encoding::kReplacement)
                 return std::nullopt;
         encoding::AppendUtf8(text, utf8);
-        return search(utf8);
+        return utf8;
     }
     case Kind::Iconv: {
         std::string utf8;
         if (!toUtf8_->Convert(text, utf8))
             return std::nullopt;
-        return search(utf8);
+        return utf8;
     }
     }
     return std::nullopt;
@@ -168,6 +176,18 @@ void TerminalText::Append(std::string_view bytes, std::string& out, TextEncoding
         viaIconv(scratch_);
         return;
     }
+}
+
+std::string OpenTerminal(bool raw, std::optional<TerminalText>& terminal)
+{
+    if (raw)
+        return {};
+    terminal.emplace();
+    terminal->ShowControls(platform::OutputIsTerminal());
+    if (!terminal->IsValid())
+        return "this system cannot convert the terminal's character set '" +
+               terminal->CharsetName() + "'";
+    return {};
 }
 
 } // namespace glossik::cli

@@ -37,6 +37,9 @@ public:
     // character set.
     std::optional<std::string> SearchText(std::string_view text,
                                           TextEncoding file = TextEncoding::Cp932);
+    // A text in the terminal's character set as UTF-8, as it stands (not
+    // yet in the one form); nothing when it is not valid there.
+    std::optional<std::string> Utf8Of(std::string_view text);
     // Field bytes as the terminal shows them; a character the terminal's
     // character set cannot hold becomes "?", and with ShowControls a control
     // character its mark (ControlMarks.h).
@@ -53,5 +56,11 @@ private:
     std::string marked_;
     bool marks_ = false;
 };
+
+// The terminal's side of a run: none with --raw, which leaves the locale
+// alone; otherwise the locale's, with a field's controls shown as marks when
+// standard output is a terminal (a term file must not drive it; a pipe or a
+// file gets the bytes as they are). What is wrong, or nothing.
+std::string OpenTerminal(bool raw, std::optional<TerminalText>& terminal);
 
 } // namespace glossik::cli

@@ -3,6 +3,7 @@
 
 #include "Arguments.h"
 #include "ExitStatus.h"
+#include "InTextCommand.h"
 #include "Output.h"
 #include "SearchCommand.h"
 
@@ -48,7 +49,7 @@ int Run(int argc, char** argv)
     case Request::Kind::Search:
         break;
     }
-    return RunSearch(request.options);
+    return request.options.inText ? RunInText(request.options) : RunSearch(request.options);
 }
 
 } // namespace

@@ -77,7 +77,7 @@ bind_characters "$demo_word" || true
 # The demo's settings are thrown away with it, never mixed with the user's.
 mkdir -p "$tmp/config" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime"
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
 
 (cd examples && exec "$program") >"$tmp/app.log" 2>&1 &
 app_pid=$!

@@ -35,4 +35,15 @@ QString WithHomeFromPasswords(const QString& path)
     return QDir::cleanPath(home + QStringLiteral("/.config/") + cleaned.mid(derived.size()));
 }
 
+QString XdgFolder(const char* variable, const QString& underHome)
+{
+    const QString named = qEnvironmentVariable(variable);
+    if (QDir::isAbsolutePath(named))
+        return QDir::cleanPath(named);
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty())
+        home = HomeFromPasswords();
+    return home.isEmpty() ? QString() : QDir::cleanPath(home + underHome);
+}
+
 } // namespace glossik

@@ -16,4 +16,8 @@ QString HomeFromPasswords();
 // XDG_CONFIG_HOME names no folder of its own; any other path as it is.
 QString WithHomeFromPasswords(const QString& path);
 
+// The folder the XDG variable names, or underHome ("/.local/state") below
+// the home folder when it is unset or not absolute; empty without a home.
+QString XdgFolder(const char* variable, const QString& underHome);
+
 } // namespace glossik

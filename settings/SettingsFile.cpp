@@ -120,12 +120,12 @@ QByteArray TemporaryName(const QByteArray& target)
 
 // A new temporary file beside target, locked while it is being written so
 // that the clean-up below leaves it alone.
-std::optional<QByteArray> CreateTemporary(const QByteArray& target, Fd& out)
+std::optional<QByteArray> CreateTemporary(const QByteArray& target, Fd& out, int mode)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QByteArray name = TemporaryName(target);
         const int fd =
-            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
@@ -221,7 +221,7 @@ SettingsFileContents ReadSettingsFile(const QString& path)
     return {State::Regular, bytes, std::nullopt};
 }
 
-std::optional<FileFault> MakeFolders(const QString& folder)
+std::optional<FileFault> MakeFolders(const QString& folder, int mode)
 {
     const QByteArray native = Native(folder);
     // Each folder on the way, from the top, so that the one that fails is
@@ -232,7 +232,7 @@ std::optional<FileFault> MakeFolders(const QString& folder)
         if (!part.isEmpty() && ::stat(part.constData(), &st) != 0) {
             if (errno != ENOENT)
                 return FileFault::FromErrno(QFile::decodeName(part), errno);
-            if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST)
+            if (::mkdir(part.constData(), mode_t(mode)) != 0 && errno != EEXIST)
                 return FileFault::FromErrno(QFile::decodeName(part), errno);
         } else if (!part.isEmpty() && !S_ISDIR(st.st_mode)) {
             return FileFault::FromErrno(QFile::decodeName(part), ENOTDIR);
@@ -242,7 +242,8 @@ std::optional<FileFault> MakeFolders(const QString& folder)
     }
 }
 
-bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why)
+bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why,
+                         int newFileMode)
 {
     const auto fail = [why](FileFault fault) {
         if (why)
@@ -269,7 +270,8 @@ bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault
         return failErrno(*target, errno);
 
     Fd fd;
-    const std::optional<QByteArray> temporary = CreateTemporary(*target, fd);
+    const std::optional<QByteArray> temporary =
+        CreateTemporary(*target, fd, exists ? 0666 : newFileMode);
     if (!temporary)
         return failErrno(FolderOf(*target), errno);
     int error = 0;
@@ -299,6 +301,39 @@ bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault
         return failErrno(FolderOf(*target), errno);
     RemoveStaleTemporaries(*target);
     return true;
+}
+
+std::optional<FileFault> AppendToFile(const QString& path, const QByteArray& line)
+{
+    // Non-blocking, so that nothing in the file's place can hold the open;
+    // read as well, for the last byte.
+    const Fd fd(::open(Native(path).constData(),
+                       O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        return errno == ENXIO || errno == EISDIR ? FileFault{FileFault::Kind::NotAFile, 0, path}
+                                                 : FileFault::FromErrno(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return FileFault::FromErrno(path, errno);
+    if (!S_ISREG(st.st_mode))
+        return FileFault{FileFault::Kind::NotAFile, 0, path};
+    QByteArray bytes;
+    if (st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd.get(), &last, 1, st.st_size - 1) != 1)
+            return FileFault::FromErrno(path, errno ? errno : EIO);
+        if (last != '\n')
+            bytes += '\n';
+    }
+    bytes += line;
+    errno = 0;
+    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        const int error = errno ? errno : EIO;
+        // No half line stays behind; what was there before is untouched.
+        [[maybe_unused]] const int back = ::ftruncate(fd.get(), st.st_size);
+        return FileFault::FromErrno(path, error);
+    }
+    return std::nullopt;
 }
 
 } // namespace glossik

@@ -42,9 +42,20 @@ SettingsFileContents ReadSettingsFile(const QString& path);
 // After a replacement, temporary files of earlier replacements that were cut
 // short (named like "glossik.ini.AbC123" beside the target, and no longer
 // being written) are removed.
-bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why = nullptr);
+// A file made new gets newFileMode (less the umask); one that was there
+// keeps its own.
+bool ReplaceSettingsFile(const QString& path, const QByteArray& bytes, FileFault* why = nullptr,
+                         int newFileMode = 0666);
 
-// Makes folder and those above it; says why when it cannot.
-std::optional<FileFault> MakeFolders(const QString& folder);
+// Appends line (which ends with its line break) to the regular file at path,
+// made when missing with mode 0644 (less the umask), in one synced write;
+// a last line without its break gets one first. Says why when it could
+// not: then the file is as it was, a write cut short taken back. Something
+// other than a regular file there is reported, and never waited on.
+std::optional<FileFault> AppendToFile(const QString& path, const QByteArray& line);
+
+// Makes folder and those above it, the ones it makes with mode (less the
+// umask); says why when it cannot.
+std::optional<FileFault> MakeFolders(const QString& folder, int mode = 0777);
 
 } // namespace glossik

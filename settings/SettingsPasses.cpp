@@ -40,6 +40,9 @@ void ReadPass(StoredSettings& settings)
     const int typeSearch = store.ReadInteger(Section, QStringLiteral("INC"), kAbsent);
     settings.TypeSearchStored = typeSearch != kAbsent;
     settings.TypeSearch = settings.TypeSearchStored ? typeSearch : 0;
+    const int detailLine = store.ReadInteger(Section, QStringLiteral("DET"), kAbsent);
+    settings.DetailLineStored = detailLine != kAbsent;
+    settings.DetailLine = settings.DetailLineStored ? detailLine : 0;
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -51,7 +54,8 @@ void ReadPlaces(GlossaryPlaces& places)
 }
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
-               const GlossaryPlaces& places, std::optional<int> typeSearch)
+               const GlossaryPlaces& places, std::optional<int> typeSearch,
+               std::optional<int> detailLine)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -60,6 +64,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                                         {QStringLiteral("NOR"), QString::number(prefixMode)}};
     if (typeSearch)
         values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
+    if (detailLine)
+        values.append({QStringLiteral("DET"), QString::number(*detailLine)});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.

@@ -35,6 +35,10 @@ void CloseFile(int fd);
 // the second only at offsets (ReadAt).
 int Duplicate(int fd);
 
+// How many descriptors this process may hold open at once (its soft limit
+// now); a large number when it has none.
+long DescriptorLimit();
+
 bool StatusOf(int fd, FileStatus& status);
 bool StatusOfName(const std::string& name, FileStatus& status);
 // The wall clock, in whole seconds since 1970.

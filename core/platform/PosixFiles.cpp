@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +107,16 @@ std::int64_t ReadAt(int fd, void* dst, std::size_t max, std::int64_t offset)
 int Duplicate(int fd)
 {
     return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+long DescriptorLimit()
+{
+    constexpr long kNone = 1L << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur > static_cast<rlim_t>(kNone))
+        return kNone;
+    return static_cast<long>(limit.rlim_cur);
 }
 
 std::int64_t SeekTo(int fd, std::int64_t offset)

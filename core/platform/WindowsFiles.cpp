@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
@@ -167,6 +168,11 @@ std::int64_t ReadWaiting(int fd, void* dst, std::size_t max)
 int Duplicate(int fd)
 {
     return ::_dup(fd);
+}
+
+long DescriptorLimit()
+{
+    return ::_getmaxstdio();
 }
 
 std::int64_t ReadAt(int fd, void* dst, std::size_t max, std::int64_t offset)

@@ -22,7 +22,8 @@
 
 namespace glossik::test {
 
-inline LoadStatus SearchPiped(const std::string& bytes, SearchState& state, HitReceiver receiver)
+inline LoadStatus SearchPiped(const std::string& bytes, SearchState& state, HitReceiver receiver,
+                              SearchTextHook textFor = {})
 {
     // The search stops reading at a Ctrl-Z byte, and the writer then meets a
     // closed pipe: that must end its write, not the test.
@@ -60,7 +61,8 @@ inline LoadStatus SearchPiped(const std::string& bytes, SearchState& state, HitR
     });
     std::FILE* in = ::fdopen(fds[0], "rb");
 #endif
-    const LoadStatus status = SearchTermFile(in, state, receiver);
+    const LoadStatus status =
+        SearchTermFile(in, state, receiver, HitDetail::Fields, FileEncoding::Detect, textFor);
     std::fclose(in);
     writer.join();
     return status;

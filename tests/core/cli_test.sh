@@ -3,36 +3,8 @@
 # command-line companion.
 set -u
 bin=$1
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
-
-check() { # name expected-status expected-stdout command...
-    name=$1 want_status=$2 want_out=$3
-    shift 3
-    out=$("$@" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ]; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out"
-        echo "want:"
-        printf '%s\n' "$want_out"
-        cat "$dir/err"
-    fi
-}
-check_err() { # name pattern: the last command's stderr holds the pattern on one line
-    if [ "$(wc -l <"$dir/err")" -eq 1 ] && grep -q "$2" "$dir/err"; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $1: stderr was:"
-        cat "$dir/err"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 # 日本語 nihongo_Japanese / テスト tesuto_test / ABC alpha
 printf '\223\372\226\173\214\352 \202\311\202\331\202\361\202\262_Japanese\r\n\203e\203X\203g tesuto_test\r\nABC alpha\r\nbad\203 x\377\r\n' >"$dir/word.txt"
@@ -229,8 +201,8 @@ shell_case() {
 
 abc='printf "abc def\nabcdefgh x\nabcdXX y\n"'
 mkfifo "$dir/fifo"
-# Pipes, FIFOs and standard input are streamed, never sought in; the fallback's
-# shorter texts find their hits in the one read.
+# Pipes, FIFOs and standard input are read once, into a copy that is searched
+# as a file; the fallback's shorter texts find their hits in it.
 shell_case pipe-dev-stdin 0 "$(printf 'abc\tdef\nabcdefgh\tx')" "" "$abc | \$bin --file /dev/stdin def"
 shell_case pipe-dash 0 "$(printf 'abcdefgh\tx')" "" "$abc | \$bin --file - abcdefgh"
 shell_case pipe-count 0 3 "" "$abc | \$bin --file - --count abc"
@@ -256,20 +228,18 @@ shell_case folder-as-stdin 2 "" "cannot read term file standard input" "\$bin --
 # Errors on the way in are errors, not a search that found nothing.
 shell_case read-error 2 "" "cannot read term file '/proc/self/mem': Input/output error" \
     "\$bin --file /proc/self/mem a"
-# The fallback's hits of a pipe are held in memory up to a few megabytes,
-# and beyond that in a scratch file.
+# A pipe's copy goes to a scratch file, or stays in memory where none can be
+# made.
 shell_case few-held-hits-need-no-scratch 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ"
-# Without a place for a scratch file they stay in memory, up to a bound.
+# Without a place for a scratch file the copy stays in memory, up to a bound.
 shell_case no-scratch-place 0 500000 "" \
     "(yes abcdef1_x | head -n 1000000) | TMPDIR=/nonexistent/glossik \$bin --file - abcdefQQ >\"\$dir/out\" && wc -l <\"\$dir/out\""
 shell_case no-scratch-needed 0 "$(printf 'abcdefgh\tx')" "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --file - abcdefgh"
-# A regular file whose first bytes are ASCII is searched in a guess while its
-# hits are held; more than memory holds go to a scratch file, and without one
-# they stay in memory up to a bound; past it the encoding is decided first, by
-# a read of the whole file, and the search runs once more without holding.
-# Every hit comes out either way (the bad byte comes just after the last).
+# A regular file whose first bytes are ASCII has its encoding decided by a
+# check of the whole text before the search, which needs no scratch file:
+# every hit comes out once (the bad byte comes just after the last).
 yes 'ab cd_e' | head -n 1500000 >"$dir/held.txt"
 printf '\377 x\n' >>"$dir/held.txt"
 yes 'ab cd_eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee' | head -n 1500000 >"$dir/held-wide.txt"
@@ -291,7 +261,8 @@ shell_case utf16-no-scratch-forced 0 "$("$bin" --file "$dir/word8.txt" test)" ""
     "TMPDIR=/nonexistent/glossik \$bin --encoding utf-16 --file - test <\"\$dir/word16.txt\""
 shell_case utf16-no-scratch-fallback 0 "$("$bin" --file "$dir/word8.txt" testXYZW)" "" \
     "TMPDIR=/nonexistent/glossik \$bin --file \"\$dir/word16.txt\" testXYZW"
-# A pipe is judged on its first 64 MiB, with a scratch file or without one.
+# A pipe is judged as it is copied, with a scratch file or without one (then
+# on its first 64 MiB).
 shell_case pipe-utf8-late-no-scratch 0 "$(printf '日本\tnihon')" "" \
     "{ yes 'abc def' | head -n 1200000; printf '日本 nihon\\n'; } | TMPDIR=/nonexistent/glossik \$bin --file - 日本"
 # A long field of a pipe is read once, in time linear in its length, whatever
@@ -302,9 +273,9 @@ shell_case long-field-pipe-count-no-scratch 0 1 "" \
 long16="{ head -c 16777216 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
 shell_case long-field-pipe-no-scratch-shown 0 2 "" \
     "$long16 | TMPDIR=/nonexistent/glossik timeout 20 \$bin --file - abc | wc -l"
-# Held in memory only up to a bound (besides the pipe's first 64 MiB, held
-# while its encoding is judged): an entry past it that is no hit costs no
-# more memory than that, however long it is.
+# Without a scratch file a pipe's copy is held in memory only up to 64 MiB;
+# past it the rest is searched as it streams by: an entry there that is no
+# hit costs no more memory than that, however long it is.
 long400="{ head -c 400000000 /dev/zero | tr '\\0' x; printf ' abc\\nabc def\\n'; }"
 if sh -c 'ulimit -v 300000 && "$1" --version' probe "$bin" >/dev/null 2>&1; then
     shell_case long-field-pipe-no-scratch-bounded 0 "$(printf 'abc\tdef')" "" \
@@ -325,7 +296,7 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
     shell_case scratch-disk-full-pipe-count 0 1000000 "" \
         "$full; export TMPDIR; yes ab | head -n 2000000 | \$bin --count --file - ab'"
     # A UTF-16 file whose UTF-8 copy does not fit: what went out comes back
-    # and the rest is turned into UTF-8 as it is read.
+    # and the rest of the copy stays in memory.
     for i in $(seq 3000); do cat "$dir/word8.txt"; done | iconv -f UTF-8 -t UTF-16 >"$dir/big16.txt"
     shell_case scratch-disk-full-utf16 0 3000 "" \
         "$full; export TMPDIR; \$bin --count --file \"\$dir/big16.txt\" test'"
@@ -339,6 +310,13 @@ if unshare -m sh -c "mount -t tmpfs -o size=64k tmpfs '$dir/small'" 2>/dev/null;
 else
     echo "skip scratch-disk-full: no private mount namespace for a small tmpfs (needs root)"
 fi
+# A tab-separated pipe's copy, too: without a scratch file it is held in
+# memory up to 64 MiB, and past that the search says why it stops.
+tabs="yes 'abc	def' | head -c"
+shell_case tab-pipe-no-scratch 0 1250000 "" \
+    "$tabs 10000000 | TMPDIR=/nonexistent/glossik \$bin --format tab --count --file - abc"
+shell_case tab-pipe-past-memory 2 0 "cannot write the search's scratch file in /nonexistent/glossik" \
+    "$tabs 100000000 | TMPDIR=/nonexistent/glossik \$bin --format tab --count --file - abc"
 shell_case count-needs-no-scratch 0 1 "" \
     "$abc | TMPDIR=/nonexistent/glossik \$bin --count --file - abcdefQQ"
 # Hits appended to the term file itself would be found again without end.
@@ -381,8 +359,11 @@ if sh -c 'ulimit -v "$1" && "$2" --version' probe "$limit" "$bin" >/dev/null 2>&
         "{ printf 'ab\\0'; $zeros | tr '\\0' x; printf ' cd\\n'; } | ($lim \$bin --file - ab)"
     shell_case separator-run-pipe 0 "$(printf 'a\tb')" "" \
         "{ printf 'a'; $zeros | tr '\\0' ' '; printf 'b\\n'; } | ($lim \$bin --file - a)"
-    # A pipe's long entry waits in a scratch file, not in memory; one that is
-    # shown has to be in memory after all.
+    # A tab-separated pipe is copied to a scratch file, not held in memory.
+    shell_case tab-pipe-bounded 0 25000000 "" "$tabs 200000000 | ($lim \$bin --format tab --count --file - abc)"
+    # A pipe's long entry waits in the scratch copy, not in memory; one that
+    # is shown has to be in memory after all, and without a scratch file the
+    # copy in memory does not fit.
     long_pipe="{ $zeros | tr '\\0' x; printf ' x_y\\nabc def\\nq \\n'; }"
     shell_case long-field-pipe 0 "$(printf 'abc\tdef')" "" "$long_pipe | ($lim \$bin --file - abc)"
     shell_case long-field-pipe-count 0 1 "" "$long_pipe | ($lim \$bin --file - --count 'x y')"
@@ -455,6 +436,15 @@ fi
 check pipe-passes-escapes 0 "$(printf 'esc\t\033[31mred \033]0;title\007x')" \
     "$bin" --file "$dir/controls.txt" esc
 check pipe-passes-c1 0 "$(printf 'c1\t\302\233\302\2062J\177')" "$bin" --file "$dir/controls.txt" c1
+
+# Old Mac line ends (a CR alone) in a tab-separated file: read where it lies
+# and from a pipe alike, as a CSV file's are.
+printf '# glossik tab-separated\rprinter\tpurinta\tdevice\rfile\tfairu\r' >"$dir/mac.tsv"
+check tab-cr-lines-file 0 "$(printf 'file\tfairu')" "$bin" --file "$dir/mac.tsv" file
+check tab-cr-lines-comment 0 "$(printf 'printer\tpurinta\tdevice')" "$bin" --file "$dir/mac.tsv" printer
+check tab-cr-lines-pipe 0 "$(printf 'file\tfairu')" sh -c "\"\$0\" --format tab --file - file <\"\$1\"" "$bin" "$dir/mac.tsv"
+printf 'en,ja\rprinter,purinta\rfile,fairu\r' >"$dir/mac.csv"
+check csv-cr-lines 0 "$(printf 'file\tfairu')" "$bin" --file "$dir/mac.csv" file
 
 echo "cli: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

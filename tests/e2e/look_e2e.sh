@@ -234,7 +234,7 @@ run_checks() {
 mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 # Big enough for the window at scale 3.
 if ! start_xvfb 2400x1600x24; then

@@ -78,6 +78,9 @@ expect_handed_over() {
   local what=$1 status=$2
   shift 2
   local rc=0
+  # What the window draws from now on: a status left by the check before
+  # must not pass for this look-up's.
+  : >"$trace"
   look_up "$@" || rc=$?
   if ((rc != 0)); then
     fail "$what: glossik $* exited with $rc"
@@ -302,6 +305,25 @@ except OSError:
     fail "a stopped window: exit $rc4, status \"$(last_status)\", $(window_count) windows"
   fi
 
+  # 10b. A window killed while a look-up waits for it: the look-up opens
+  # the next window, and that one takes the look-ups after.
+  kill -STOP "$app_pid"
+  local dying=$app_pid
+  : >"$tmp/slow.log"
+  : >"$trace"
+  (cd "$tmp/work" && exec "$program" open) >"$tmp/slow.log" 2>&1 &
+  app_pid=$!
+  poll 20 grep -q 'waiting' "$tmp/slow.log" || fail "a stopped window: the look-up did not wait"
+  kill -KILL "$dying"
+  wait "$dying" 2>/dev/null
+  if poll 10 status_is "$kOpen" && poll 5 one_window; then
+    pass "a window killed during a hand-over: the look-up opens the next one"
+  else
+    fail "a window killed during a hand-over: \"$(last_status)\", $(window_count) windows"
+  fi
+  expect_handed_over "a window killed during a hand-over: the next one takes look-ups" \
+    "$kFile" file
+
   # 11. Every client place of the window held by idle connections: a look-up
   # waits its turn instead of opening a second window.
   if [[ -x /usr/bin/python3 ]]; then
@@ -376,6 +398,13 @@ time.sleep(8)
   fi
   expect_handed_over "--open: the handed files are searched, names relative to the caller" \
     "2件検索されました。" qz
+  # A file name may hold a line feed; it is still one name.
+  local lined="$opened/line
+feed"
+  mkdir -p "$lined"
+  printf '# glossik tab-separated\nqzlined\t改行\n' >"$lined/x.tsv"
+  look_up --open "$lined/x.tsv" || fail "--open of a name with a line feed: exit $?"
+  expect_handed_over "--open: a name with a line feed is one file" "1件検索されました。" qzlined
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not
@@ -403,7 +432,7 @@ note() {
 mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 if ! start_xvfb 1024x768x24; then
   echo "lookup-e2e: SKIP: Xvfb cannot run here:"

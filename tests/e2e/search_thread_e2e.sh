@@ -70,7 +70,11 @@ search_for() {
 }
 
 run_checks() {
-  awk 'BEGIN { for (i = 0; i < 2000000; i++) printf "old%d old_word_%d\r\n", i, i }' \
+  # A code page 932 entry first: the first bytes decide the encoding, so the
+  # search starts at once (an ASCII file's text is checked to its end first,
+  # which the gate would hold).
+  awk 'BEGIN { printf "\223\372\226\173 nihon\r\n"
+               for (i = 0; i < 2000000; i++) printf "old%d old_word_%d\r\n", i, i }' \
     >"$tmp/work/word.txt"
   # The search stops at the read that reaches past 4 MiB (about 190,000
   # hits in) until the gate is opened.
@@ -150,7 +154,7 @@ run_checks() {
 
 mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 if ! start_xvfb 1024x768x24; then
   echo "search-thread-e2e: SKIP: Xvfb cannot run here:"

@@ -123,7 +123,7 @@ run_case() {
   printf 'alpha beta\r\n' >"$tmp/work/word.txt"
   dir="$tmp/config/mivo" ini="$tmp/config/mivo/glossik.ini"
   "$setup"
-  (cd "$tmp/work" && XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" \
+  (cd "$tmp/work" && XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" \
     QT_QPA_PLATFORM=xcb exec "$program") >"$tmp/app.log" 2>&1 &
   app_pid=$!
 

@@ -184,7 +184,7 @@ mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 printf 'alpha beta\r\n' >"$tmp/work/word.txt"
 ini="$tmp/config/mivo/glossik.ini"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 if ! start_xvfb 1280x1024x24; then
   echo "race e2e: SKIP: Xvfb cannot run here:"

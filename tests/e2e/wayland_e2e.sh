@@ -50,13 +50,20 @@ for display in unset "$stale"; do
   echo "DISPLAY $display:"
   env_display=()
   [[ $display != unset ]] && env_display=(DISPLAY="$display")
+  trace="$tmp/status-${display#:}.trace"
+  : >"$trace"
   (cd "$tmp/work" && exec env -u DISPLAY -u QT_QPA_PLATFORM "${env_display[@]}" \
-    WAYLAND_DISPLAY=glossik-test XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$tmp/config" \
-    "$program") >"$tmp/app.log" 2>&1 &
+    WAYLAND_DISPLAY=glossik-test XDG_SESSION_TYPE=wayland XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" \
+    GLOSSIK_STATUS_TRACE="$trace" "$program") >"$tmp/app.log" 2>&1 &
   app=$!
-  sleep 3
-  if kill -0 "$app" 2>/dev/null; then
-    echo "  ok: the window is up after 3 s"
+  # Up once it has drawn its status line, however long that takes here.
+  for _ in $(seq 200); do
+    [[ -s $trace ]] && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [[ -s $trace ]] && kill -0 "$app" 2>/dev/null; then
+    echo "  ok: the window is up and has drawn its status line"
     passed=$((passed + 1))
   else
     wait "$app"

@@ -259,7 +259,7 @@ run_checks() {
 mkdir -p "$tmp/config" "$tmp/work" "$tmp/runtime"
 chmod 700 "$tmp/runtime"
 cp "$glossary" "$tmp/work/word.txt"
-export XDG_CONFIG_HOME="$tmp/config" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
+export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime" QT_QPA_PLATFORM=xcb
 
 if ! start_xvfb 1024x768x24; then
   echo "e2e: SKIP: Xvfb cannot run here:"

@@ -261,7 +261,9 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
     const std::string glossary = "\uFA19様 kamisama\r\n"
                                  "か\u3099っこう gakkou_か\u3099\r\n"
                                  "か kana_ka\r\n"
-                                 "ﾊﾟﾝ pan\r\n";
+                                 "ﾊﾟﾝ pan\r\n"
+                                 "e\u0301t natsu\r\n"
+                                 "A\u030Angs unit\r\n";
     struct Case {
         const char* typed;
         int prefix;
@@ -281,6 +283,11 @@ TEST_F(FileFormsTest, CompatibilityIdeographsAndDecomposedKanaInTheFile)
         {"か", 0, {"か"}},
         {"か", 1, {"か"}},
         {"kana", 1, {"か"}},
+        {"e", 0, {}},
+        {"\u00E9", 0, {"e\u0301t"}},
+        {"A", 0, {}},
+        {"A", 1, {}},
+        {"\u00C5ngs", 0, {"A\u030Angs"}},
     };
     // Also with entries judged as they stream by, in pieces, and tiny reads.
     const std::pair<std::size_t, std::size_t> limits[] = {{64 * 1024, SIZE_MAX}, {4, 3}, {9, 64}};
@@ -426,7 +433,7 @@ TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
         for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
             detail::UseInstructionSet(scan);
             detail::ChunkIndex index;
-            ASSERT_TRUE(index.Build(clean.data(), clean.size(), true, {}, nullptr, &patterns));
+            ASSERT_TRUE(index.Build(clean.data(), clean.size(), true, {}, &patterns));
             const bool vector = scan != detail::InstructionSet::Portable;
             EXPECT_EQ(index.ChangesRuledOut(), vector) << typed;
             for (const std::string& change : flagged)
@@ -434,8 +441,7 @@ TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
                                        std::size_t{64}, std::size_t{191}, clean.size() - 1}) {
                     std::string chunk = clean;
                     chunk.insert(at, change);
-                    ASSERT_TRUE(
-                        index.Build(chunk.data(), chunk.size(), true, {}, nullptr, &patterns));
+                    ASSERT_TRUE(index.Build(chunk.data(), chunk.size(), true, {}, &patterns));
                     ASSERT_FALSE(index.ChangesRuledOut()) << typed << " at " << at;
                 }
         }

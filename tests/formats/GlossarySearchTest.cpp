@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace glossik::formats {
 namespace {
 
@@ -27,6 +30,15 @@ struct Hit {
 
 class GlossarySearchTest : public ::testing::Test {
 protected:
+    // Every search looks for text, which must outlive the hook.
+    static SearchTextHook TextHook(const std::string& text)
+    {
+        return {[](void* context, TextEncoding, SearchState& s) {
+                    s.SearchText = *static_cast<const std::string*>(context);
+                },
+                const_cast<std::string*>(&text)};
+    }
+
     void Write(const QString& name, const std::string& bytes)
     {
         QFile file(dir_.filePath(name));
@@ -43,10 +55,7 @@ protected:
         SearchState state;
         state.PrefixMode = prefix ? 1 : 0;
         // Texts in ASCII read the same in either encoding.
-        SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
-                                   s.SearchText = *static_cast<const std::string*>(context);
-                               },
-                               const_cast<std::string*>(&text)};
+        const SearchTextHook textFor = TextHook(text);
         std::vector<Hit> hits;
         outcomes_ =
             SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
@@ -177,10 +186,7 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     }
     SearchState state;
     const std::string text = "word";
-    SearchTextHook textFor{[](void* context, TextEncoding, SearchState& s) {
-                               s.SearchText = *static_cast<const std::string*>(context);
-                           },
-                           const_cast<std::string*>(&text)};
+    const SearchTextHook textFor = TextHook(text);
     std::vector<std::shared_ptr<const EntryFile>> kept;
     std::vector<std::string> lines;
     SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
@@ -205,6 +211,48 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     SearchGlossaries(glossaries, terms_, state, textFor,
                      [&](const GlossaryHit& hit) { placedAgain += hit.origin.place.length != 0; });
     EXPECT_GT(placedAgain, 0);
+}
+
+TEST_F(GlossarySearchTest, KeptFilesLeaveDescriptorsFreeUnderALowLimit)
+{
+    // A window started under `ulimit -n 64` cannot raise it: the files kept
+    // for hits must leave it the descriptors its threads and display need,
+    // or GLib aborts it when it makes its next wake-up pipe.
+    constexpr int kGlossaries = 200;
+    std::vector<GlossaryRef> glossaries;
+    for (int i = 0; i < kGlossaries; ++i) {
+        const QString name = QStringLiteral("g%1.txt").arg(i);
+        Write(name, "word" + std::to_string(i) + " target\r\n");
+        glossaries.push_back({dir_.filePath(name), QString()});
+    }
+    SearchState state;
+    const std::string text = "word";
+    const SearchTextHook textFor = TextHook(text);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit tight = before;
+    tight.rlim_cur = static_cast<rlim_t>(lowest + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<std::shared_ptr<const EntryFile>> kept;
+    int hits = 0;
+    SearchGlossaries(glossaries, terms_, state, textFor, [&](const GlossaryHit& hit) {
+        ++hits;
+        if (hit.origin.file)
+            kept.push_back(hit.origin.file);
+    });
+    std::vector<int> spare;
+    for (int fd = 0; spare.size() < 16 && (fd = ::dup(0)) >= 0;)
+        spare.push_back(fd);
+    const std::size_t free = spare.size();
+    for (int fd : spare)
+        ::close(fd);
+    kept.clear();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_EQ(hits, kGlossaries);
+    EXPECT_EQ(free, 16u) << "descriptors left beside the kept files";
 }
 
 TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)

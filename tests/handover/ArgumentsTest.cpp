@@ -6,6 +6,7 @@
 #include "handover/LookUpText.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,23 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
     EXPECT_EQ(open.files,
               QStringList({QDir::current().absoluteFilePath("a.tsv"), QStringLiteral("/g/b b.tbx"),
                            QDir::current().absoluteFilePath("-c.csv")}));
+}
+
+TEST(CommandLineTest, AFileNamedFromAFolderThatIsGoneIsAnError)
+{
+    // Its full name cannot be had; handed over as it stands, the window
+    // would read another file of that name in its own folder.
+    const QString before = QDir::currentPath();
+    QTemporaryDir gone;
+    ASSERT_TRUE(gone.isValid());
+    ASSERT_TRUE(QDir::setCurrent(gone.path()));
+    ASSERT_TRUE(QDir().rmdir(gone.path()));
+    const CommandLine open = ParseCommandLine({"--open", "word.txt"});
+    const CommandLine whole = ParseCommandLine({"--open", "/g/word.txt"});
+    ASSERT_TRUE(QDir::setCurrent(before));
+    EXPECT_FALSE(open.error.isEmpty()) << open.files.join(u' ').toStdString();
+    EXPECT_TRUE(whole.error.isEmpty()) << whole.error.toStdString();
+    EXPECT_EQ(whole.files, QStringList{QStringLiteral("/g/word.txt")});
 }
 
 TEST(LookUpTextTest, FirstLineTrimmed)

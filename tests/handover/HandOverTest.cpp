@@ -103,6 +103,21 @@ TEST(HandOverFrame, MessagesComeBackAsSent)
         << "90,000 bytes is over the limit and is not sent";
 }
 
+TEST(HandOverFrame, OpenedFilesComeBackWhateverTheirNamesHold)
+{
+    const QStringList lists[] = {
+        {QStringLiteral("/g/one.tsv")},
+        {QStringLiteral("/g/line\nfeed/x.tsv"), QStringLiteral("/g/two two.csv")},
+        {QStringLiteral("/g/cr\r.csv"), QStringLiteral("/g/tab\t.tbx"),
+         QStringLiteral("/g/用語.txt")},
+    };
+    for (const QStringList& files : lists) {
+        HandOverMessage got;
+        ASSERT_EQ(ParseMessage(FrameMessage(OpenMessage(files)), &got), FrameState::Complete);
+        EXPECT_EQ(OpenedFiles(got), files) << files.join(u'|').toStdString();
+    }
+}
+
 TEST(HandOverFrame, JunkIsToldAtOnce)
 {
     const QByteArray good = FrameMessage({Kind::Search, QStringLiteral("word")});
@@ -229,6 +244,7 @@ TEST_F(HandOverTest, JunkAndOversizedMessagesAreDroppedAndTheWindowGoesOn)
 {
     HandOverServer window;
     ASSERT_TRUE(window.Listen(path_));
+    window.SetClientTimeout(60000);
     QSignalSpy received(&window, &HandOverServer::Received);
     QByteArray oversized = FrameMessage({Kind::Search, QStringLiteral("x")}).left(6);
     oversized += QByteArray("\x7f\xff\xff\xff", 4) + QByteArray(200000, 'a');
@@ -249,15 +265,15 @@ TEST_F(HandOverTest, JunkAndOversizedMessagesAreDroppedAndTheWindowGoesOn)
         ASSERT_TRUE(attacker.waitForConnected(1000));
         attacker.write(c.bytes);
         attacker.flush();
-        // The window drops the connection, answering nothing.
+        // The window drops the connection, answering nothing: with clients
+        // given a minute, only the junk can have ended it.
         QElapsedTimer clock;
         clock.start();
-        while (attacker.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 1500) {
+        while (attacker.state() != QLocalSocket::UnconnectedState && clock.elapsed() < 30000) {
             QTest::qWait(5);
             attacker.waitForReadyRead(5);
         }
         EXPECT_EQ(attacker.state(), QLocalSocket::UnconnectedState);
-        EXPECT_LT(clock.elapsed(), 1500);
         EXPECT_FALSE(attacker.readAll().contains('k'));
     }
     EXPECT_EQ(received.count(), 0);
@@ -359,6 +375,24 @@ TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)
     for (int i = 0; i < 100 && !window.IsListening(); ++i)
         QTest::qWait(HandOverServer::kRelistenMs / 10);
     EXPECT_TRUE(window.IsListening());
+    EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
+}
+
+TEST_F(HandOverTest, ASocketFileRemovedUnderALiveWindowIsMadeAgain)
+{
+    // A cleaner of temporary files, or the user, removes the socket while
+    // the window runs: its lock still says it lives, so look-ups wait for it.
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    ASSERT_EQ(::unlink(Path().constData()), 0);
+    ASSERT_TRUE(WindowIsAlive(path_));
+    struct stat st {};
+    bool back = false;
+    for (int i = 0; i < 100 && !back; ++i) {
+        QTest::qWait(HandOverServer::kRelistenMs / 10);
+        back = ::lstat(Path().constData(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+    EXPECT_TRUE(back) << "no socket at the path again";
     EXPECT_EQ(DeliverAside({Kind::Search, QStringLiteral("word")}), Delivery::Delivered);
 }
 

@@ -55,6 +55,8 @@ done <<'EOF_TABLE'
 --file --format|glossik-search --f
 --prefix|glossik-search --pre
 --count|glossik-search x --cou
+--in-text|glossik-search --in
+--offsets|glossik-search -t --of
 |glossik-search --bogus
 |glossik-search -- --f
 |glossik-search --prefix -- -

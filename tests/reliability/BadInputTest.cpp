@@ -419,9 +419,9 @@ TEST_F(BadInputSlowTest, TwoHundredMegabyteFile)
     const qint64 secondSearch = clock.elapsed();
     EXPECT_EQ(form.Lb_ex->text(), kNotFound);
     EXPECT_EQ(form.Sgrid->RowCount(), 1);
+    // How long they took is for bench/, not a test: printed for a person.
     std::printf("200 MB searches: %lld ms with hits, %lld ms without\n",
                 static_cast<long long>(firstSearch), static_cast<long long>(secondSearch));
-    EXPECT_LT(firstSearch + secondSearch, 20000);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,7 +30,7 @@ QString Describe(const QString& key, const FolderSnapshot& snapshot)
         .arg(e.changed);
 }
 
-TEST_F(NothingWrittenTest, OnlyTheSettingsFileIsEverWritten)
+TEST_F(NothingWrittenTest, OnlyTheSettingsFileAndTheHistoryAreEverWritten)
 {
     // Reading this file changes its bytes in memory: CRs inside fields are
     // squeezed out, underscores become blanks, a Ctrl-Z cuts it short.
@@ -49,6 +49,7 @@ TEST_F(NothingWrittenTest, OnlyTheSettingsFileIsEverWritten)
         AddToSnapshot(s, "work/", work_.path());
         AddToSnapshot(s, "other/", other.path());
         AddToSnapshot(s, "config/", config_.path());
+        AddToSnapshot(s, "state/", state_.path());
         if (!runHome.isEmpty())
             AddToSnapshot(s, "home/", runHome);
         return s;
@@ -80,8 +81,10 @@ TEST_F(NothingWrittenTest, OnlyTheSettingsFileIsEverWritten)
     EXPECT_TRUE(errors_.isEmpty()) << errors_.join('\n').toStdString();
 
     const FolderSnapshot after = snapshot();
-    // The settings file, and its folder and that folder's parent as it appears.
-    const std::set<QString> mayChange{"config/", "config/mivo", "config/mivo/glossik.ini"};
+    // The settings file and the search history, and their folders and those
+    // folders' parents as they appear.
+    const std::set<QString> mayChange{"config/", "config/mivo",   "config/mivo/glossik.ini",
+                                      "state/",  "state/glossik", "state/glossik/history"};
     std::set<QString> keys;
     for (const auto& [key, state] : before)
         keys.insert(key);

@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 namespace glossik::ui::test {
 namespace {
@@ -124,6 +126,26 @@ TEST_F(ScaleTest, BevelLinesAreTwoScreenPixelsWide)
             EXPECT_EQ(shot.pixel(Screen({127, 2}) + QPoint(d, i)), dark) << "right " << i;
         }
     }
+}
+
+// A position stored at scale 1 near the screen's bottom right lies at twice
+// that at scale 2, mostly off the screen: the window opens fully on it.
+TEST_F(ScaleTest, AStoredPlaceOffTheScreenAtThisScaleComesOnIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint stored = screen.bottomRight() * 0.7;
+    WriteIni("TOP=" + QByteArray::number(stored.y()) + "\nLEF=" + QByteArray::number(stored.x()) +
+             "\n");
+    TFZel& form = Open();
+    // The offscreen screen is narrower than the window at this scale: its
+    // left end shows, and the whole of its height, grown as well.
+    const QRect placed = form.frameGeometry();
+    EXPECT_TRUE(screen.contains(placed) ||
+                (placed.left() == screen.left() && placed.top() >= screen.top() &&
+                 placed.top() + TFZel::kExpandedHeight <= screen.bottom() + 1))
+        << placed.x() << "," << placed.y() << " on " << screen.width() << "x" << screen.height();
+    EXPECT_NE(form.pos(), stored);
+    EXPECT_EQ(IniValue("LEF"), QString::number(stored.x()));
 }
 
 } // namespace

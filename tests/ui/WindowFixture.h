@@ -6,6 +6,7 @@
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
+#include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
 #include "window/OpenDialog.h"
 #include "window/TFZel.h"
@@ -33,9 +34,13 @@ protected:
     {
         ASSERT_TRUE(work_.isValid());
         ASSERT_TRUE(config_.isValid());
+        ASSERT_TRUE(state_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_.path());
         // Where Qt's own dialogs would keep theirs: never the user's real one.
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+        // The search history too is the test's own.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(state_.path() + "/data"));
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
@@ -49,6 +54,7 @@ protected:
         SetErrorSink({});
         OpenDialog::SetTestAnswer({});
         OpenDialog::SetTestAnswers({});
+        SetTermTestAnswer({});
     }
 
     TFZel& Open()
@@ -75,6 +81,8 @@ protected:
     void WriteTerms(const QByteArray& bytes) { WriteFile(work_.filePath("word.txt"), bytes); }
 
     QString IniPath() const { return config_.path() + "/mivo/glossik.ini"; }
+    QString HistoryPath() const { return state_.path() + "/glossik/history"; }
+    QString MyGlossaryFile() const { return state_.path() + "/data/glossik/my-glossary.tsv"; }
     void WriteIni(const QByteArray& body)
     {
         QDir().mkpath(config_.path() + "/mivo");
@@ -120,6 +128,7 @@ protected:
 
     QTemporaryDir work_;
     QTemporaryDir config_;
+    QTemporaryDir state_;
     QString previousDir_;
     QStringList errors_;
     std::unique_ptr<UZel> unit_;

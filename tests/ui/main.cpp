@@ -11,6 +11,8 @@ int main(int argc, char** argv)
     // home of its own, and each test points QSettings at its own folder too.
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
 {
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_SCALE_FACTOR", GLOSSIK_TEST_SCALE);
     ::testing::InitGoogleTest(&argc, argv);

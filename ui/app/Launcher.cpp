@@ -54,10 +54,8 @@ int Launch(int& argc, char** argv)
     // selection needs the display, and so the window library, to be read.
     PlaceLock lock(start.place.lockPath, kLockWaitMs);
     if (line.source == CommandLine::Source::Text || line.source == CommandLine::Source::Open) {
-        start.message =
-            line.source == CommandLine::Source::Text
-                ? TextMessage(line.text)
-                : HandOverMessage{HandOverMessage::Kind::Open, line.files.join(QLatin1Char('\n'))};
+        start.message = line.source == CommandLine::Source::Text ? TextMessage(line.text)
+                                                                 : OpenMessage(line.files);
         if (FrameMessage(start.message).isEmpty()) {
             Say(QStringLiteral("too many file names to hand over at once"));
             return kExitBadUsage;
@@ -75,7 +73,9 @@ int Launch(int& argc, char** argv)
                     return kExitNotAnswered;
                 }
                 Say(QStringLiteral("the open window did not answer; opening another"));
-                start.listen = false;
+                // One that died meanwhile leaves the path to this window; one
+                // that hangs there without its lock keeps it.
+                start.listen = !WindowAnswers(start.place.socketPath, kAnswerMs);
                 break;
             case Delivery::NoWindow:
                 break;

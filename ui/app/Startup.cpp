@@ -114,7 +114,9 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
                     return 1;
                 }
                 Say(QStringLiteral("the open window did not answer; opening another"));
-                listen = false;
+                // One that died meanwhile leaves the path to this window; one
+                // that hangs there without its lock keeps it.
+                listen = !WindowAnswers(start.place.socketPath, kAnswerMs);
                 break;
             case Delivery::NoWindow:
                 break;

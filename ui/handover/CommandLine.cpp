@@ -125,8 +125,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         }
         // Named from the folder the command runs in: the window may run
         // in another. No file at all opens the window as always.
-        for (const QString& file : texts)
-            line.files << QFileInfo(file).absoluteFilePath();
+        for (const QString& file : texts) {
+            const QString whole = QFileInfo(file).absoluteFilePath();
+            if (!QFileInfo(whole).isAbsolute()) {
+                line.error =
+                    QStringLiteral("cannot tell where %1 is: the current folder is gone").arg(file);
+                return line;
+            }
+            line.files << whole;
+        }
         if (!line.files.isEmpty())
             line.source = CommandLine::Source::Open;
         return line;

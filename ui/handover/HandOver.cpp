@@ -86,6 +86,16 @@ Wait SendAndWait(QLocalSocket& socket, const QByteArray& bytes, const QDeadlineT
 
 } // namespace
 
+HandOverMessage OpenMessage(const QStringList& files)
+{
+    return {HandOverMessage::Kind::Open, files.join(QChar(u'\0'))};
+}
+
+QStringList OpenedFiles(const HandOverMessage& message)
+{
+    return message.text.split(QChar(u'\0'), Qt::SkipEmptyParts);
+}
+
 // The window holds its mark for as long as it lives, so that a launcher
 // whose message goes unanswered can tell a window that is slow (stopped,
 // busy, its clients all taken) from none at all.
@@ -208,14 +218,17 @@ HandOverServer::HandOverServer(QObject* parent)
     // Qt closes a local server for good, socket file and all, when an
     // accept fails (no descriptor left): listen again once it can.
     watch_->setInterval(kRelistenMs);
+    // So is a socket file that was removed under it (a cleaner of
+    // temporary files): the lock still tells launchers this window lives.
     connect(watch_, &QTimer::timeout, this, [this] {
-        if (server_->isListening())
+        if (server_->isListening() && HoldsPath())
             return;
         // Unless another window has come to the path meanwhile.
         if (WindowAnswers(path_, 100)) {
             watch_->stop();
             return;
         }
+        server_->close();
         Listen(path_);
     });
 }
@@ -242,11 +255,17 @@ bool HandOverServer::Listen(const QString& socketPath)
         error_ = server_->errorString();
         return false;
     }
+    listened_ = PlaceListenedAt(socketPath);
     // Held until this process ends; a lock that cannot be had only costs
     // a late look-up its patience.
     if (aliveMark_ < 0)
         aliveMark_ = HoldAliveMark(socketPath);
     return true;
+}
+
+bool HandOverServer::HoldsPath() const
+{
+    return StillListenedAt(path_, listened_);
 }
 
 void HandOverServer::Accept()
@@ -269,7 +288,7 @@ void HandOverServer::Serve(QLocalSocket* socket)
     ++clients_;
     connect(socket, &QObject::destroyed, this, [this] { --clients_; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kClientTimeoutMs, socket, [socket] {
+    QTimer::singleShot(clientTimeoutMs_, socket, [socket] {
         socket->abort();
         socket->deleteLater();
     });

@@ -7,9 +7,12 @@
 // kHandOverMaxPayload bytes. Anything else on the socket, a payload too long
 // or a client that takes too long, is dropped with its connection.
 
+#include "platform/HandOverSystem.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -25,12 +28,17 @@ struct HandOverMessage {
         NothingSelected = 'p', // --selection found no text, neither selected nor on the clipboard
         ClipboardEmpty = 'c',  // --clipboard found no text
         NoText = 'e',          // the text given was blank
-        Open = 'o',            // search the glossaries `text` names, one a line
+        Open = 'o',            // search the glossaries `text` names (OpenMessage)
     };
     Kind kind = Kind::Search;
     QString text;
     bool operator==(const HandOverMessage&) const = default;
 };
+
+// The message that hands files over, and its files back. A name may hold
+// any character but NUL, a line feed too, so NUL parts them.
+HandOverMessage OpenMessage(const QStringList& files);
+QStringList OpenedFiles(const HandOverMessage& message);
 
 constexpr qsizetype kHandOverHeader = 10;
 constexpr qsizetype kHandOverMaxPayload = 64 * 1024;
@@ -90,7 +98,11 @@ public:
 
     static constexpr int kMaxClients = 8;
     static constexpr int kClientTimeoutMs = 2000;
-    // How often a listener that Qt closed is set up again.
+    // How long a client may take from now on (tests: so long that only a
+    // dropped connection can end one early).
+    void SetClientTimeout(int ms) { clientTimeoutMs_ = ms; }
+    // How often a listener that Qt closed, or whose socket file went, is
+    // set up again.
     static constexpr int kRelistenMs = 500;
 
 Q_SIGNALS:
@@ -98,13 +110,17 @@ Q_SIGNALS:
 
 private:
     void Accept();
+    // Whether the socket file at the path is still the one this server made.
+    bool HoldsPath() const;
     void Serve(QLocalSocket* socket);
 
     QLocalServer* server_;
     QString error_;
     int clients_ = 0;
     long long aliveMark_ = -1; // held while this window lives (WindowIsAlive)
-    QString path_;             // where it listens, once Listen was asked
+    int clientTimeoutMs_ = kClientTimeoutMs;
+    QString path_;            // where it listens, once Listen was asked
+    ListeningPlace listened_; // what is there since it listens
     QTimer* watch_;
 };
 

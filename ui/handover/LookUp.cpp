@@ -27,7 +27,7 @@ void Show(TFZel& form, const HandOverMessage& message)
         form.Edit1->setText(message.text);
         Guarded(&form, [&form] { form.SpeedButton2Click(); });
     } else if (message.kind == HandOverMessage::Kind::Open) {
-        form.UseGlossaries(message.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        form.UseGlossaries(OpenedFiles(message));
     } else {
         form.R1Click();
         form.Lb_ex->setText(EmptyNotice(message.kind));

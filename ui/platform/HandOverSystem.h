@@ -23,6 +23,15 @@ bool PeerIsThisUser(long long descriptor, bool peerIsServer);
 // is removed (a folder excepted). Empty on success, else why not.
 QString PrepareToListen(QLocalServer& server, const QString& path);
 
+// What stands at the place a server listens at, to tell later whether it
+// is still its own: a cleaner of temporary files may remove a socket file,
+// and someone may put another there. A pipe cannot be taken from its server.
+struct ListeningPlace {
+    unsigned long long device = 0, inode = 0;
+};
+ListeningPlace PlaceListenedAt(const QString& path);
+bool StillListenedAt(const QString& path, const ListeningPlace& place);
+
 // The mark a listening window holds until it ends, so that a look-up that
 // goes unanswered can tell a slow window from none at all. -1: none.
 long long HoldAliveMark(const QString& path);

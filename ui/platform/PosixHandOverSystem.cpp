@@ -68,6 +68,21 @@ QString PrepareToListen(QLocalServer&, const QString& socketPath)
     return {};
 }
 
+ListeningPlace PlaceListenedAt(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool StillListenedAt(const QString& path, const ListeningPlace& place)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+           st.st_dev == place.device && st.st_ino == place.inode;
+}
+
 long long HoldAliveMark(const QString& path)
 {
     const int fd = OpenAliveFile(path, O_RDWR | O_CREAT);

@@ -46,6 +46,16 @@ QString PrepareToListen(QLocalServer& server, const QString&)
     return {};
 }
 
+ListeningPlace PlaceListenedAt(const QString&)
+{
+    return {};
+}
+
+bool StillListenedAt(const QString&, const ListeningPlace&)
+{
+    return true;
+}
+
 // A listening window's pipe lives exactly as long as the window does, so
 // the pipe itself is the mark.
 long long HoldAliveMark(const QString&)

@@ -46,8 +46,7 @@ static_assert(sizeof(HitComment) == 16);
 
 struct HitBatch {
     // The row of the first hit: earlier rows stay, later ones are replaced
-    // (a search that started again from row 0 after judging the encoding,
-    // or the next glossary in place of one that failed part way).
+    // (the next glossary in place of one that failed part way).
     std::int64_t firstRow = 0;
     std::vector<char> bytes;
     std::vector<HitRow> rows;         // `at` within bytes

@@ -160,6 +160,14 @@ GridCells::GridCells(QObject* parent)
 {
 }
 
+QVariant GridCells::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < columnNames_.size())
+        return columnNames_.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
 void GridCells::AddHits(HitBatch&& batch)
 {
     KeepRows(static_cast<std::size_t>(std::max<std::int64_t>(batch.firstRow, 0)));
@@ -651,6 +659,23 @@ void StringGrid::paintEvent(QPaintEvent* event)
     QTableView::paintEvent(event);
     QPainter painter(viewport());
     DrawGridLines(painter);
+    DrawFocusMark(painter);
+}
+
+void StringGrid::DrawFocusMark(QPainter& painter)
+{
+    // The selected row is highlighted wherever the focus is; a dotted frame
+    // inside it says that the keys go to the grid.
+    const int row = currentIndex().row();
+    if (!hasFocus() || row < 0)
+        return;
+    const QRect across =
+        visualRect(cells_->index(row, 0)).united(visualRect(cells_->index(row, 1)));
+    if (across.isEmpty())
+        return;
+    painter.setPen(
+        QPen(palette().color(QPalette::Active, QPalette::HighlightedText), 1, Qt::DotLine));
+    painter.drawRect(across.adjusted(1, 1, -3, -3));
 }
 
 void StringGrid::DrawGridLines(QPainter& painter)

@@ -77,6 +77,9 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The columns' names, which the grid never shows: for screen readers.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    void SetColumnNames(const QStringList& names) { columnNames_ = names; }
 
 Q_SIGNALS:
     // Rows [first, last] have been read from their file.
@@ -147,6 +150,7 @@ private:
     std::uint64_t generation_ = 0;
     bool readsWait_ = false;
     mutable RowReader reader_;
+    QStringList columnNames_;
 };
 
 class StringGrid : public QTableView {
@@ -177,6 +181,8 @@ public:
     // Where a row's tooltip comes from when its cell is not cut (and what is
     // added under the whole entry when it is): empty for no tooltip.
     void SetRowTip(std::function<QString(int row)> tip) { rowTip_ = std::move(tip); }
+    // What a screen reader calls the columns.
+    void SetColumnNames(const QStringList& names) { cells_->SetColumnNames(names); }
     // Whether a cell's text runs past what the grid shows of the cell.
     bool CellIsCut(const QModelIndex& index) const;
 
@@ -198,6 +204,7 @@ protected:
 private:
     // Each line on whole device pixels, all of one width, at any scale.
     void DrawGridLines(QPainter& painter);
+    void DrawFocusMark(QPainter& painter);
 
     void CopyRow(int row);
 

@@ -51,6 +51,13 @@ void PictureBox::Press(Qt::MouseButton button, QPoint pos)
     Q_EMIT MouseDown(button, pos);
 }
 
+void PictureBox::Activate()
+{
+    clickArmed_ = false;
+    Q_EMIT Click();
+    Q_EMIT MouseUp(Qt::LeftButton, rect().center());
+}
+
 void PictureBox::Release(Qt::MouseButton button, QPoint pos)
 {
     if (button == Qt::LeftButton && clickArmed_ && rect().contains(pos))

@@ -27,6 +27,9 @@ public:
     // Grabs the mouse until the next release and hands that release to
     // target, as if it had landed there.
     void HoldMouseFor(PictureBox* target);
+    // A click without the pointer (a screen reader's press): the click, then
+    // the release, as a left click inside the picture gives them.
+    void Activate();
 
 Q_SIGNALS:
     void MouseDown(Qt::MouseButton button, QPoint pos);

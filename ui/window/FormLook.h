@@ -12,6 +12,10 @@ inline const QString kPrompt = QStringLiteral("検索文字列を入力して下
 inline const QString kFound = QStringLiteral("件検索されました。");
 // While a search runs, with the hits so far: 検索中… 1234件
 inline const QString kSearching = QStringLiteral("検索中… %1件");
+// A search has started and nothing of it has been counted yet.
+inline const QString kSearchStarted = QStringLiteral("検索中…");
+// The status line's tooltip when a shorter text of the fallback found the hits.
+inline const QString kFoundByShorter = QStringLiteral("「%1」で検索しました。");
 // No glossary given yet, and word.txt not at hand.
 inline const QString kNoGlossary =
     QStringLiteral("用語ファイルがありません。フォルダのボタンで選んで下さい。");

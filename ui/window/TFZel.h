@@ -19,6 +19,7 @@
 // by the banner, and keeps its state (UZel) apart from its controls. The
 // settings are read in FormCreate and written in FormClose.
 
+#include "SearchHistory.h"
 #include "window/CloseGuard.h"
 #include "window/UZel.h"
 
@@ -90,11 +91,15 @@ public:
     QWidget* Pl_ex;
     PictureBox* Image2;
     QLabel* Lb_ex;
+    QLabel* Lb_detail; // the selected row's glossary and comment, when Detail1 is on
     OpenDialog* OpenDialog1;
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
-    QAction* Inc1; // search as you type, checked
+    QAction* Inc1;     // search as you type, checked
+    QAction* History1; // empties the search history
+    QAction* Detail1;  // the detail line under the grid, checked
+    QAction* AddTerm1; // appends a term to the person's own glossary
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -114,8 +119,13 @@ public:
     // The glossaries to search from now on, full names in order, as the
     // open dialog picks them.
     void UseGlossaries(const QStringList& names);
-    void Sb2Click();  // search mode
-    void Inc1Click(); // search as you type, on or off
+    void Sb2Click();      // search mode
+    void Inc1Click();     // search as you type, on or off
+    void History1Click(); // empty the search history
+    void Detail1Click();  // the detail line, on or off
+    void AddTerm1Click(); // add a term to my glossary
+    void CopyTarget();
+    void CopySource();
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -128,6 +138,10 @@ public:
     // Opens PopupMenu1 at a screen position and runs the chosen item.
     void PopupAt(QPoint globalPos);
 
+    // The searches run by Enter, the search picture or the menu, newest
+    // first; Up and Down in Edit1 bring them back.
+    const SearchHistory& History() const { return history_; }
+
     // The search thread; tests make SpeedButton2Click wait for its outcome.
     SearchRun& Search() const { return *search_; }
     void SetSearchWaits(bool waits);
@@ -136,6 +150,19 @@ public:
     static constexpr int kProgressDelayMs = 150;
     // The pause after a typed character before search as you type searches.
     static constexpr int kTypePauseMs = 120;
+
+    // The keys that copy one field of the selected row, from the search
+    // box as from the grid.
+    static constexpr QKeyCombination kCopyTargetKey{Qt::ControlModifier | Qt::ShiftModifier,
+                                                    Qt::Key_C};
+    static constexpr QKeyCombination kCopySourceKey{Qt::ControlModifier | Qt::ShiftModifier,
+                                                    Qt::Key_S};
+    // Opens "Add a term…".
+    static constexpr QKeyCombination kAddTermKey{Qt::ControlModifier, Qt::Key_E};
+    // Switches the search mode as a click on Sb2 does.
+    static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
+    // Opens the context menu, as the context-menu key does.
+    static constexpr QKeyCombination kMenuKey{Qt::ShiftModifier, Qt::Key_F10};
 
     static constexpr int kKeyEnter = 13;
     static constexpr int kKeyEscape = 27;
@@ -154,14 +181,26 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    // Puts a field of the selected hit on the clipboard; false when no hit
+    // row is selected.
+    bool CopyField(int column, int row);
+    // A key of the window's own (copy, history, mode), seen before the
+    // focused control; true when it was taken.
+    bool OnWindowKey(QWidget* focused, QKeyCombination key);
+    // What a screen reader says of each control.
+    void NameForScreenReaders();
     void ReleaseOverPicture(const QMouseEvent* release);
     bool KeyBelongsToInputMethod(int code);
+    static bool IsWindowKey(QKeyCombination key);
     void ReleaseSearchMemory();
     // The small window with `message` in the status line, the search's
     // memory given back; ResetToCompact empties the results as well.
     void ShowCompact(const QString& message);
     // What the status says of a glossary that could not be searched.
     QString TroubleText(const formats::GlossaryOutcome& source) const;
+    // The text the fallback found the hits with, when shorter than the one
+    // searched for; empty otherwise.
+    QString ShorterTextFound(const SearchOutcome& outcome) const;
     void ResetToCompact(const QString& message);
     // The search thread's batches and outcome, and the status line's count
     // while it runs.
@@ -174,7 +213,21 @@ private:
     // The event filter's handlers, one for each kind of event it watches.
     void OnInputMethod(const QInputMethodEvent* event);
     void OnEditFocusOut();
-    void OnKeyPress(const QKeyEvent* event);
+    bool OnKeyPress(QObject* watched, const QKeyEvent* event);
+    // Starts the search of the box's text, as SpeedButton2Click does, without
+    // remembering it: search as you type looks up texts half typed.
+    void StartSearch();
+    void RememberSearch(const QString& text);
+    // Up (step 1, older) and Down (step -1) in Edit1.
+    void RecallSearch(int step);
+    void ReportHistoryFault(const std::optional<FileFault>& fault);
+    // Shows or hides the detail line as DetailLine says, and fills it from
+    // the selected row.
+    void ShowDetailLine();
+    void FillDetailLine();
+    // A row's glossary (its file's name) and comment, one a line; empty when
+    // the row holds no hit.
+    QStringList RowDetails(int row) const;
     void OnWindowPress(const QMouseEvent* press);
     void OnWindowRelease(const QMouseEvent* release);
     bool OnContextMenu(QObject* watched, const QContextMenuEvent* event);
@@ -189,10 +242,17 @@ private:
     SearchRun* search_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
+    QString searchedFor_; // the box's text when the running or last search started
+    SearchHistory history_;
+    int historyAt_ = -1; // the entry Edit1 shows, -1 for the text typed
+    QString typedBeforeRecall_;
+    bool historyFaultShown_ = false; // until a write of the history works again
     QTimer* typeTimer_ = nullptr;
     QTimer* rowsTimer_ = nullptr; // grows the grid's rows to the hits so far
     static constexpr int kRowsAtOnce = 1000;
     static constexpr int kRowsGrowMs = 40;
+    static constexpr int kDetailHeight = 20; // taken from the grid's foot
+    static constexpr int kGridHeight = 169;
 };
 
 } // namespace glossik::ui

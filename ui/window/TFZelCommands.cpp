@@ -2,16 +2,21 @@
 // the settings read at creation and written at closing.
 #include "window/TFZel.h"
 
+#include "FileFault.h"
+#include "MyGlossary.h"
 #include "SettingsPasses.h"
 #include "app/ErrorDisplay.h"
 #include "results/SearchRun.h"
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
+#include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
+#include "window/ScreenPlacement.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +41,8 @@ void TFZel::FormCreate()
     stored.PrefixMode = unit_.PrefixMode;
     stored.TypeSearch = unit_.TypeSearch;
     stored.TypeSearchStored = unit_.TypeSearchStored;
+    stored.DetailLine = unit_.DetailLine;
+    stored.DetailLineStored = unit_.DetailLineStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -47,12 +54,21 @@ void TFZel::FormCreate()
             unit.PrefixMode = stored.PrefixMode;
             unit.TypeSearch = stored.TypeSearch;
             unit.TypeSearchStored = stored.TypeSearchStored;
+            unit.DetailLine = stored.DetailLine;
+            unit.DetailLineStored = stored.DetailLineStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
 
-    const QPoint place =
+    QPoint place =
         Placement(stored.Top, stored.Left, QGuiApplication::primaryScreen()->geometry().size());
+    // Mostly off every screen, the window comes fully onto the nearest one,
+    // with room there for its results; the stored values stay as they were
+    // until the close writes the new ones.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    place = KeptOnScreen(place, {kWidth, kCompactHeight}, {kWidth, kExpandedHeight}, screens);
     SetTop(place.y());
     SetLeft(place.x());
     SetHeight(kCompactHeight);
@@ -66,6 +82,10 @@ void TFZel::FormCreate()
     ReadPlaces(places);
     unit_.TermFolder = places.TermFolder;
     unit_.MoreFiles = places.MoreFiles;
+    // A history file that cannot be read starts none; the first search's
+    // write says what is wrong with it.
+    history_ = SearchHistory(SearchHistory::DefaultPath());
+    history_.Load();
 }
 
 void TFZel::ShowSearchMode()
@@ -73,9 +93,11 @@ void TFZel::ShowSearchMode()
     if (unit_.PrefixMode != 0) {
         Sb2->SetCaption(QStringLiteral("前"));
         Sb2->SetHint(QStringLiteral("正規検索に変更"));
+        Sb2->setAccessibleName(QStringLiteral("検索モード：前方検索"));
     } else {
         Sb2->SetCaption(QStringLiteral("正"));
         Sb2->SetHint(QStringLiteral("前方検索に変更"));
+        Sb2->setAccessibleName(QStringLiteral("検索モード：正規検索"));
     }
 }
 
@@ -84,9 +106,11 @@ void TFZel::FormClose()
     // A file without INC stays without it until search as you type is
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
+    const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
-              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt);
+              writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
+              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -105,6 +129,16 @@ void TFZel::SpeedButton2Click()
     const QString typed = Edit1->text();
     if (typed.isEmpty())
         return;
+    StartSearch();
+    // After the start: the write of the history never holds up the search.
+    RememberSearch(typed);
+}
+
+void TFZel::StartSearch()
+{
+    const QString typed = Edit1->text();
+    if (typed.isEmpty())
+        return;
     typeTimer_->stop();
     unit_.SearchText = SearchBytes(typed);
     // The last search's rows go at once: none of them is an answer to this one,
@@ -114,16 +148,26 @@ void TFZel::SpeedButton2Click()
         QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
-    // A count on the status line is an older search's: it goes on at once
-    // with this one's, from nothing. Otherwise the last message stays until
-    // a moment has passed.
-    if (progressShown_)
+    FillDetailLine();
+    // Whatever the status line says is an older search's: a count goes on at
+    // once with this one's, from nothing; anything else gives way to a word
+    // that this one runs, until a moment has passed and it counts.
+    if (progressShown_) {
         ShowProgress();
-    else
+    } else {
+        Lb_ex->setText(kSearchStarted);
+        Lb_ex->setToolTip(QString());
         progressTimer_->start();
+    }
+    searchedFor_ = typed;
     std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
     for (const QString& more : unit_.MoreFiles)
         glossaries.push_back({more, QString()});
+    // The person's own glossary, once a term has gone into it; only a
+    // regular file, since a FIFO there would hold the search.
+    const QString mine = MyGlossaryPath();
+    if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
+        glossaries.push_back({mine, QString()});
     search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
 }
 
@@ -208,14 +252,32 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     // are no answer either.
     Sgrid->KeepHits(hits);
     Sgrid->CellsChanged(0, hits - 1);
+    FillDetailLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
-        Lb_ex->setToolTip(trouble.isEmpty() ? QString() : Lb_ex->text());
+        QStringList tip;
+        if (!trouble.isEmpty())
+            tip << Lb_ex->text();
+        const QString shorter = ShorterTextFound(outcome);
+        if (!shorter.isEmpty())
+            tip << kFoundByShorter.arg(shorter);
+        Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
         ShowCompact(kNotFound);
     }
+}
+
+QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
+{
+    // The fallback only ever cuts the text: a shorter one in the encoding
+    // of the last pass is one of its steps.
+    const bool utf8 = outcome.encoding == TextEncoding::Utf8;
+    const std::string whole = utf8 ? Utf8SearchBytes(searchedFor_) : SearchBytes(searchedFor_);
+    if (outcome.searchText.size() >= whole.size())
+        return QString();
+    return utf8 ? FromUtf8(outcome.searchText) : FromCp932(outcome.searchText);
 }
 
 QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
@@ -234,6 +296,67 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
                                : source.reason;
     return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
         .arg(source.name, reason);
+}
+
+QStringList TFZel::RowDetails(int row) const
+{
+    if (row < 0 || row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        return {};
+    QStringList details;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (row >= source.firstRow && row < source.firstRow + source.hits)
+            details << QFileInfo(source.shown).fileName();
+    const QString comment = Sgrid->RowComment(row);
+    if (!comment.isEmpty())
+        details << comment;
+    return details;
+}
+
+void TFZel::AddTerm1Click()
+{
+    // The selected hit when hits are on show, else the search text.
+    TermLine prefilled;
+    const int row = Sgrid->currentIndex().row();
+    if (!search_->Running() && Height() == kExpandedHeight && row >= 0 &&
+        row < std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        prefilled = {Sgrid->CellText(0, row), Sgrid->CellText(1, row), Sgrid->RowComment(row)};
+    else
+        prefilled.source = Edit1->text();
+    const std::optional<TermLine> term = AskForTerm(this, prefilled);
+    // The keys come back here, also where no window manager hands them back.
+    activateWindow();
+    if (!term)
+        return;
+    if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
+        ShowMessage(this, QStringLiteral("用語を追加できませんでした。\n") + FaultText(*fault));
+}
+
+void TFZel::Detail1Click()
+{
+    unit_.DetailLine = Detail1->isChecked() ? 1 : 0;
+    ShowDetailLine();
+}
+
+void TFZel::ShowDetailLine()
+{
+    // Off, the grid is as it always was; on, its foot holds the line.
+    const bool on = unit_.DetailLine != 0;
+    Sgrid->resize(Sgrid->width(), on ? kGridHeight - kDetailHeight : kGridHeight);
+    Lb_detail->setVisible(on);
+    FillDetailLine();
+}
+
+void TFZel::FillDetailLine()
+{
+    if (!Lb_detail->isVisible())
+        return;
+    // One line: the glossary, then the comment, each whole in the tooltip.
+    const QStringList details = RowDetails(Sgrid->currentIndex().row());
+    const QString line = details.join(QStringLiteral("　｜　"));
+    Lb_detail->setText(Lb_detail->fontMetrics().elidedText(
+        QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
+        Lb_detail->contentsRect().width() - Lb_detail->indent()));
+    Lb_detail->setToolTip(details.join(QLatin1Char('\n')));
 }
 
 QString TFZel::RowTip(int row) const
@@ -286,6 +409,7 @@ void TFZel::R1Click()
     CancelSearch();
     progressShown_ = false;
     Edit1->setText(QString());
+    historyAt_ = -1;
     Lb_ex->setText(kPrompt);
     Lb_ex->setToolTip(QString());
     SetHeight(kCompactHeight);
@@ -294,6 +418,7 @@ void TFZel::R1Click()
     unit_.Sources.clear();
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
+    FillDetailLine();
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
@@ -334,7 +459,7 @@ void TFZel::Sb2Click()
     ShowSearchMode();
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)
-        SpeedButton2Click();
+        StartSearch();
 }
 
 void TFZel::Inc1Click()
@@ -344,8 +469,73 @@ void TFZel::Inc1Click()
         typeTimer_->stop();
 }
 
+void TFZel::RememberSearch(const QString& text)
+{
+    historyAt_ = -1;
+    ReportHistoryFault(history_.Add(text));
+}
+
+void TFZel::ReportHistoryFault(const std::optional<FileFault>& fault)
+{
+    // Once, until a write works again: the texts wait in the window and go
+    // into the file with the next write that works.
+    if (!fault) {
+        historyFaultShown_ = false;
+        return;
+    }
+    if (historyFaultShown_)
+        return;
+    historyFaultShown_ = true;
+    ShowMessage(this, QStringLiteral("検索履歴を保存できませんでした。\n") + FaultText(*fault));
+}
+
+void TFZel::RecallSearch(int step)
+{
+    const QStringList& past = history_.Entries();
+    const QString shown = Edit1->text();
+    int next = historyAt_ + step;
+    // An entry the box shows already would seem to do nothing.
+    while (next >= 0 && next < past.size() && past.at(next) == shown)
+        next += step;
+    if (next < -1 || next >= past.size() || (next == -1 && historyAt_ == -1))
+        return;
+    if (historyAt_ == -1)
+        typedBeforeRecall_ = shown;
+    historyAt_ = next;
+    Edit1->setText(next == -1 ? typedBeforeRecall_ : past.at(next));
+}
+
+void TFZel::History1Click()
+{
+    historyAt_ = -1;
+    ReportHistoryFault(history_.Clear());
+}
+
+bool TFZel::CopyField(int column, int row)
+{
+    // Only a row of the hits on show: the blank rows of a reset, or of a
+    // search still under way beyond its rows, hold nothing to take.
+    if (search_->Running() || Height() != kExpandedHeight || row < 0 ||
+        row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
+        return false;
+    QGuiApplication::clipboard()->setText(Sgrid->CellText(column, row));
+    return true;
+}
+
+void TFZel::CopyTarget()
+{
+    CopyField(1, Sgrid->currentIndex().row());
+}
+
+void TFZel::CopySource()
+{
+    CopyField(0, Sgrid->currentIndex().row());
+}
+
 void TFZel::OnTextEdited()
 {
+    // A text changed by hand is the one typed, whatever was recalled.
+    historyAt_ = -1;
     // Only the box's text counts: an input method's pre-edit is not in it,
     // its commit is.
     if (unit_.TypeSearch == 0)
@@ -371,7 +561,7 @@ void TFZel::TypedPauseEnded()
         }
         return;
     }
-    SpeedButton2Click();
+    StartSearch();
 }
 
 void TFZel::SpeedButton3Click()

@@ -4,6 +4,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "results/StringGrid.h"
+#include "widgets/AccessibleRole.h"
 #include "widgets/DragSurface.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
@@ -13,6 +14,7 @@
 #include "window/StyleSheetColours.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,10 +38,38 @@ void TFZel::BuildForm()
     setTabOrder(Edit1, Sgrid);
     for (QWidget* w : {static_cast<QWidget*>(Pl_ex), static_cast<QWidget*>(Lb_ex)})
         w->setFocusPolicy(Qt::NoFocus);
+    NameForScreenReaders();
     // Key preview: the form sees every key of the focused control first,
     // through the application-wide filter set up in the constructor (a
     // filter on the controls as well would see each key twice).
     Edit1->setFocus();
+}
+
+void TFZel::NameForScreenReaders()
+{
+    // The controls' own names (Edit1, Sgrid...) mean nothing to a listener.
+    // Sb2's name says the mode in force (ShowSearchMode); hints are read as
+    // descriptions.
+    SetAccessibleRole(this, QAccessible::Window);
+    Edit1->setAccessibleName(QStringLiteral("検索文字列"));
+    Sb1->setAccessibleName(QStringLiteral("用語ファイルを開く"));
+    const auto button = [](PictureBox* picture, const QString& name) {
+        SetAccessibleRole(picture, QAccessible::Button);
+        picture->setAccessibleName(name);
+    };
+    button(Image3, QStringLiteral("検索"));
+    button(Img_mn1, QStringLiteral("最小化"));
+    button(Img_ex1, QStringLiteral("閉じる"));
+    // The banner, the status strip's picture and the pressed looks only show.
+    for (PictureBox* picture : {Image1, Image2, Image4, Img_mn2, Img_ex2}) {
+        SetAccessibleRole(picture, QAccessible::Graphic);
+        picture->setAccessibleName(QString());
+    }
+    Sgrid->setAccessibleName(QStringLiteral("検索結果"));
+    Lb_detail->setAccessibleName(QStringLiteral("詳細"));
+    Sgrid->SetColumnNames({QStringLiteral("原語"), QStringLiteral("訳語")});
+    SetAccessibleRole(Pl_ex, QAccessible::StatusBar);
+    Pl_ex->setAccessibleName(QStringLiteral("状態"));
 }
 
 void TFZel::BuildBanner()
@@ -88,7 +118,6 @@ void TFZel::BuildSearchBox()
 {
     Edit1 = new QLineEdit(client_);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setAccessibleName(QStringLiteral("Edit1"));
     Edit1->setGeometry(96, 24, 249, 27);
     Edit1->setFont(FormFont(19));
     Edit1->setCursor(Qt::IBeamCursor);
@@ -112,6 +141,28 @@ void TFZel::BuildResults()
     Sgrid->setGeometry(0, 80, 443, 169);
     Sgrid->setFont(FormFont(13));
     Sgrid->SetRowTip([this](int row) { return RowTip(row); });
+
+    // Hidden unless turned on; then it takes the grid's foot (ShowDetailLine).
+    Lb_detail = new QLabel(form);
+    Lb_detail->setObjectName(QStringLiteral("Lb_detail"));
+    Lb_detail->setGeometry(0, 80 + kGridHeight - kDetailHeight, 443, kDetailHeight);
+    Lb_detail->setFont(FormFont(12));
+    Lb_detail->setTextFormat(Qt::PlainText);
+    Lb_detail->setWordWrap(false);
+    Lb_detail->setIndent(4);
+    Lb_detail->setCursor(Qt::ArrowCursor);
+    Lb_detail->setFocusPolicy(Qt::NoFocus);
+    Lb_detail->setAutoFillBackground(true);
+    {
+        QPalette pal = Lb_detail->palette();
+        UseWindowColours(pal);
+        pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+        pal.setColor(QPalette::WindowText, pal.color(QPalette::Text));
+        Lb_detail->setPalette(pal);
+    }
+    Lb_detail->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; color: black; border-top: 1px solid #808080; }"));
+    Lb_detail->hide();
 
     Pl_ex = new QWidget(form);
     Pl_ex->setObjectName(QStringLiteral("Pl_ex"));
@@ -161,12 +212,23 @@ void TFZel::BuildMenu()
     R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
     Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
     Inc1->setCheckable(true);
+    History1 = item("History1", QStringLiteral("検索履歴を消去(&H)"), &TFZel::History1Click);
+    Detail1 = item("Detail1", QStringLiteral("詳細を表示(&D)"), &TFZel::Detail1Click);
+    Detail1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
+    AddTerm1 = item("AddTerm1", QStringLiteral("用語を追加(&A)…"), &TFZel::AddTerm1Click);
     N2 = separator("N2");
     M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);
 
+    // The detail line follows the selection, by keys as by the mouse.
+    connect(Sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { FillDetailLine(); });
+    // A double-click on a hit copies its target, what a translator takes.
+    connect(Sgrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        Guarded(this, [this, index] { CopyField(1, index.row()); });
+    });
     connect(Sb1, &QAbstractButton::clicked, this,
             [this] { Guarded(this, [this] { Sb1Click(); }); });
     connect(Sb2, &QAbstractButton::clicked, this,

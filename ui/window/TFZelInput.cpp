@@ -99,6 +99,12 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 // While a conversion is under way its keys are the input method's; and the
 // Enter that ended it may still arrive after its commit. A person's next
 // Enter comes later than that.
+bool TFZel::IsWindowKey(QKeyCombination key)
+{
+    return key == kCopyTargetKey || key == kCopySourceKey || key == kModeKey || key == kMenuKey ||
+           key == kAddTermKey;
+}
+
 bool TFZel::KeyBelongsToInputMethod(int code)
 {
     if (!Edit1->hasFocus()) // the grid takes no input method
@@ -129,9 +135,18 @@ bool TFZel::eventFilter(QObject* watched, QEvent* event)
             OnEditFocusOut();
         return false;
     case QEvent::KeyPress:
-        if (watched == Edit1 || watched == Sgrid)
-            OnKeyPress(static_cast<QKeyEvent*>(event));
-        return false; // the focused control goes on to handle the key as usual
+        // The focused control goes on to handle the key as usual, unless it
+        // is one of the window's own.
+        return (watched == Edit1 || watched == Sgrid) &&
+               OnKeyPress(watched, static_cast<QKeyEvent*>(event));
+    case QEvent::ShortcutOverride:
+        // The window's own keys are not the box's or the grid's shortcuts.
+        if ((watched == Edit1 || watched == Sgrid) &&
+            IsWindowKey(static_cast<QKeyEvent*>(event)->keyCombination())) {
+            event->accept();
+            return true;
+        }
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (watched == windowHandle())
@@ -164,14 +179,46 @@ void TFZel::OnEditFocusOut()
     conversionEnded_.invalidate();
 }
 
-void TFZel::OnKeyPress(const QKeyEvent* event)
+bool TFZel::OnKeyPress(QObject* watched, const QKeyEvent* event)
 {
+    if (IsWindowKey(event->keyCombination()) && !KeyBelongsToInputMethod(0)) {
+        auto* focused = static_cast<QWidget*>(watched);
+        const QKeyCombination key = event->keyCombination();
+        Guarded(this, [this, focused, key] { OnWindowKey(focused, key); });
+        return true;
+    }
+    // Up and Down in the box go back and forth through the searches run, as
+    // a shell's line does; in a conversion they are the input method's.
+    const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (watched == Edit1 && upOrDown && event->modifiers() == Qt::NoModifier &&
+        !KeyBelongsToInputMethod(0)) {
+        RecallSearch(event->key() == Qt::Key_Up ? 1 : -1);
+        return true;
+    }
     const int key = event->key();
     const int code = key == Qt::Key_Return || key == Qt::Key_Enter ? kKeyEnter
                      : key == Qt::Key_Escape                       ? kKeyEscape
                                                                    : 0;
     if (code != 0 && !KeyBelongsToInputMethod(code))
         Guarded(this, [this, code] { FormKeyDown(code); });
+    return false;
+}
+
+bool TFZel::OnWindowKey(QWidget* focused, QKeyCombination key)
+{
+    if (key == kCopyTargetKey)
+        CopyTarget();
+    else if (key == kCopySourceKey)
+        CopySource();
+    else if (key == kModeKey)
+        Sb2Click();
+    else if (key == kAddTermKey)
+        AddTerm1Click();
+    else if (key == kMenuKey)
+        PopupAt(focused->mapToGlobal(QPoint(0, focused->height() / 2)));
+    else
+        return false;
+    return true;
 }
 
 void TFZel::OnWindowPress(const QMouseEvent* press)

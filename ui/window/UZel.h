@@ -27,6 +27,10 @@ struct UZel : SearchState {
     // Search as you type (INC): a typed character searches after a pause.
     int32_t TypeSearch = 0;
     bool TypeSearchStored = false; // the settings file had the key
+    // The detail line under the grid (DET): the selected row's glossary and
+    // comment, shown without the pointer.
+    int32_t DetailLine = 0;
+    bool DetailLineStored = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

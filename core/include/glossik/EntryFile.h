@@ -21,12 +21,14 @@ public:
     enum class Form { Term, Tab };
 
     // At most this many files are kept open at once for reading hits back,
-    // however many glossaries a search goes through: past it a glossary's
-    // hits come with their fields, and descriptors never run out.
+    // however many glossaries a search goes through, and never more than a
+    // quarter of the process's descriptor limit (a limit of 64 that cannot
+    // be raised keeps 16): past it a glossary's hits come with their
+    // fields, and descriptors never run out.
     static constexpr int kMostShared = 64;
 
     // A second descriptor of the open file fd, kept for reading hits back;
-    // null when kMostShared are kept already or it cannot be had.
+    // null when as many as may be are kept already or it cannot be had.
     static std::shared_ptr<const EntryFile> Share(int fd, Form form = Form::Term);
 
     explicit EntryFile(detail::FileHandle file, Form form = Form::Term);

@@ -51,8 +51,8 @@ using EntryHitReceiver = std::function<void(int64_t row, std::string_view first,
 // For a caller that reads the few hits it shows back from the file (see
 // EntryFile): a tab-separated file searched where it lies hands its hits
 // here as their places, without their fields, and shares the file in file
-// before the first; hits with no place (held for the encoding's verdict,
-// of bytes in another form, beyond a hole) still go to the EntryHitReceiver.
+// before the first; hits with no place (of bytes in another form, beyond
+// a hole, in a copy of the file) still go to the EntryHitReceiver.
 struct PlacedHits {
     std::function<void(int64_t row, HitPlace place)> receiver;
     std::shared_ptr<const EntryFile> file;

@@ -7,7 +7,7 @@
 // term file through a small buffer once, finds the hits in file order in
 // prefix or regular mode and hands every hit, with its row number, to a
 // receiver (the companion prints it). LoadTermFile opens a file for a
-// TermTable and only looks at its first bytes; SearchTerms on such a table
+// TermTable and only looks for a mark; SearchTerms on such a table
 // streams it the same way (the window writes each hit into its grid), and
 // the text is read whole into the table only when something asks for its
 // entries. LoadTermBytes gives a table from memory. The text-mode rules (CR
@@ -24,9 +24,9 @@
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
 //
-// A term file is code page 932, UTF-8 or UTF-16, found from its content
-// (DetectFileEncoding, or judged while the file is searched); UTF-16 is
-// turned into UTF-8 as it is read, so the text the search works on is code
+// A term file is code page 932, UTF-8 or UTF-16, decided from its content
+// before the search (DetectFileEncoding's rule); UTF-16 is turned into
+// UTF-8 on the way, so the text the search works on is code
 // page 932 or UTF-8, and the search text has to be in the same one. The
 // rules below hold for both, with UTF-8's characters in place of the code
 // page's; the fallback counts a character's length as the code page does,
@@ -159,8 +159,8 @@ public:
     TermTable(const TermTable&) = delete;
     TermTable& operator=(const TermTable&) = delete;
 
-    // Opens the file and finds its encoding from its first bytes; the text
-    // itself is read only when something looks at the entries. A search
+    // Opens the file and looks for a mark; the text itself is read only when
+    // something looks at the entries. A search
     // before that streams the file, as SearchTermFile does, and holds none
     // of it.
     LoadStatus LoadTermFile(const std::string& termFileName,
@@ -168,8 +168,8 @@ public:
     // Loads from memory with the same rules; for tests and tools.
     void LoadTermBytes(std::string_view bytes, FileEncoding encoding = FileEncoding::Cp932);
     // The encoding of the fields and of the search text the table expects.
-    // Before the text is read it is what the file's first bytes show; a
-    // search sets it from the whole text.
+    // Before the text is read it is what a mark or the caller says (code page
+    // 932 when neither does); reading the text or a search decides it.
     TextEncoding Encoding() const { return encoding_; }
 
     int32_t EntryCount() const
@@ -224,11 +224,6 @@ private:
     // encoding it was asked for.
     mutable detail::FileHandle pending_;
     FileEncoding pendingEncoding_ = FileEncoding::Detect;
-    // The last file whose whole text a search judged, and what it found: the
-    // same file unchanged needs no judging at the next load.
-    detail::FileIdentity pendingIdentity_;
-    mutable detail::FileIdentity judgedIdentity_;
-    mutable TextEncoding judgedEncoding_ = TextEncoding::Cp932;
 };
 
 // What a streaming search hands its receiver: each hit's fields, or only its

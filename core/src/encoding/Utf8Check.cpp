@@ -47,39 +47,6 @@ void Utf8Check::Feed(const char* data, std::size_t size)
     FeedPortable(p, size);
 }
 
-Utf8Check::Blocks Utf8Check::PlanBlocks(const char* data, std::size_t size) const
-{
-    Blocks blocks;
-    // The character the last piece left open is finished the portable way
-    // first; the blocks start after it, at a character boundary.
-    const auto open = static_cast<std::size_t>(need_);
-    if (valid_ && size >= 64 + 3 && Utf8Kernel() != Kernel::Portable) {
-        blocks.first = reinterpret_cast<const unsigned char*>(data) + open;
-        blocks.count = (size - open) / 64;
-    }
-    return blocks;
-}
-
-void Utf8Check::FinishBlocks(const char* data, std::size_t size, const Blocks& blocks)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(data);
-    std::size_t i = static_cast<std::size_t>(blocks.first - p);
-    if (i > 0) {
-        FeedPortable(p, i);
-        if (!valid_)
-            return;
-    }
-    if (blocks.failed) {
-        valid_ = false;
-        multibyte_ = true;
-        return;
-    }
-    multibyte_ = multibyte_ || blocks.high;
-    i += 64 * blocks.count;
-    i -= OpenTail(p + i);
-    FeedPortable(p + i, size - i);
-}
-
 void Utf8Check::FeedPortable(const unsigned char* p, std::size_t size)
 {
     std::size_t i = 0;

@@ -19,21 +19,6 @@ public:
     bool ValidWhole() const { return valid_ && need_ == 0; }
     bool Multibyte() const { return multibyte_; }
 
-    // The same check with its whole 64-byte blocks run by another pass that
-    // reads the bytes anyway (the chunk index's scan): PlanBlocks says which
-    // blocks, without feeding anything; the pass checks them (see
-    // Utf8BlockRun) and FinishBlocks feeds the piece with their result, as
-    // Feed would have.
-    struct Blocks {
-        const unsigned char* first = nullptr; // where the blocks start
-        std::size_t count = 0;                // none: feed the piece with Feed
-        bool checked = false;                 // the pass ran them
-        bool failed = false;
-        bool high = false; // a byte of 0x80 or above
-    };
-    Blocks PlanBlocks(const char* data, std::size_t size) const;
-    void FinishBlocks(const char* data, std::size_t size, const Blocks& blocks);
-
 private:
     void FeedPortable(const unsigned char* p, std::size_t size);
 

@@ -67,26 +67,44 @@ constexpr Name kNames[] = {
     {"\x93\xFA\x96\x7B\x8C\xEA", Column::Target},
 };
 
-// A language tag's primary subtag: "en" of "en-US" and "en_GB".
+bool AllOf(std::string_view part, char low, char high)
+{
+    return std::all_of(part.begin(), part.end(), [=](char c) { return c >= low && c <= high; });
+}
+
+// A language tag's primary subtag: "en" of "en-US", "en_GB", "es-419" and
+// "ja-Jpan". What follows must be a region or a script the columns may be in,
+// so that a word such as "en-dash" is no tag.
 std::string_view PrimaryLanguage(std::string_view name)
 {
     const std::size_t cut = name.find_first_of("-_");
-    if (cut == 2 || cut == 3) {
-        for (std::size_t i = 0; i < cut; ++i)
-            if (name[i] < 'a' || name[i] > 'z')
-                return name;
-        return name.substr(0, cut);
-    }
-    return name;
+    if ((cut != 2 && cut != 3) || !AllOf(name.substr(0, cut), 'a', 'z'))
+        return name;
+    const std::string_view rest = name.substr(cut + 1);
+    const std::string_view sub = rest.substr(0, rest.find_first_of("-_"));
+    constexpr std::string_view kScripts[] = {"latn", "jpan", "hira", "kana", "hrkt",
+                                             "hani", "hans", "hant", "kore", "cyrl"};
+    const bool region =
+        (sub.size() == 2 && AllOf(sub, 'a', 'z')) || (sub.size() == 3 && AllOf(sub, '0', '9'));
+    const bool script =
+        std::find(std::begin(kScripts), std::end(kScripts), sub) != std::end(kScripts);
+    return region || script ? name.substr(0, cut) : name;
 }
 
 Column ColumnNamed(std::string_view cell)
 {
-    std::string lower(detail::Trimmed(cell));
+    // No name or tag is this long: a first line of a gigabyte costs no
+    // copy, and its tag is looked for once, not once a name.
+    constexpr std::size_t kLongestName = 64;
+    const std::string_view trimmed = detail::Trimmed(cell);
+    if (trimmed.size() > kLongestName)
+        return Column::Other;
+    std::string lower(trimmed);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string_view primary = PrimaryLanguage(lower);
     for (const Name& name : kNames)
-        if (lower == name.text || PrimaryLanguage(lower) == name.text)
+        if (lower == name.text || primary == name.text)
             return name.column;
     return Column::Other;
 }
@@ -171,18 +189,34 @@ char FindDelimiter(std::string_view text)
     constexpr int kLines = 8;
     int counts[kLines][3] = {};
     int lines = 0;
+    // Quotes as ReadRecord takes them: one opens a field only where the field
+    // begins (blanks aside), whatever the delimiter; a doubled one inside stays.
     bool quoted = false;
+    bool fieldStart = true;
     for (std::size_t i = 0; i < text.size() && lines < kLines; ++i) {
         const char c = text[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && (c == '\n' || c == '\r')) {
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"')
+                    ++i;
+                else
+                    quoted = false;
+            }
+        } else if (c == '"' && fieldStart) {
+            quoted = true;
+            fieldStart = false;
+        } else if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
             ++lines;
-        } else if (!quoted) {
-            for (int k = 0; k < 3; ++k)
+            fieldStart = true;
+        } else {
+            bool delimiter = false;
+            for (int k = 0; k < 3; ++k) {
                 counts[lines][k] += c == kDelimiters[k];
+                delimiter = delimiter || c == kDelimiters[k];
+            }
+            fieldStart = delimiter || (fieldStart && c == ' ');
         }
     }
     if (lines < kLines && !text.empty() && text.back() != '\n' && text.back() != '\r')
@@ -206,6 +240,7 @@ char FindDelimiter(std::string_view text)
 
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
+    constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
     std::vector<std::string> cells;
     const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
@@ -219,14 +254,17 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
         if (firstRecord) {
             firstRecord = false;
             bool named[2] = {false, false};
+            bool twice = false; // one role named again
             for (std::size_t i = 0; i < count; ++i) {
                 switch (ColumnNamed(cells[i])) {
                 case Column::Source:
+                    twice = twice || named[0];
                     if (!named[0])
                         source = i;
                     named[0] = true;
                     break;
                 case Column::Target:
+                    twice = twice || named[1];
                     if (!named[1])
                         target = i;
                     named[1] = true;
@@ -238,17 +276,31 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
                     break;
                 }
             }
-            header = named[0] || named[1];
+            // A row that names one role only, and that twice ("Japanese,
+            // 日本語"), is no header but an entry of a glossary of languages.
+            header = (named[0] || named[1]) && !(twice && named[0] != named[1]);
             if (header) {
+                // A field the header does not name is in the first column it
+                // names neither as the other field nor as a comment; without
+                // one it stays empty.
+                const auto unnamed = [&](std::size_t other) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        if (i != other &&
+                            std::find(comments.begin(), comments.end(), i) == comments.end())
+                            return i;
+                    return kNoColumn;
+                };
                 if (!named[0])
-                    source = target == 0 ? 1 : 0;
+                    source = unnamed(target);
                 if (!named[1])
-                    target = source == 1 ? 0 : 1;
+                    target = unnamed(source);
                 continue;
             }
             comments.clear();
+            source = 0;
+            target = 1;
         }
-        if (count < 2 || std::max(source, target) >= count)
+        if (count < 2 || source >= count || (target != kNoColumn && target >= count))
             continue;
         const std::string_view first = OneLine(cells[source]);
         if (first.empty())
@@ -270,7 +322,8 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
             for (std::size_t i = 2; i < count; ++i)
                 addComment(i);
         }
-        const std::string_view second = OneLine(cells[target]);
+        const std::string_view second =
+            target == kNoColumn ? std::string_view() : OneLine(cells[target]);
         sink.Add(first, second, comment);
     }
 }

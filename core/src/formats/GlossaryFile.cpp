@@ -1,15 +1,17 @@
-// A tab-separated or CSV glossary, its encoding found as a term file's is,
+// A tab-separated or CSV glossary, its encoding decided as a term file's is,
 // handed to the rules of its form: read whole into a table, or searched.
 
 #include "glossik/Glossary.h"
 #include "glossik/testing/FormSearches.h"
 
-#include "encoding/EncodingDetection.h"
+#include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
 #include "match/TabSearch.h"
 #include "platform/Files.h"
 #include "search/SearchRounds.h"
+#include "source/ByteSource.h"
+#include "source/InputCopy.h"
 #include "source/TermFile.h"
 
 #include <algorithm>
@@ -47,22 +49,32 @@ bool ReadAll(int fd, std::string& bytes, const std::atomic<bool>* cancel)
 std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std::string& converted,
                              TextEncoding& textEncoding)
 {
-    std::size_t mark = 0;
-    bool bigEndian = false;
-    FileEncoding found = detail::ResolveMark(bytes, encoding, true, mark, bigEndian);
-    if (found == FileEncoding::Detect)
-        found = DetectFileEncoding(bytes, mark);
-    std::string_view text = bytes.substr(std::min(mark, bytes.size()));
-    if (found == FileEncoding::Utf16) {
-        detail::Utf16ToUtf8 convert(bigEndian);
+    const detail::EncodingDecision decision = detail::DecideBytes(bytes, encoding);
+    std::string_view text = bytes.substr(std::min(decision.mark, bytes.size()));
+    if (decision.found == FileEncoding::Utf16) {
+        detail::Utf16ToUtf8 convert(decision.bigEndian);
         convert.Feed(text.data(), text.size(), converted);
         convert.Finish(converted);
         text = converted;
     }
-    textEncoding = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
+    textEncoding = decision.Text();
     // The first Ctrl-Z ends the text, as it ends a term file's and as the
     // encoding was judged.
     return text.substr(0, detail::TextEnd(text.data(), text.size()));
+}
+
+// What is left of the source, whole.
+bool ReadAll(detail::ByteSource& source, std::string& bytes)
+{
+    if (source.Size() > source.Position())
+        bytes.reserve(static_cast<std::size_t>(source.Size() - source.Position()));
+    char block[1 << 16];
+    for (;;) {
+        const std::int64_t got = source.Read(block, sizeof block);
+        if (got <= 0)
+            return got == 0;
+        bytes.append(block, static_cast<std::size_t>(got));
+    }
 }
 
 LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncoding encoding,
@@ -77,30 +89,39 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
     return LoadStatus::Loaded;
 }
 
+// Searched as a file once its encoding is decided: a regular file where it
+// lies, anything else (and UTF-16) in its copy (InputCopy).
 LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
                       const EntryHitReceiver& receiver, SearchTextHook textFor,
                       FileEncoding encoding, PlacedHits* placed = nullptr)
 {
-    LoadStatus status;
-    if (format != GlossaryFormat::Csv &&
-        detail::SearchTabFile(fd, state, receiver, textFor, encoding, status, placed))
+    detail::ByteSource source(fd);
+    source.SetCancel(state.Cancel);
+    detail::PreparedInput input;
+    detail::CopyRules rules;
+    rules.crEndsLines = format != GlossaryFormat::Csv; // CSV's reader takes a CR alone itself
+    if (const LoadStatus status =
+            detail::PrepareInput(source, encoding, rules, state.Cancel, input);
+        status != LoadStatus::Loaded)
         return status;
+    detail::ByteSource& from = *input.source;
+    if (format != GlossaryFormat::Csv)
+        return detail::SearchTabFile(from, from.Position(), input.encoding, state, receiver,
+                                     textFor, input.copied ? nullptr : placed);
     std::string bytes;
-    if (!ReadAll(fd, bytes, state.Cancel))
+    if (!ReadAll(from, bytes))
         return LoadStatus::ReadError;
-    std::string converted;
-    TextEncoding textEncoding;
-    const std::string_view text = DecodedText(bytes, encoding, converted, textEncoding);
-    if (format == GlossaryFormat::Csv)
-        return SearchEntryStream(
-            textEncoding,
-            [&](EntrySink& sink) {
-                ParseCsvText(text, sink);
-                return LoadStatus::Loaded;
-            },
-            state, receiver, textFor);
-    SearchTabText(text, textEncoding, state, receiver, textFor);
-    return detail::CancelledStatus(state);
+    // The first Ctrl-Z ends the text, as it ends a term file's and as the
+    // encoding was decided.
+    const std::string_view text =
+        std::string_view(bytes).substr(0, detail::TextEnd(bytes.data(), bytes.size()));
+    return SearchEntryStream(
+        input.encoding,
+        [&](EntrySink& sink) {
+            ParseCsvText(text, sink);
+            return LoadStatus::Loaded;
+        },
+        state, receiver, textFor);
 }
 
 } // namespace

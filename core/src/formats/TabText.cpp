@@ -6,6 +6,7 @@
 #include "glossik/testing/FormSearches.h"
 
 #include "formats/FieldText.h"
+#include "text/LineEnds.h"
 
 namespace glossik {
 namespace detail {
@@ -43,8 +44,9 @@ void ParseTabText(std::string_view text, EntrySink& sink)
 {
     detail::TabFields fields;
     std::size_t at = 0;
+    const char lineEnd = detail::EndsLinesWithCrAlone(text) ? '\r' : '\n';
     while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
+        std::size_t end = text.find(lineEnd, at);
         if (end == std::string_view::npos)
             end = text.size();
         if (detail::ReadTabLine(text.substr(at, end - at), fields))

@@ -27,7 +27,7 @@ void ChunkIndex::Release()
 }
 
 bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
-                       Utf8Check::Blocks* utf8, const ChangePatterns* changes)
+                       const ChangePatterns* changes)
 {
     changesRuledOut_ = false;
     bool changesSeen = true;
@@ -44,8 +44,8 @@ bool ChunkIndex::Build(const char* d, std::size_t size, bool atEnd, Probe probe,
     }
     if (changes && (!changes->Active() || changes->count > kKernelPatterns))
         changes = nullptr;
-    const IndexArrays out{masks_.data(), before_.data(), picked_.data(), pickedBlocks_.data(),
-                          utf8,          changes,        &changesSeen};
+    const IndexArrays out{masks_.data(),        before_.data(), picked_.data(),
+                          pickedBlocks_.data(), changes,        &changesSeen};
     BlockScan scan;
     bool plain;
     switch (IndexKernel()) {

@@ -6,7 +6,6 @@
 // looks for the text in the raw bytes and works out, only for the
 // occurrences, which field and entry they fall in.
 
-#include "encoding/Utf8Check.h"
 #include "text/ChangePatterns.h"
 
 #include <cstdint>
@@ -32,12 +31,10 @@ public:
     // the full parser: a zero or other control byte, a CR before a field byte
     // or last of all, or no separator at all while more may follow. With a probe, notes
     // every position in [0, size) it picks out.
-    // With utf8, the UTF-8 check's planned blocks run in the same pass where
-    // a vector kernel builds the index (utf8->checked tells).
     // With changes, a vector kernel also notes whether the bytes hold any of
     // those patterns (ChangesRuledOut tells).
     bool Build(const char* d, std::size_t size, bool atEnd, Probe probe = {},
-               Utf8Check::Blocks* utf8 = nullptr, const ChangePatterns* changes = nullptr);
+               const ChangePatterns* changes = nullptr);
 
     // The last Build looked for change patterns and found none.
     bool ChangesRuledOut() const { return changesRuledOut_; }

@@ -162,13 +162,11 @@ struct Avx2Changes {
 // check for all of them at once, and the fields that end counted by bits.
 // The counts stay in registers, the bad bytes are gathered and tested once,
 // and only the last block is copied to look past its end.
-// With kUtf8, the UTF-8 check's blocks run in the same pass, each beside
-// the index's block of the same number.
-template <Probe::Kind kKind, bool kUtf8>
+template <Probe::Kind kKind>
 __attribute__((target("avx2,popcnt"))) bool
 ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
-         const Probe& probe, std::uint64_t* picked, Utf8Check::Blocks* utf8,
-         const ChangePatterns* changePatterns, bool* changesSeen, BlockScan& scan)
+         const Probe& probe, std::uint64_t* picked, const ChangePatterns* changePatterns,
+         bool* changesSeen, BlockScan& scan)
 {
     const std::size_t blocks = (size + 63) / 64;
     // Blocks whose byte after them is in the text too: read in place.
@@ -179,10 +177,6 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     const __m256i a = _mm256_set1_epi8(probe.a);
     const __m256i b = _mm256_set1_epi8(probe.b);
     std::uint64_t wanted = 0;
-    avx2::Utf8BlockRun run;
-    const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
-    if constexpr (kUtf8)
-        run.Start();
     Avx2Changes changes(changePatterns);
     const bool look = changePatterns != nullptr;
     for (std::size_t k = 0; k < inPlace; ++k) {
@@ -196,11 +190,7 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
                 changes.Block(copy.bytes);
             }
         }
-        if (kUtf8 && k < utf8Blocks)
-            run.Step(utf8->first + 64 * k);
     }
-    for (std::size_t k = inPlace; k < utf8Blocks; ++k)
-        run.Step(utf8->first + 64 * k);
     for (std::size_t k = inPlace; k < blocks; ++k) {
         const std::size_t at = 64 * k;
         const std::size_t valid = std::min<std::size_t>(64, size - at);
@@ -217,8 +207,6 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
     }
     if (!_mm256_testz_si256(bad, bad))
         return false;
-    if constexpr (kUtf8)
-        *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
     if (look)
         *changesSeen = changes.Seen();
     NoteEnd(masks, blocks, ended, scan);
@@ -230,18 +218,10 @@ ScanAvx2(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* b
 bool ScanAvx2(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
               BlockScan& scan)
 {
-    const bool plain =
-        out.utf8 && out.utf8->count != 0
-            ? ForKind(probe.kind,
-                      [&]<Probe::Kind kKind>() {
-                          return ScanAvx2<kKind, true>(d, size, out.masks, out.before, probe,
-                                                       out.picked, out.utf8, out.changes,
-                                                       out.changesSeen, scan);
-                      })
-            : ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-                  return ScanAvx2<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
-                                                nullptr, out.changes, out.changesSeen, scan);
-              });
+    const bool plain = ForKind(probe.kind, [&]<Probe::Kind kKind>() {
+        return ScanAvx2<kKind>(d, size, out.masks, out.before, probe, out.picked, out.changes,
+                               out.changesSeen, scan);
+    });
     if (plain && probe.kind != Probe::Kind::None)
         NotePickedBlocks(out.picked, (size + 63) / 64, out.pickedBlocks);
     return plain;

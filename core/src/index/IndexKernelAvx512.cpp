@@ -174,14 +174,11 @@ struct Avx512Changes {
     }
 };
 
-// With kUtf8, the UTF-8 check's blocks run in the first pass too, each
-// beside the index's block of the same number, while its bytes are at hand.
-template <Probe::Kind kKind, bool kUtf8>
+template <Probe::Kind kKind>
 __attribute__((target("avx512f,avx512bw,popcnt"))) bool
 ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t* before,
            const Probe& probe, std::uint64_t* picked, std::uint64_t* pickedBlocks,
-           Utf8Check::Blocks* utf8, const ChangePatterns* changePatterns, bool* changesSeen,
-           BlockScan& scan)
+           const ChangePatterns* changePatterns, bool* changesSeen, BlockScan& scan)
 {
     // A CR last of all may yet have its LF to come.
     if (size != 0 && d[size - 1] == '\r')
@@ -193,10 +190,6 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     const __m512i b = _mm512_set1_epi8(probe.b);
     Avx512Checks checks{_mm512_setzero_si512(), _mm512_setzero_si512()};
     const __mmask64 all = ~__mmask64{0};
-    avx512::Utf8BlockRun run;
-    const std::size_t utf8Blocks = kUtf8 ? utf8->count : 0;
-    if constexpr (kUtf8)
-        run.Start();
     Avx512Changes changes(changePatterns);
     const bool look = changePatterns != nullptr;
     for (std::size_t k = 0; k < inPlace; ++k) {
@@ -211,11 +204,7 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
                     ? _mm512_loadu_si512(p + 2)
                     : _mm512_maskz_loadu_epi8(
                           _cvtu64_mask64(~std::uint64_t{0} >> (64 * k + 66 - size)), p + 2));
-        if (kUtf8 && k < utf8Blocks)
-            run.Step(utf8->first + 64 * k);
     }
-    for (std::size_t k = inPlace; k < utf8Blocks; ++k)
-        run.Step(utf8->first + 64 * k);
     for (std::size_t k = inPlace; k < blocks; ++k) {
         // The last bytes, without reading past them.
         const std::size_t at = 64 * k;
@@ -230,8 +219,6 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
     if (_mm512_cmpgt_epu8_mask(checks.controls, _mm512_set1_epi8(0x04)) != 0 ||
         _mm512_test_epi8_mask(checks.crs, checks.crs) != 0)
         return false;
-    if constexpr (kUtf8)
-        *utf8 = {utf8->first, utf8Blocks, true, run.Failed(), run.High()};
     if (look)
         *changesSeen = changes.Seen();
     std::uint64_t ended = scan.ended;
@@ -257,16 +244,9 @@ ScanAvx512(const char* d, std::size_t size, std::uint64_t* masks, std::uint64_t*
 bool ScanAvx512(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
                 BlockScan& scan)
 {
-    if (out.utf8 && out.utf8->count != 0)
-        return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-            return ScanAvx512<kKind, true>(d, size, out.masks, out.before, probe, out.picked,
-                                           out.pickedBlocks, out.utf8, out.changes, out.changesSeen,
-                                           scan);
-        });
     return ForKind(probe.kind, [&]<Probe::Kind kKind>() {
-        return ScanAvx512<kKind, false>(d, size, out.masks, out.before, probe, out.picked,
-                                        out.pickedBlocks, nullptr, out.changes, out.changesSeen,
-                                        scan);
+        return ScanAvx512<kKind>(d, size, out.masks, out.before, probe, out.picked,
+                                 out.pickedBlocks, out.changes, out.changesSeen, scan);
     });
 }
 

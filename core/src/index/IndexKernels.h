@@ -5,7 +5,6 @@
 // answers false where the full parser must take the bytes. ChunkIndex::Build
 // picks the widest kernel CpuFeatures allows.
 
-#include "encoding/Utf8Check.h"
 #include "index/ChunkIndex.h"
 #include "index/CpuFeatures.h"
 
@@ -30,9 +29,6 @@ struct IndexArrays {
     std::uint64_t* before;
     std::uint64_t* picked;
     std::uint64_t* pickedBlocks; // zeroed by the caller
-    // The UTF-8 check's blocks to run in the same pass, or null; a vector
-    // kernel runs them and notes their result, the portable one leaves them.
-    Utf8Check::Blocks* utf8;
     // Change patterns to look for (at most kKernelPatterns), or null; a
     // vector kernel sets *changesSeen to whether it met any, the portable
     // one leaves it (true).

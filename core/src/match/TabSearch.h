@@ -57,15 +57,15 @@ private:
     std::vector<std::string_view> comments_;
 };
 
-// A regular tab-separated file searched from where it stands, a piece of
-// whole lines at a time in one small buffer: fresh memory for the whole file
-// would cost more than the search. Its encoding, unless a mark or the caller
-// says it, is judged as the first pass reads the bytes; the hits wait for
-// the verdict (in memory, up to a bound past which the file is checked to
-// its end first). False, with nothing read, for input that is no regular
-// file or is UTF-16.
-bool SearchTabFile(int fd, SearchState& state, const EntryHitReceiver& receiver,
-                   SearchTextHook textFor, FileEncoding encoding, LoadStatus& status,
-                   PlacedHits* placed = nullptr);
+class ByteSource;
+
+// A tab-separated glossary searched from textStart of a source that reads
+// as a regular file (the file, or its copy), its encoding decided, a piece
+// of whole lines at a time in one small buffer: fresh memory for the whole
+// file would cost more than the search. placed, if given, takes the hits
+// as places in the file. Loaded, or the error that ended it.
+LoadStatus SearchTabFile(ByteSource& source, std::int64_t textStart, TextEncoding encoding,
+                         SearchState& state, const EntryHitReceiver& receiver,
+                         SearchTextHook textFor, PlacedHits* placed = nullptr);
 
 } // namespace glossik::detail

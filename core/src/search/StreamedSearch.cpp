@@ -1,20 +1,18 @@
 // The streamed search: SearchTermFile, and a table's search of a file it has
-// not read. The input's encoding is found first (InputEncoding), then the
-// file streams through TermStream once, each chunk matched by the passes of
-// the search (SearchPass); a regular search's fallback texts are looked for
-// during the same read.
+// not read. The input is made ready first (InputCopy: its encoding decided,
+// anything but a regular file copied), then streams through TermStream
+// once, each chunk matched by the passes of the search (SearchPass); a
+// regular search's fallback texts are looked for during the same read.
 
 #include "search/StreamedSearch.h"
-#include "encoding/EncodingDetection.h"
-#include "encoding/InputEncoding.h"
 #include "glossik/EntryFile.h"
 #include "glossik/testing/FormSearches.h"
 #include "index/Chunk.h"
 #include "match/SearchPass.h"
-#include "search/HitSpool.h"
 #include "search/SearchRounds.h"
 #include "search/TermStream.h"
 #include "source/ByteSource.h"
+#include "source/InputCopy.h"
 #include "source/TermFile.h"
 #include "text/TextRules.h"
 
@@ -28,26 +26,23 @@ namespace glossik {
 namespace detail {
 namespace {
 
-// One streamed search in one encoding. With a judge, the search runs in its
-// guess: hits are held back until the judge decides, and handed on if the
-// guess was right; if not, nothing is handed on and wrongGuess is set.
+// One streamed search of input whose encoding is known.
 class StreamedSearch {
 public:
     // placed: the source is the file itself, which can be read again where
-    // a hit was found.
+    // a hit was found. copyError: for a source read once, why it could not
+    // be copied, for a search that would have to read it again.
     StreamedSearch(ByteSource& source, SearchState& state, HitReceiver receiver, HitDetail detail,
-                   TextEncoding encoding, EncodingJudge* judge, bool placed)
+                   TextEncoding encoding, bool placed, int copyError)
         : source_(source), state_(state), receiver_(receiver),
-          // Hits held for the encoding's verdict keep their fields; so do a
-          // kernel file's (no size: its text is made afresh at every read).
-          placed_(placed && source.Regular() && source.Size() > 0 && receiver.TakesPlaces() &&
-                  !(judge != nullptr && judge->holdHits)),
-          rowOnly_(detail == HitDetail::RowOnly), encoding_(encoding), judge_(judge),
+          // A kernel file's hits keep their fields (no size: its text is
+          // made afresh at every read).
+          placed_(placed && source.Regular() && source.Size() > 0 && receiver.TakesPlaces()),
+          rowOnly_(detail == HitDetail::RowOnly), encoding_(encoding), copyError_(copyError),
           // A text with "_" or a blank needs the underscore pass on every
           // second field; any other text finds the same occurrences without
           // it, and only the hits get it.
-          lazyBlanks_(Indexable(state.SearchText)), stream_(source, lazyBlanks_, encoding),
-          holding_(judge != nullptr && judge->holdHits)
+          lazyBlanks_(Indexable(state.SearchText)), stream_(source, lazyBlanks_, encoding)
     {
         state.HitCount = 0;
         state.Encoding = encoding;
@@ -55,15 +50,7 @@ public:
         stream_.SetCancel(state.Cancel);
     }
 
-    // Whether the hits held for the verdict could not all be kept: the
-    // search failed for that alone, and nothing was handed on.
-    bool HeldHitsLost() const { return heldLost_; }
-
-    LoadStatus Run(bool& wrongGuess)
-    {
-        wrongGuess = false;
-        return state_.PrefixMode != 0 ? RunPrefix(wrongGuess) : RunRegular(wrongGuess);
-    }
+    LoadStatus Run() { return state_.PrefixMode != 0 ? RunPrefix() : RunRegular(); }
 
 private:
     // Hands each hit of one pass on: the prefix search, and a fallback pass
@@ -88,35 +75,35 @@ private:
     };
 
     // The first read of a regular search: the text's hits are handed on,
-    // and its shorter fallback texts are looked for too. A regular file
-    // notes where each first finds something, so that a retry reads only
-    // from there on, or not at all; other input cannot be read again, so
-    // their hits are set aside until the longer text's first hit shows
-    // that they are not needed.
+    // and the file offset where each shorter fallback text first finds
+    // something is noted, so that a retry reads only from there on, or not
+    // at all. Input read once is only counted there (a count needs no more).
     class FallbackSink final : public StreamSink {
     public:
         FallbackSink(StreamedSearch& search, const FallbackTexts& texts, const Pass (&passes)[3])
-            : search_(search), texts_(texts), passes_(passes), rereadable_(search.source_.Regular())
+            : search_(search), texts_(texts), passes_(passes),
+              counting_(search.rowOnly_ && !search.source_.Regular())
         {
         }
         void TakeChunk(const Chunk& chunk, std::int64_t offset) override;
         bool TakeLongEntry(ByteSource& from, std::int64_t offset, unsigned hits) override;
 
         std::int64_t firstFound[3] = {-1, -1, -1};
-        HitSpool spools[3];
+        std::int64_t counted[3] = {0, 0, 0};
 
     private:
         // Pass k's hits count only while every longer text has none so far.
         bool Needed(int k) const
         {
+            // Pass 2 only while pass 1 has found nothing either.
             return TryShorter(texts_, static_cast<std::size_t>(k),
-                              search_.state_.HitCount + (k == 1 ? 0 : spools[1].Count()));
+                              search_.state_.HitCount + (k == 2 && firstFound[1] >= 0 ? 1 : 0));
         }
 
         StreamedSearch& search_;
         const FallbackTexts& texts_;
         const Pass (&passes_)[3];
-        bool rereadable_;
+        bool counting_; // every hit of a pass is counted, not only its first
     };
 
     // Hands on the first entry of the stream, then stops it.
@@ -137,8 +124,8 @@ private:
         Take& take_;
     };
 
-    LoadStatus RunPrefix(bool& wrongGuess);
-    LoadStatus RunRegular(bool& wrongGuess);
+    LoadStatus RunPrefix();
+    LoadStatus RunRegular();
 
     // Calls hit(left, right, place) for each hit of pass in chunk: its
     // place in the file with empty fields when the receiver keeps places
@@ -163,40 +150,10 @@ private:
 
     void Deliver(std::string_view left, std::string_view right, HitPlace at = {})
     {
-        // The held hits are lost: a later one alone would look like a whole answer.
-        if (heldFailed_)
-            return;
-        if (holding_) {
-            if (!judge_->Decided(false)) {
-                held_.Add(left, right, rowOnly_);
-                ++state_.HitCount;
-                // No room for more: the encoding is decided before the search
-                // goes on (see SearchInput).
-                if (held_.Failed()) {
-                    heldLost_ = true;
-                    stream_.Stop();
-                }
-                return;
-            }
-            Release(); // a wrong guess stops the reading before any hit
-            if (heldFailed_)
-                return;
-        }
         if (rowOnly_)
             receiver_(state_.HitCount++, {}, {});
         else
             receiver_(state_.HitCount++, left, right, at);
-    }
-
-    // Hands on what was held once the judge has found the guess right.
-    void Release()
-    {
-        holding_ = false;
-        std::int64_t row = 0;
-        heldFailed_ = !held_.Replay(
-            [&](std::string_view left, std::string_view right) { receiver_(row++, left, right); });
-        heldError_ = errno;
-        held_.Drop();
     }
 
     // An entry too long to hold that is a hit is read again, whole, from
@@ -220,20 +177,16 @@ private:
         return true;
     }
 
-    LoadStatus ReadFailed() const
+    // A search that needs to read again what it could not copy.
+    LoadStatus CopyLost() const
     {
-        return stream_.ScratchFailed() ? LoadStatus::ScratchError : LoadStatus::ReadError;
+        errno = copyError_;
+        return LoadStatus::ScratchError;
     }
 
-    // The end of the read: the held hits go out, or their loss is the answer.
-    LoadStatus Finish()
+    LoadStatus ReadFailed() const
     {
-        if (holding_)
-            Release();
-        if (!heldFailed_)
-            return LoadStatus::Loaded;
-        errno = heldError_; // the reading went on after the failed release
-        return LoadStatus::ScratchError;
+        return stream_.LongEntryLost() ? CopyLost() : LoadStatus::ReadError;
     }
 
     ByteSource& source_;
@@ -242,14 +195,9 @@ private:
     bool placed_;
     bool rowOnly_;
     TextEncoding encoding_;
-    EncodingJudge* judge_;
+    int copyError_;
     bool lazyBlanks_;
     TermStream stream_;
-    HitSpool held_;
-    bool holding_;
-    bool heldFailed_ = false;
-    int heldError_ = 0;
-    bool heldLost_ = false;
 };
 
 void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t offset)
@@ -258,23 +206,13 @@ void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t of
         search_.Deliver(l, r, at);
     });
     for (int k : {1, 2}) {
-        if (!Needed(k)) {
-            spools[k].Drop();
+        if (!Needed(k) || (firstFound[k] >= 0 && !counting_))
             continue;
-        }
-        if (rereadable_) {
-            if (firstFound[k] >= 0)
-                continue;
-            bool found = false;
-            passes_[k].ScanChunk(chunk,
-                                 [&](char*, std::uint32_t, char*, std::uint32_t) { found = true; });
-            if (found)
-                firstFound[k] = offset;
-        } else {
-            search_.Each(passes_[k], chunk, [&](std::string_view l, std::string_view r, HitPlace) {
-                spools[k].Add(l, r, search_.rowOnly_);
-            });
-        }
+        std::int64_t found = 0;
+        passes_[k].ScanChunk(chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { ++found; });
+        if (found != 0 && firstFound[k] < 0)
+            firstFound[k] = offset;
+        counted[k] += found;
     }
 }
 
@@ -286,71 +224,50 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
     for (int k : {1, 2}) {
         if ((hits & (1u << k)) == 0 || !Needed(k))
             continue;
-        if (rereadable_) {
-            if (firstFound[k] < 0)
-                firstFound[k] = offset;
-        } else if (search_.rowOnly_) {
-            spools[k].Add({}, {}, true);
-        } else if (!search_.ReadEntryAt(from, offset, [&](std::string_view l, std::string_view r) {
-                       spools[k].Add(l, r, false);
-                   })) {
-            return false;
-        }
+        if (firstFound[k] < 0)
+            firstFound[k] = offset;
+        ++counted[k];
     }
     return true;
 }
 
-LoadStatus StreamedSearch::RunPrefix(bool& wrongGuess)
+LoadStatus StreamedSearch::RunPrefix()
 {
     const Pass pass(state_.SearchText, true, encoding_);
     stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
-    stream_.SetJudge(judge_);
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
         return ReadFailed();
-    if (heldLost_)
-        return LoadStatus::ScratchError;
-    if (judge_ && judge_->Wrong(true)) {
-        wrongGuess = true;
-        return LoadStatus::Loaded;
-    }
-    return Finish();
+    return LoadStatus::Loaded;
 }
 
-LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
+LoadStatus StreamedSearch::RunRegular()
 {
     const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
     const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
                             Pass(texts[2], false, encoding_)};
     stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
-    stream_.SetJudge(judge_);
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
         return ReadFailed();
-    if (heldLost_)
-        return LoadStatus::ScratchError;
-    stream_.SetJudge(nullptr);
-    if (judge_ && judge_->Wrong(true)) {
-        wrongGuess = true;
-        return LoadStatus::Loaded;
-    }
-    // Released at the end, or already at a hit after the judge decided.
-    if (const LoadStatus status = Finish(); status != LoadStatus::Loaded)
-        return status;
     for (int k : {1, 2}) {
         if (!TryShorter(texts, static_cast<std::size_t>(k), state_.HitCount))
             continue;
         state_.SearchText = texts[k];
-        stream_.SetProbe(passes[k].StreamProbe(), passes[k].StreamChanges());
+        if (first.firstFound[k] < 0)
+            continue;
         if (!source_.Regular()) {
-            if (!first.spools[k].Replay(
-                    [&](std::string_view l, std::string_view r) { Deliver(l, r); }))
-                return LoadStatus::ScratchError;
-        } else if (first.firstFound[k] >= 0) {
-            PassSink again(*this, passes[k]);
-            if (!stream_.Run(first.firstFound[k], Judges{&passes[k], 1, false}, again))
-                return LoadStatus::ReadError;
+            // Read once: a count is known already, fields are gone.
+            if (!rowOnly_)
+                return CopyLost();
+            for (std::int64_t i = 0; i < first.counted[k]; ++i)
+                Deliver({}, {});
+            continue;
         }
+        stream_.SetProbe(passes[k].StreamProbe(), passes[k].StreamChanges());
+        PassSink again(*this, passes[k]);
+        if (!stream_.Run(first.firstFound[k], Judges{&passes[k], 1, false}, again))
+            return ReadFailed();
     }
     return LoadStatus::Loaded;
 }
@@ -358,52 +275,22 @@ LoadStatus StreamedSearch::RunRegular(bool& wrongGuess)
 } // namespace
 
 LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
-                       FileEncoding requested, SearchTextHook textFor, bool mayRepeat)
+                       FileEncoding requested, SearchTextHook textFor)
 {
     state.HitCount = 0;
     ByteSource source(fd);
     source.SetCancel(state.Cancel);
-    const std::int64_t start = source.Position();
     PreparedInput input;
-    if (const LoadStatus status = PrepareInput(source, requested, input);
+    if (const LoadStatus status =
+            PrepareInput(source, requested, CopyRules{true, true}, state.Cancel, input);
         status != LoadStatus::Loaded)
         return status;
-    const std::string typed = state.SearchText;
-    TextEncoding encoding = input.encoding;
-    state.Encoding = encoding;
+    state.Encoding = input.encoding;
     if (textFor.call)
-        textFor.call(textFor.context, encoding, state);
-    EncodingJudge judge;
-    judge.guess = encoding;
-    judge.holdHits = !mayRepeat;
-    bool wrongGuess = false;
-    // A UTF-16 file is searched in a UTF-8 copy, whose places are not the file's.
-    const bool placed = input.source == &source;
-    StreamedSearch guessed(*input.source, state, receiver, detail, encoding,
-                           input.guessed ? &judge : nullptr, placed);
-    const LoadStatus status = guessed.Run(wrongGuess);
-    if (status == LoadStatus::ScratchError && guessed.HeldHitsLost()) {
-        // More hits than could be held until the verdict: the rest of the
-        // file is judged first, a read without a search, then searched in
-        // what it is.
-        Utf8Check check;
-        bool whole = false;
-        if (!CheckRegular(fd, start, check, INT64_MAX, whole))
-            return LoadStatus::ReadError;
-        encoding = Utf8Verdict(check, whole);
-    } else if (status != LoadStatus::Loaded || !wrongGuess) {
-        return status;
-    } else {
-        encoding = judge.Verdict();
-    }
-    // The search again, in the encoding the whole file shows.
-    state.SearchText = typed;
-    state.Encoding = encoding;
-    if (textFor.call)
-        textFor.call(textFor.context, encoding, state);
-    if (!source.Seek(start))
-        return LoadStatus::ReadError;
-    return StreamedSearch(source, state, receiver, detail, encoding, nullptr, true).Run(wrongGuess);
+        textFor.call(textFor.context, input.encoding, state);
+    return StreamedSearch(*input.source, state, receiver, detail, input.encoding, !input.copied,
+                          input.copyError)
+        .Run();
 }
 
 } // namespace detail

@@ -61,18 +61,15 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
     while (!atEnd && !stop_) {
         if (Cancelled())
             return false;
-        if (judge_ && judge_->Wrong(eof_))
-            return true;
         if (kept > threshold) {
             // One entry fills the buffer: it may be a field cut by a zero
             // byte or a run of separators, which need not stay.
             const std::int64_t start = anchors_[0].file;
             kept = CompactPending(chunk_.data.get(), kept);
             anchors_.assign(1, Anchor{0, start, false});
-            // Input that cannot be read again keeps the long entry's bytes
-            // in a scratch file instead, or, without one, in memory.
-            if (judging && kept > threshold &&
-                (source_.Regular() ? exactStart_ : PrepareScratch())) {
+            // A regular file's entry is read again from its start if it is
+            // a hit; input read once cannot give it again.
+            if (judging && kept > threshold && (!source_.Regular() || exactStart_)) {
                 if (!LongEntry(kept, judges, sink))
                     return false;
                 continue;
@@ -106,32 +103,19 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
         // for the next read, instead of sending the chunk to the parser.
         std::size_t size = kept + read;
         atEnd = eof_;
-        // While the encoding is judged, the index's scan checks the new
-        // bytes as UTF-8 too, as it reads them anyway.
-        Utf8Check::Blocks checked =
-            judge_ && indexable_ ? judge_->Plan(data + kept, read) : Utf8Check::Blocks{};
-        auto indexed = [&](Utf8Check::Blocks* utf8) {
+        auto indexed = [&] {
             return indexable_ &&
                    index_.Build(data, size - (!atEnd && size > 0 && data[size - 1] == '\r' ? 1 : 0),
-                                atEnd, probe_, utf8, changes_.Active() ? &changes_ : nullptr);
+                                atEnd, probe_, changes_.Active() ? &changes_ : nullptr);
         };
-        bool plain = indexed(checked.count != 0 ? &checked : nullptr);
+        bool plain = indexed();
         if (!plain) {
-            checked.checked = false;
             const std::size_t text = kept + TextEnd(data + kept, read);
             if (text < size) { // Ctrl-Z
                 size = text;
                 atEnd = true;
-                plain = indexed(nullptr);
+                plain = indexed();
             }
-        }
-        if (judge_) {
-            if (checked.checked)
-                judge_->Feed(data + kept, size - kept, checked);
-            else
-                judge_->Feed(data + kept, size - kept, size < kept + read);
-            if (judge_->Wrong(eof_))
-                return true;
         }
         std::size_t used;
         chunkSize_ = size;
@@ -225,62 +209,11 @@ void TermStream::Consume(std::size_t used)
     anchors_.insert(anchors_.begin(), first);
 }
 
-bool TermStream::PrepareScratch()
-{
-    teeMemory_.clear();
-    teeBytes_ = 0;
-    if (!keepLongEntries_)
-        return true;
-    // Without a place for a scratch file the entry is kept in memory: it is
-    // to be shown if it is a hit, so it is held one way or the other.
-    teeLost_ = false;
-    teeToMemory_ = !scratch_.IsOpen() && !scratch_.Open();
-    if (teeToMemory_)
-        teeError_ = errno;
-    return teeToMemory_ || scratch_.Truncate();
-}
-
-bool TermStream::Tee(bool tee, const char* data, std::size_t size)
-{
-    if (!tee)
-        return true;
-    if (!teeToMemory_) {
-        // Written out piece by piece, so that what the file holds is known.
-        if (scratch_.Write(data, size) && scratch_.Flush()) {
-            teeBytes_ += size;
-            return true;
-        }
-        // A full disk: what went out comes back, and the rest stays here.
-        teeError_ = errno;
-        if (!scratch_.ReadBack(teeBytes_, teeMemory_)) {
-            scratchError_ = errno ? errno : EIO;
-            return false;
-        }
-        scratch_.Close();
-        teeToMemory_ = true;
-    }
-    // Memory holds an entry up to a bound; past it the entry is only judged,
-    // and should it be a hit, the search fails for want of a scratch file.
-    if (teeLost_ || teeMemory_.size() + size > kTeeInMemory) {
-        teeLost_ = true;
-        std::string().swap(teeMemory_);
-        return true;
-    }
-    if (teeMemory_.capacity() < teeMemory_.size() + size)
-        teeMemory_.reserve(
-            std::min(std::max(2 * teeMemory_.capacity(), teeMemory_.size() + size), kTeeInMemory));
-    teeMemory_.append(data, size);
-    return true;
-}
-
 bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& sink)
 {
     const std::int64_t entryStart = anchors_[0].file;
     LongJudge judge(judges);
     char* data = chunk_.data.get();
-    const bool tee = !source_.Regular() && keepLongEntries_;
-    if (!Tee(tee, data, kept))
-        return false;
     std::size_t i = 0;
     std::size_t size = kept;
     std::int64_t readStart = -1; // the file offset of data[0] once reading
@@ -334,16 +267,7 @@ bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& 
         const auto read = static_cast<std::size_t>(got);
         size = TextEnd(data, read);
         end = got == 0 || size < read;
-        if (judge_) {
-            judge_->Feed(data, size, size < read);
-            if (got == 0)
-                eof_ = true;
-            if (judge_->Wrong(eof_))
-                return true;
-        }
         i = 0;
-        if (!Tee(tee, data, size))
-            return false;
     }
     // The file ended inside the entry (a lone first field has an empty second).
     if (inField)
@@ -357,35 +281,14 @@ bool TermStream::FinishLong(std::size_t& kept, std::size_t at, std::size_t size,
 {
     const std::int64_t resume = source_.Position();
     if (hits != 0) {
-        if (source_.Regular()) {
+        if (source_.Regular() || !keepLongEntries_ || (hits & 1u) == 0) {
+            // Read again from the file, or only counted or noted by the
+            // fallback, which then reads nothing of it.
             if (!sink.TakeLongEntry(source_, entryStart, hits))
                 return false;
-        } else if (!keepLongEntries_) {
-            // Only counted: nothing of it is read again.
-            if (!sink.TakeLongEntry(source_, 0, hits))
-                return false;
-        } else if (teeToMemory_) {
-            if (teeLost_) {
-                scratchError_ = teeError_ ? teeError_ : ENOSPC;
-                return false;
-            }
-            ByteSource held(-1);
-            held.PutBack(std::move(teeMemory_));
-            teeMemory_ = {};
-            if (!sink.TakeLongEntry(held, 0, hits))
-                return false;
         } else {
-            // The entry is read back from the scratch file, whose end
-            // ends it.
-            if (!scratch_.Rewind()) {
-                scratchError_ = errno;
-                return false;
-            }
-            ByteSource kept(scratch_.Descriptor());
-            if (!sink.TakeLongEntry(kept, 0, hits)) {
-                scratchError_ = errno ? errno : EIO;
-                return false;
-            }
+            longLost_ = true;
+            return false;
         }
     }
     if (source_.Position() != resume && !source_.Seek(resume))

@@ -4,7 +4,6 @@
 // entries otherwise), and an entry too long for the buffer is judged as it
 // streams by instead of being held.
 
-#include "encoding/EncodingDetection.h"
 #include "formats/TermParser.h"
 #include "glossik/TermSearch.h"
 #include "index/Chunk.h"
@@ -12,7 +11,6 @@
 #include "match/LongEntryJudge.h"
 #include "source/Buffers.h"
 #include "source/ByteSource.h"
-#include "source/ScratchFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -48,17 +46,12 @@ public:
     TermStream(const TermStream&) = delete;
     TermStream& operator=(const TermStream&) = delete;
 
-    // Whether Run failed on the scratch file a long entry of a pipe is kept
-    // in, not on the input; errno is then set again to what it met.
-    bool ScratchFailed() const
-    {
-        if (scratchError_ != 0)
-            errno = scratchError_;
-        return scratchError_ != 0;
-    }
+    // Whether Run failed on a long entry that is a hit of input read once,
+    // which cannot give it again, not on the input.
+    bool LongEntryLost() const { return longLost_; }
 
     // Whether a long entry that is a hit is read again (its fields are
-    // wanted); when it is only counted, a pipe's long entry is not kept.
+    // wanted), or only counted.
     void KeepLongEntries(bool keep) { keepLongEntries_ = keep; }
 
     // Ends Run after the current chunk.
@@ -75,11 +68,6 @@ public:
         probe_ = probe;
         changes_ = changes;
     }
-
-    // The next Run feeds every byte it reads to judge, and stops as soon as
-    // judge finds its guess wrong; null for none.
-    void SetJudge(EncodingJudge* judge) { judge_ = judge; }
-    bool AtEnd() const { return eof_; }
 
     // Where an entry of the chunk being handed on lies in the file: from
     // its first field's first byte (first) to the end of its second field's
@@ -122,9 +110,6 @@ private:
     // The bytes before used are gone: buffer index 0 is now used.
     void Consume(std::size_t used);
 
-    bool PrepareScratch();
-    // Copies bytes of a pipe's long entry into the scratch file, when tee.
-    bool Tee(bool tee, const char* data, std::size_t size);
     // Judges the entry whose first kept (shrunk) bytes are in the buffer,
     // reading on to its end; leaves the bytes after it in the buffer.
     // Whether the cancel flag is up; sets errno for the caller's failure.
@@ -139,7 +124,6 @@ private:
     std::size_t readSize_ = kChunk;
     Probe probe_;
     ChangePatterns changes_;
-    EncodingJudge* judge_ = nullptr;
     const std::atomic<bool>* cancel_ = nullptr;
     GrowBuffer chunk_;
     std::size_t chunkSize_ = 0; // of the chunk being handed on
@@ -149,16 +133,9 @@ private:
     bool exactStart_ = true; // anchors_[0] is the exact offset of buffer index 0
     bool stop_ = false;
     bool eof_ = false;
-    bool pages_ = false;  // reads in whole pages
-    ScratchFile scratch_; // a pipe's long entry
-    int scratchError_ = 0;
+    bool pages_ = false; // reads in whole pages
     bool keepLongEntries_ = true;
-    bool teeToMemory_ = false; // no scratch file: the long entry is kept here
-    std::string teeMemory_;
-    std::size_t teeBytes_ = 0; // of the entry, in the scratch file
-    static constexpr std::size_t kTeeInMemory = std::size_t{32} << 20;
-    bool teeLost_ = false; // the entry outgrew memory: it cannot be shown
-    int teeError_ = 0;     // why no scratch file took it
+    bool longLost_ = false;
 };
 
 } // namespace glossik::detail

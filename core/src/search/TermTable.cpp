@@ -6,7 +6,7 @@
 #include "glossik/TermSearch.h"
 #include "glossik/testing/FormSearches.h"
 
-#include "encoding/EncodingDetection.h"
+#include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
 #include "index/Chunk.h"
@@ -116,16 +116,15 @@ void TermTable::EnsureBlanks() const
 
 void TermTable::Parse(std::size_t size, FileEncoding requested)
 {
-    std::size_t mark = 0;
-    bool bigEndian = false;
-    const FileEncoding found =
-        detail::ResolveMark({buffer_->data.get(), size}, requested, true, mark, bigEndian);
-    encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    if (found == FileEncoding::Utf16) {
+    const detail::EncodingDecision decision =
+        detail::DecideBytes({buffer_->data.get(), size}, requested);
+    const std::size_t mark = decision.mark;
+    encoding_ = decision.Text();
+    if (decision.found == FileEncoding::Utf16) {
         // Rare enough to take a copy: the search then sees UTF-8.
         std::string text;
         text.reserve(size + size / 2);
-        detail::Utf16ToUtf8 convert(bigEndian);
+        detail::Utf16ToUtf8 convert(decision.bigEndian);
         convert.Feed(buffer_->data.get() + mark, size - mark, text);
         convert.Finish(text);
         buffer_->Reserve(text.size() + 1, 0);
@@ -180,35 +179,19 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
         ReadWhole(file.get(), encoding);
         return LoadStatus::Loaded;
     }
-    // The text waits; only its encoding is looked for now. UTF-16, rare, is
-    // read and turned into UTF-8 at once.
-    std::string mark;
-    detail::ReadMark(file.get(), 0, mark);
-    std::size_t markLength = 0;
-    bool bigEndian = false;
-    const FileEncoding found = detail::ResolveMark(mark, encoding, false, markLength, bigEndian);
+    // The text waits, and so does its encoding, which the search decides
+    // (it can be given up while it reads); only a mark is looked for now.
+    // UTF-16, rare, is read and turned into UTF-8 at once.
+    std::string head;
+    detail::ReadMark(file.get(), 0, head);
+    detail::EncodingDecision decision;
+    const FileEncoding found = detail::DecideByMark(head, encoding, false, decision);
     if (found == FileEncoding::Utf16) {
         ReadWhole(file.get(), encoding);
         return LoadStatus::Loaded;
     }
-    pendingIdentity_ =
-        found == FileEncoding::Detect ? detail::IdentityOf(file.get()) : detail::FileIdentity{};
+    encoding_ = found == FileEncoding::Detect ? TextEncoding::Cp932 : decision.Text();
     pendingEncoding_ = encoding;
-    if (found == FileEncoding::Detect && pendingIdentity_.Known() &&
-        pendingIdentity_ == judgedIdentity_) {
-        // Searched whole before and not changed since (not even touched): its
-        // encoding is known.
-        encoding_ = judgedEncoding_;
-        pendingEncoding_ =
-            encoding_ == TextEncoding::Utf8 ? FileEncoding::Utf8 : FileEncoding::Cp932;
-    } else if (found == FileEncoding::Detect) {
-        detail::Utf8Check check;
-        bool whole = false;
-        const bool read = detail::CheckRegular(file.get(), 0, check, detail::kJudgedAhead, whole);
-        encoding_ = read ? detail::Utf8Verdict(check, whole) : TextEncoding::Cp932;
-    } else {
-        encoding_ = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
-    }
     // The last text's buffers stay for a later read: fresh memory costs more
     // to touch than the read itself; but a large text read whole before (a
     // UTF-16 file) does not pin its memory for searches that stream.
@@ -294,12 +277,7 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
         const LoadStatus status = platform::SeekTo(fd, 0) != 0
                                       ? LoadStatus::ReadError
                                       : detail::SearchInput(fd, state, receiver, HitDetail::Fields,
-                                                            table.pendingEncoding_, textFor, true);
-        if (status == LoadStatus::Loaded && table.pendingEncoding_ == FileEncoding::Detect &&
-            table.pendingIdentity_.Known()) {
-            table.judgedIdentity_ = table.pendingIdentity_;
-            table.judgedEncoding_ = state.Encoding;
-        }
+                                                            table.pendingEncoding_, textFor);
         table.encoding_ = state.Encoding;
         return status;
     }

@@ -26,23 +26,14 @@ ByteSource::ByteSource(int fd) : fd_(fd)
 
 ByteSource::~ByteSource() = default;
 
-void ByteSource::ConvertUtf16(bool bigEndian, std::string head)
-{
-    auto converter = std::make_unique<Utf16ToUtf8>(bigEndian);
-    std::string converted;
-    converter->Feed(head.data(), head.size(), converted);
-    ConvertUtf16(std::move(converter), std::move(converted));
-}
-
-void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted)
+void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter)
 {
     utf16_ = std::move(converter);
-    converted_ = std::move(converted);
+    converted_.clear();
     convertedAt_ = 0;
     regular_ = false;
     holes_ = false;
     size_ = -1;
-    pos_ = 0;
 }
 
 std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
@@ -71,6 +62,10 @@ std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
 
 bool ByteSource::Seek(std::int64_t offset)
 {
+    if (holding_) {
+        pos_ = std::clamp<std::int64_t>(offset, 0, size_);
+        return true;
+    }
     if (platform::SeekTo(fd_, offset) < 0)
         return false;
     pos_ = offset;
@@ -85,26 +80,16 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
         errno = ECANCELED;
         return -1;
     }
-    if (utf16_)
-        return ReadConverted(dst, max);
-    if (prefixFd_ >= 0) {
-        const std::int64_t got = platform::ReadSome(prefixFd_, dst, max);
-        if (got < 0)
-            return -1;
-        if (got > 0) {
-            pos_ += got;
-            return got;
-        }
-        prefixFd_ = -1;
-        return Read(dst, max);
-    }
-    if (prefixAt_ < prefix_.size()) {
-        const std::size_t n = std::min(max, prefix_.size() - prefixAt_);
-        std::memcpy(dst, prefix_.data() + prefixAt_, n);
-        prefixAt_ += n;
+    if (holding_ || heldAt_ < held_.Size()) {
+        const std::size_t n =
+            held_.Read(holding_ ? static_cast<std::size_t>(pos_) : heldAt_, dst, max);
+        if (!holding_)
+            heldAt_ += n;
         pos_ += static_cast<std::int64_t>(n);
         return static_cast<std::int64_t>(n);
     }
+    if (utf16_)
+        return ReadConverted(dst, max);
     if (fd_ < 0)
         return 0; // only the bytes put back
     if (holes_ && pos_ >= nextHole_) {
@@ -127,11 +112,23 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
     return got;
 }
 
-void ByteSource::PutBack(std::string prefix, int fd)
+void ByteSource::PutBack(HeldBytes prefix)
 {
-    prefix_ = std::move(prefix);
-    prefixAt_ = 0;
-    prefixFd_ = fd;
+    held_ = std::move(prefix);
+    heldAt_ = 0;
+    regular_ = false;
+    holes_ = false;
+    size_ = -1;
+    pos_ = 0;
+}
+
+void ByteSource::HoldBytes(HeldBytes bytes)
+{
+    held_ = std::move(bytes);
+    holding_ = true;
+    regular_ = true;
+    holes_ = false;
+    size_ = static_cast<std::int64_t>(held_.Size());
     pos_ = 0;
 }
 

@@ -2,7 +2,8 @@
 // The term file as a stream of bytes, whatever it is: a regular file from
 // any offset, its holes (which read as zero bytes) each handed on as a
 // single zero byte, as a run of zero bytes means no more than one; anything
-// else (a pipe, a FIFO, a terminal, a device) from where it stands, once.
+// else (a pipe, a FIFO, a terminal, a device) from where it stands, once;
+// or bytes held in memory, read as a regular file is (HoldBytes).
 
 #include <atomic>
 #include <cstddef>
@@ -10,13 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "source/HeldBytes.h"
+
 namespace glossik::detail {
 
 class Utf16ToUtf8;
 
 class ByteSource {
 public:
-    // fd -1: no file, only the bytes put back (PutBack), then the end.
+    // fd -1: no file, only the bytes put back (PutBack) or held (HoldBytes).
     explicit ByteSource(int fd);
     ~ByteSource();
     ByteSource(const ByteSource&) = delete;
@@ -40,19 +43,17 @@ public:
     std::int64_t Read(char* dst, std::size_t max);
 
     // For input read once: bytes already taken from it, handed out again
-    // before the rest; first those of the file at fd (read from its
-    // offset to its end), then prefix.
-    void PutBack(std::string prefix, int fd = -1);
+    // before the rest, which is then read once too.
+    void PutBack(HeldBytes prefix);
+    // Reads bytes instead of a file, from any offset, as a regular file.
+    void HoldBytes(HeldBytes bytes);
     // Hands out every byte as the file holds it, a hole's zero bytes
     // included.
     void KeepHoles() { holes_ = false; }
     // Hands out the file's UTF-16 text, from where it stands, as UTF-8 (a
-    // stream read once, like a pipe); head holds bytes already read from
-    // it, which come first.
-    void ConvertUtf16(bool bigEndian, std::string head);
-    // The same after a part was converted already: that part first, then
-    // the rest through converter, which holds what the part left open.
-    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter, std::string converted);
+    // stream read once, like a pipe) through converter, after what was put
+    // back (converted already).
+    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter);
     int Descriptor() const { return fd_; }
     // A flag another thread may set: every Read after it fails with
     // ECANCELED.
@@ -70,9 +71,9 @@ private:
     bool substituted_ = false;
     std::int64_t pos_ = 0;
     std::int64_t nextHole_ = -1;
-    std::string prefix_;
-    std::size_t prefixAt_ = 0;
-    int prefixFd_ = -1;
+    HeldBytes held_;
+    std::size_t heldAt_ = 0;             // of bytes put back, those handed out
+    bool holding_ = false;               // held_ stands for a regular file
     std::unique_ptr<Utf16ToUtf8> utf16_; // converting: what it gives is UTF-8
     std::string converted_;              // converted, not handed out yet
     std::size_t convertedAt_ = 0;

@@ -6,6 +6,7 @@
 
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -22,7 +23,9 @@ std::atomic<int> sharedCount{0};
 
 std::shared_ptr<const EntryFile> EntryFile::Share(int fd, Form form)
 {
-    if (sharedCount.load(std::memory_order_relaxed) >= kMostShared)
+    // The rest of the limit is the program's own: its threads, its display.
+    const long most = std::min<long>(kMostShared, platform::DescriptorLimit() / 4);
+    if (sharedCount.load(std::memory_order_relaxed) >= most)
         return nullptr;
     detail::FileHandle copy(platform::Duplicate(fd));
     if (!copy)

@@ -485,7 +485,8 @@ bool HoldsVariant(std::string_view canonicalText)
     const std::size_t size = canonicalText.size();
     for (std::size_t i = 0; i < size;) {
         if (p[i] < 0x80) {
-            if (p[i] == '\\' || p[i] == '~')
+            // A letter a mark joins into another (e and é) counts too.
+            if (p[i] == '\\' || p[i] == '~' || Test(kVariant, p[i]))
                 return true;
             ++i;
             continue;

@@ -29,9 +29,10 @@ namespace glossik::detail::forms {
 std::string Canonical(std::string_view text);
 
 // Whether a text in the one form holds a character that stands for others
-// too (a composed character, the ideograph a compatibility one becomes, a
-// Windows form of a pair, "\" or "~", a combining mark): only such a text
-// can find anything in a file's changes.
+// too (a composed character, a letter a mark joins into another, the
+// ideograph a compatibility one becomes, a Windows form of a pair, "\" or
+// "~", a combining mark): only such a text can find anything in a file's
+// changes.
 bool HoldsVariant(std::string_view canonicalText);
 
 // The first position at or after from where a change starts, or size.

@@ -441,14 +441,12 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
                 ASSERT_EQ(pending.LoadTermFile(path.string()), LoadStatus::Loaded);
                 SearchState viaPending{text, mode, 0};
                 std::vector<std::string> gotPending;
-                // Hits may come again from row 0 after a wrong guess: kept by row.
+                // Each hit once, in order: rows as they come.
                 SearchTerms(pending, viaPending,
                             [&](int64_t row, std::string_view l, std::string_view r) {
-                                gotPending.resize(static_cast<std::size_t>(row));
                                 gotPending.push_back(std::to_string(row) + "|" + std::string(l) +
                                                      "|" + std::string(r));
                             });
-                gotPending.resize(static_cast<std::size_t>(viaPending.HitCount));
                 EXPECT_EQ(gotPending, want) << c.name << ", text " << text << ", mode " << mode;
                 EXPECT_EQ(pending.Encoding(), c.want) << c.name;
                 for (const auto& [longEntryBytes, readSize] : limits) {

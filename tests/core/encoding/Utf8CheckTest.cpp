@@ -278,15 +278,13 @@ TEST(Utf8Check, EveryBoundaryAtEveryCut)
     }
 }
 
-// While a regular file's encoding is judged, the chunk index's scan runs
-// the check's blocks as it reads a chunk: the same state as the reference
-// decoder's, for each case at each place, also after a piece that left a
-// character open.
-TEST(Utf8Check, TheIndexScanChecksAsTheCheckDoes)
+// Each instruction set's check gives the reference decoder's state, for
+// each case at each place of a chunk long enough for the vector blocks, also
+// after a piece that left a character open.
+TEST(Utf8Check, EveryInstructionSetChecksAsTheReference)
 {
     for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
         detail::UseInstructionSet(scan);
-        int ranInTheScan = 0;
         for (const Sequence& s : Sequences()) {
             for (std::size_t at : {0, 1, 61, 62, 63, 64, 65, 127, 128, 190, 250}) {
                 for (const bool open : {false, true}) {
@@ -297,24 +295,13 @@ TEST(Utf8Check, TheIndexScanChecksAsTheCheckDoes)
                                  "c";
                     detail::Utf8Check check;
                     check.Feed(before.data(), before.size());
-                    detail::Utf8Check::Blocks blocks = check.PlanBlocks(chunk.data(), chunk.size());
-                    detail::ChunkIndex index;
-                    index.Build(chunk.data(), chunk.size(), true, {}, &blocks);
-                    if (blocks.checked) {
-                        ++ranInTheScan;
-                        check.FinishBlocks(chunk.data(), chunk.size(), blocks);
-                    } else {
-                        check.Feed(chunk.data(), chunk.size());
-                    }
+                    check.Feed(chunk.data(), chunk.size());
                     const State got{check.Valid(), check.ValidWhole(), check.Multibyte()};
                     EXPECT_EQ(got, Reference(before + chunk))
                         << s.name << " at " << at << (open ? " after an open character" : "")
                         << ", instruction set " << static_cast<int>(scan);
                 }
             }
-        }
-        if (scan != detail::InstructionSet::Portable) {
-            EXPECT_GT(ranInTheScan, 0) << "instruction set " << static_cast<int>(scan);
         }
     }
     detail::UseInstructionSet(detail::InstructionSet::Widest);

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -626,6 +627,199 @@ TEST_F(DifferentialTest, FilesAcrossStreamingReadsMatchTheModel)
         if (!Check(gen, table, file, fillerSize, true))
             ++failures;
     }
+}
+
+// The same glossary in every encoding, its decision left for the text after
+// a stretch of ASCII longer than any first look to make: each streamed road
+// (the file, a pipe, a table searched before its text is read; a copy in a
+// scratch file or in memory) against the table read whole in the encoding
+// the glossary is known to be in, then searched. Same hits, each once, in
+// order, and the same encoding and final text.
+namespace encodings {
+
+struct Char {
+    const char* cp932;
+    const char* utf8;
+    char16_t unit;
+};
+// Characters that are one in every encoding: no twin codes, no other form.
+constexpr Char kChars[] = {
+    {"\x93\xFA", "\xE6\x97\xA5", u'\u65E5'}, {"\x96\x7B", "\xE6\x9C\xAC", u'\u672C'},
+    {"\x82\xC9", "\xE3\x81\xAB", u'\u306B'}, {"\x83\x41", "\xE3\x82\xA2", u'\u30A2'},
+    {"\x8C\x9F", "\xE6\xA4\x9C", u'\u691C'}, {"\x8D\xF5", "\xE7\xB4\xA2", u'\u7D22'},
+    {"\x81\x5B", "\xE3\x83\xBC", u'\u30FC'}, {"\x95\x5C", "\xE8\xA1\xA8", u'\u8868'},
+};
+
+enum class Form { Cp932, Utf8, Utf8Mark, Utf16Le, Utf16Be, Utf8ThenCp932 };
+
+// A glossary as units: an ASCII byte, or an index into kChars (256 + i).
+using Units = std::vector<int>;
+
+std::string Render(const Units& units, Form form)
+{
+    std::string out;
+    if (form == Form::Utf8Mark)
+        out = "\xEF\xBB\xBF";
+    if (form == Form::Utf16Le)
+        out = "\xFF\xFE";
+    if (form == Form::Utf16Be)
+        out = "\xFE\xFF";
+    for (const int u : units) {
+        const bool ascii = u < 256;
+        if (form == Form::Utf16Le || form == Form::Utf16Be) {
+            const char16_t unit = ascii ? static_cast<char16_t>(u) : kChars[u - 256].unit;
+            const char lo = static_cast<char>(unit & 0xFF), hi = static_cast<char>(unit >> 8);
+            out += form == Form::Utf16Le ? std::string{lo, hi} : std::string{hi, lo};
+        } else if (ascii) {
+            out += static_cast<char>(u);
+        } else {
+            out += form == Form::Cp932 ? kChars[u - 256].cp932 : kChars[u - 256].utf8;
+        }
+    }
+    // UTF-8 to its last line, then one code page 932 character: code page 932.
+    if (form == Form::Utf8ThenCp932)
+        out += "\x93\xFA late\n";
+    return out;
+}
+
+FileEncoding Known(Form form)
+{
+    switch (form) {
+    case Form::Cp932:
+    case Form::Utf8ThenCp932:
+        return FileEncoding::Cp932;
+    case Form::Utf8:
+    case Form::Utf8Mark:
+        return FileEncoding::Utf8;
+    default:
+        return FileEncoding::Utf16;
+    }
+}
+
+// The search text in both encodings; the hook picks the one decided.
+struct Text {
+    std::string cp932, utf8;
+};
+void PutText(void* context, TextEncoding encoding, SearchState& state)
+{
+    const auto* text = static_cast<const Text*>(context);
+    state.SearchText = encoding == TextEncoding::Utf8 ? text->utf8 : text->cp932;
+}
+
+struct Found {
+    Outcome outcome;
+    TextEncoding encoding = TextEncoding::Cp932;
+    LoadStatus status = LoadStatus::Loaded;
+    bool operator==(const Found&) const = default;
+};
+
+} // namespace encodings
+
+TEST_F(DifferentialTest, EveryEncodingFromFilesAndPipesMatchesTheWholeRead)
+{
+    using namespace encodings;
+    std::mt19937 rng(3030);
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const savedTmp = std::getenv("TMPDIR");
+    const std::string saved = savedTmp ? savedTmp : "";
+    int failures = 0;
+    for (int round = 0; round < 60 / kRounds && failures < 3; ++round) {
+        // ASCII first, past the first 16 KiB (or past a read of the copy),
+        // then entries of every kind of character.
+        Units units;
+        const std::size_t padding = std::vector<std::size_t>{0, 20000, 140000}[round % 3];
+        while (units.size() < padding)
+            for (const char c : "pad" + std::to_string(units.size()) + " filler_x\n")
+                units.push_back(static_cast<unsigned char>(c));
+        std::vector<Units> lefts;
+        for (int e = 0; e < 40; ++e) {
+            Units left;
+            for (int k = 1 + below(4); k > 0; --k)
+                left.push_back(below(3) == 0 ? 'a' + below(3) : 256 + below(8));
+            lefts.push_back(left);
+            units.insert(units.end(), left.begin(), left.end());
+            units.push_back(below(2) ? ' ' : '\t');
+            for (int k = 1 + below(5); k > 0; --k)
+                units.push_back(below(2) ? "ab_x"[below(4)] : 256 + below(8));
+            for (const char c : std::string(below(3) == 0 ? "\r\n" : "\n"))
+                units.push_back(c);
+        }
+        const Units& from = lefts[static_cast<std::size_t>(below(40))];
+        const Units chosen(from.begin(), from.begin() + 1 + below(static_cast<int>(from.size())));
+        Text text;
+        for (const int u : chosen) {
+            text.cp932 += u < 256 ? std::string(1, static_cast<char>(u)) : kChars[u - 256].cp932;
+            text.utf8 += u < 256 ? std::string(1, static_cast<char>(u)) : kChars[u - 256].utf8;
+        }
+        const SearchTextHook hook{&PutText, &text};
+        // Without a place for a scratch file every other round: the copy in
+        // memory (the Windows side takes its folder from elsewhere).
+#if defined(_WIN32)
+        const bool scratch = true;
+#else
+        const bool scratch = round % 2 == 0;
+        ::setenv("TMPDIR", scratch ? saved.c_str() : "/nonexistent/glossik", 1);
+#endif
+        for (const Form form : {Form::Cp932, Form::Utf8, Form::Utf8Mark, Form::Utf16Le,
+                                Form::Utf16Be, Form::Utf8ThenCp932}) {
+            const std::string bytes = Render(units, form);
+            std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+            for (const int32_t mode : {0, 1}) {
+                auto run = [&](auto&& search) {
+                    Found found;
+                    SearchState state{"", mode, -7};
+                    search(state, [&](int64_t row, std::string_view l, std::string_view r) {
+                        found.outcome.hits.push_back(
+                            {static_cast<int32_t>(row), std::string(l), std::string(r)});
+                    });
+                    found.outcome.hitCount = static_cast<int32_t>(state.HitCount);
+                    found.outcome.finalText = state.SearchText;
+                    found.encoding = state.Encoding;
+                    return found;
+                };
+                TermTable whole;
+                whole.LoadTermBytes(bytes, Known(form));
+                const Found want = run([&](SearchState& state, auto&& receive) {
+                    SearchTerms(whole, state, receive, hook);
+                    state.Encoding = whole.Encoding();
+                });
+                const std::map<std::string, Found> got = {
+                    {"the file", run([&](SearchState& state, auto&& receive) {
+                         SearchTermFile(path_.string(), state, receive, HitDetail::Fields,
+                                        FileEncoding::Detect, hook);
+                     })},
+                    {"a pipe", run([&](SearchState& state, auto&& receive) {
+                         SearchPiped(bytes, state, receive, hook);
+                     })},
+                    {"a table not read yet", run([&](SearchState& state, auto&& receive) {
+                         TermTable pending;
+                         pending.LoadTermFile(path_.string());
+                         SearchTerms(pending, state, receive, hook);
+                     })},
+                };
+                for (const auto& [road, found] : got) {
+                    if (found == want)
+                        continue;
+                    ADD_FAILURE() << road << " differs: form " << static_cast<int>(form) << ", "
+                                  << padding << " bytes of padding, scratch " << scratch
+                                  << ", text [" << Hex(text.utf8) << "] mode " << mode
+                                  << "\nwhole: encoding " << static_cast<int>(want.encoding) << " "
+                                  << Describe(want.outcome) << road << ": encoding "
+                                  << static_cast<int>(found.encoding) << " "
+                                  << Describe(found.outcome);
+                    ++failures;
+                }
+                // UTF-8 read as code page 932 finds nothing of a UTF-8 text.
+                EXPECT_TRUE(mode != 0 || form == Form::Utf8ThenCp932 || !want.outcome.hits.empty())
+                    << "the chosen text is in the glossary";
+            }
+        }
+    }
+#if !defined(_WIN32)
+    ::setenv("TMPDIR", saved.c_str(), 1);
+    if (!savedTmp)
+        ::unsetenv("TMPDIR");
+#endif
 }
 
 } // namespace

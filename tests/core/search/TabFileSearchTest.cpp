@@ -1,7 +1,7 @@
 // A tab-separated file searched where it lies, a piece at a time, must give
 // what the same file read whole into a table gives: the same hits, rows,
 // comments and fallback, whatever the encoding, wherever the pieces are cut
-// and whenever the first bytes guess the encoding wrong.
+// and however far on the text shows its encoding.
 
 #include "glossik/Glossary.h"
 #include "glossik/testing/FormSearches.h"
@@ -214,7 +214,7 @@ TEST_F(TabFileSearchTest, PiecesGiveWhatTheWholeTableGives)
         {"blanks before fields at every vector edge", BlanksAtEveryEdge()},
         {"nothing but comments", "# a\tb\n# ab\n"},
         {"empty", ""},
-        // The first bytes guess the encoding; the verdict comes later.
+        // The first bytes do not decide the encoding; later text does.
         {"UTF-8 head, a code page 932 byte far on",
          Lines(true, 40 * 1024) + "\x93\xFA\x96\x7B\tlate\n" + Lines(true, 1000)},
         {"ASCII head, UTF-8 far on", std::string(40 * 1024, '#') + "\n" + Lines(true, 40 * 1024)},
@@ -259,15 +259,15 @@ TEST_F(TabFileSearchTest, PrefixSearchFindsEveryCaseOfATextsSecondByte)
     ExpectAlike("letters of both cases, code page 932", bytes, words);
 }
 
-TEST_F(TabFileSearchTest, HitsPastWhatAGuessMayHoldStartOver)
+TEST_F(TabFileSearchTest, ManyHitsOfAFileDecidedAtItsEndComeOnceInOrder)
 {
-    // More hits than the search holds while it judges the encoding (UTF-8,
-    // guessed from the first bytes), with the guess right and wrong.
+    // Many megabytes of hits in a file whose first bytes suggest UTF-8: it
+    // is UTF-8, or its last line makes it code page 932.
     std::string bytes;
     while (bytes.size() < (18u << 20))
         bytes += "\xC3\xA9t\xC3\xA9 " + std::to_string(bytes.size()) + "\tsummer a\n";
-    ExpectAlike("held hits overflow, UTF-8", bytes, {{"a", "a"}});
-    ExpectAlike("held hits overflow, code page 932", bytes + "\x93\xFA\tjapanese a\n",
+    ExpectAlike("many hits, UTF-8", bytes, {{"a", "a"}});
+    ExpectAlike("many hits, code page 932 at the end", bytes + "\x93\xFA\tjapanese a\n",
                 {{"a", "a"}});
 }
 
@@ -285,7 +285,7 @@ TEST_F(TabFileSearchTest, ACancelLetsNoHitThrough)
     };
     const std::vector<Case> cases = {
         {"code page 932", "a.tsv", lines, GlossaryFormat::Tab},
-        // Hits held until the encoding is judged, then handed on.
+        // The encoding decided by a check of the whole text first.
         {"UTF-8 judged", "b.tsv", "\xC3\xA9\t\xC3\xA9\n" + lines, GlossaryFormat::Tab},
         {"CSV", "c.csv", rows, GlossaryFormat::Csv},
     };

@@ -22,32 +22,37 @@ namespace glossik {
 FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength);
 
 // Searches the table; on a table whose file waits to be read, streams the
-// file, calling textFor, if given, once its encoding is known. Should the
-// rest of the text show the other encoding after all, textFor is called
-// again and the hits are handed over again from row 0: a receiver keeps
-// what it is given by row. Loaded, or for a streamed file the error that
-// ended the search part way (ReadError or ScratchError, errno set): the
-// hits before it were handed over, but they are not the whole answer.
+// file, calling textFor, if given, once its encoding is decided, before any
+// hit; each hit is handed over once, in file order. Loaded, or for a
+// streamed file the error that ended the search part way (ReadError or
+// ScratchError, errno set): the hits before it were handed over, but they
+// are not the whole answer.
 LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver receiver,
                        SearchTextHook textFor = {});
 
 // Load and search in one streaming pass (a pass per fallback step), without
 // keeping the table: the same hits, rows and final SearchText as
 // LoadTermFile followed by SearchTerms.
-// Reads pipes, FIFOs and devices as they come, never seeking, and a regular
-// file's holes without reading them. Its memory stays that of a small buffer
-// and the entries it delivers: an entry too long to hold is judged as it
-// streams by, and read again (a pipe's from a scratch file) only when it is a
-// hit; a field cut by a zero byte keeps nothing after the zero.
+// Reads a regular file where it lies, from any offset, its holes without
+// reading them; pipes, FIFOs, devices and UTF-16 files it copies once (see
+// below) and reads the copy. Its memory stays that of a small buffer and the
+// entries it delivers: an entry too long to hold is judged as it streams by,
+// and read again only when it is a hit; a field cut by a zero byte keeps
+// nothing after the zero.
 //
-// The file's encoding is found before the first hit is handed on: a regular
-// file is searched in the encoding its first 16 KiB suggest while its text
-// is checked as it is read, its hits held until the check decides (and the
-// search run again in the other encoding if the text shows it); a pipe's is kept (in memory, then
-// in a scratch file) until it shows: at its first byte that is not UTF-8, its end or its first
-// Ctrl-Z, or after 64 MiB that were all valid; UTF-16 is turned into UTF-8 in a scratch file first.
-// Then textFor, if given, is called with the encoding to put state.SearchText into it; without it
-// SearchText is taken as bytes of whatever the file is. state.Encoding is set either way.
+// The file's encoding is decided before the search: a mark, or a check of
+// the whole text (to its first byte that is not UTF-8, its end or its first
+// Ctrl-Z), whose verdict is kept for the file while it stays unchanged.
+// Input that is not a regular file, and UTF-16 (turned into UTF-8), is
+// copied first, judged on the way, into a scratch file in TMPDIR, or into
+// memory where none can be made or written, up to 64 MiB. Past that in
+// memory the input is searched as it streams on, in the encoding its first
+// 64 MiB show; a search that would have to read it again (the fallback's
+// shorter texts to show, a long entry that is a hit) then ends with
+// ScratchError. Then textFor, if given, is called with the encoding to put
+// state.SearchText into it; without it SearchText is taken as bytes of
+// whatever the file is. state.Encoding is set either way. Every hit is
+// handed over once, in file order.
 LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields,
                           FileEncoding encoding = FileEncoding::Detect,

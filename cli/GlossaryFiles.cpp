@@ -1,0 +1,59 @@
+#include "GlossaryFiles.h"
+
+#include "ExitStatus.h"
+
+#include "platform/Scratch.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace glossik::cli {
+
+bool IsStandardInput(const std::string& file)
+{
+    return file == "-";
+}
+
+std::string ShownName(const std::string& file)
+{
+    return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
+}
+
+std::string StandardInputBytes()
+{
+    std::string bytes;
+    char block[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+        bytes.append(block, got);
+    return bytes;
+}
+
+void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason)
+{
+    switch (status) {
+    case LoadStatus::Loaded:
+        break;
+    case LoadStatus::CannotOpen:
+        Fail("cannot open term file " + shown + ": " +
+             (error ? std::strerror(error) : "not a readable file"));
+        break;
+    case LoadStatus::ReadError:
+        Fail("cannot read term file " + shown + ": " +
+             (reason.empty() ? std::string(std::strerror(error)) : reason));
+        break;
+    case LoadStatus::ScratchError:
+        Fail("cannot write the search's scratch file in " + platform::ScratchFolder() + ": " +
+             std::strerror(error));
+        break;
+    }
+}
+
+GlossaryFormat FormatFor(const Options& options, const std::string& file)
+{
+    if (options.format != GlossaryFormat::Detect)
+        return options.format;
+    return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
+}
+
+} // namespace glossik::cli

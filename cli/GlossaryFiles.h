@@ -1,0 +1,27 @@
+#pragma once
+// What the companion's commands share about the files they are given: which
+// is standard input, how a file is named in a report, the form it is read
+// in, and how a failed read is reported.
+
+#include "Arguments.h"
+
+#include <string>
+
+namespace glossik::cli {
+
+// "-" is standard input, as for other tools; a file of that name can be
+// given as "./-".
+bool IsStandardInput(const std::string& file);
+std::string ShownName(const std::string& file);
+// Standard input read to its end (std::ferror tells whether it all came).
+std::string StandardInputBytes();
+
+// The form a file is read in: as --format says, else by its name and first
+// bytes; standard input is the term file unless told otherwise.
+GlossaryFormat FormatFor(const Options& options, const std::string& file);
+
+// Reports a file's read that ended in an error; `error` is errno as the
+// read left it, `reason` what a TBX reader found wrong.
+void Report(LoadStatus status, int error, const std::string& shown, const std::string& reason);
+
+} // namespace glossik::cli

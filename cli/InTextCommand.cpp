@@ -1,0 +1,176 @@
+#include "InTextCommand.h"
+
+#include "ExitStatus.h"
+#include "GlossaryFiles.h"
+#include "Output.h"
+#include "TerminalText.h"
+
+#include "glossik/Cp932Encoding.h"
+#include "glossik/TermIndex.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glossik::cli {
+namespace {
+
+// A code page 932 glossary's sources as their characters, so that the text,
+// taken in UTF-8, is compared and its offsets counted in one encoding; the
+// fields shown are the file's own.
+EntryTable SourcesAsUtf8(const EntryTable& table)
+{
+    EntryTable out;
+    out.Clear(TextEncoding::Utf8);
+    out.Reserve(table.Size(), table.Size() * 16);
+    std::string first;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        first.clear();
+        encoding::AppendUtf8(table.First(i), first);
+        out.Add(first, {}, {});
+    }
+    return out;
+}
+
+// Counts characters of a text from its start, forward only: the listed
+// entries come by offset, so the count never walks back.
+class CharCounter {
+public:
+    CharCounter(std::string_view text, TextEncoding encoding) : text_(text), encoding_(encoding) {}
+    std::size_t CharsTo(std::size_t offset)
+    {
+        if (offset < byte_) {
+            byte_ = 0;
+            chars_ = 0;
+        }
+        for (; byte_ < offset; ++chars_)
+            byte_ += Width(byte_);
+        return chars_;
+    }
+    std::size_t CharsIn(std::size_t offset, std::size_t length) const
+    {
+        std::size_t n = 0;
+        for (std::size_t i = offset; i < offset + length; ++n)
+            i += Width(i);
+        return n;
+    }
+
+private:
+    std::size_t Width(std::size_t i) const
+    {
+        const auto b = static_cast<unsigned char>(text_[i]);
+        if (encoding_ == TextEncoding::Cp932)
+            return cp932::IsLeadByte(b) && i + 1 < text_.size() ? 2 : 1;
+        std::size_t n = 1;
+        while (n < 4 && i + n < text_.size() &&
+               utf8::IsContinuation(static_cast<unsigned char>(text_[i + n])))
+            ++n;
+        return n;
+    }
+    std::string_view text_;
+    TextEncoding encoding_;
+    std::size_t byte_ = 0, chars_ = 0;
+};
+
+} // namespace
+
+int RunInText(const Options& options)
+{
+    std::vector<std::string> files{options.file};
+    files.insert(files.end(), options.moreFiles.begin(), options.moreFiles.end());
+    const bool textFromInput = std::string_view(options.text) == "-";
+    if (textFromInput && std::any_of(files.begin(), files.end(), IsStandardInput))
+        return Fail("standard input cannot be both the text and a glossary");
+
+    std::optional<TerminalText> terminal;
+    if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
+        return Fail(problem);
+
+    std::string given = textFromInput ? StandardInputBytes() : std::string(options.text);
+    if (textFromInput && std::ferror(stdin))
+        return Fail("cannot read the text from standard input");
+    if (terminal) {
+        std::optional<std::string> utf8 = terminal->Utf8Of(given);
+        if (!utf8)
+            return Fail("the text is not valid " + terminal->CharsetName());
+        given = std::move(*utf8);
+    }
+
+    TbxOptions tbx;
+    ParseTbxLanguages(options.languages, tbx); // checked with the options
+    tbx.cp932 = &encoding::DecodeAt;
+
+    BufferOutput();
+    bool failed = false;
+    std::size_t listed = 0;
+    std::string line;
+    for (const std::string& file : files) {
+        EntryTable table;
+        std::string reason;
+        errno = 0;
+        const GlossaryFormat format = FormatFor(options, file);
+        LoadStatus status;
+        if (IsStandardInput(file)) {
+            const std::string bytes = StandardInputBytes();
+            status = std::ferror(stdin)
+                         ? LoadStatus::ReadError
+                         : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
+                                                  &reason);
+        } else {
+            status = ReadGlossaryEntries(file, format, table, options.fileEncoding, tbx, &reason);
+        }
+        if (status != LoadStatus::Loaded) {
+            Report(status, errno, ShownName(file), reason);
+            failed = true;
+            continue;
+        }
+        EntryTable sources;
+        if (terminal && table.Encoding() == TextEncoding::Cp932)
+            sources = SourcesAsUtf8(table);
+        TermIndex index;
+        index.Build(sources.Size() > 0 ? sources : table);
+        const std::vector<ListedTerm> terms = index.List(given, options.all);
+        listed += terms.size();
+        if (options.count)
+            continue;
+        CharCounter counter(given, index.Encoding());
+        for (const ListedTerm& term : terms) {
+            line.clear();
+            if (options.offsets) {
+                line += std::to_string(counter.CharsTo(term.at.offset));
+                line += '\t';
+                line += std::to_string(counter.CharsIn(term.at.offset, term.at.length));
+                line += '\t';
+            }
+            const std::string_view fields[] = {table.First(term.entry), table.Second(term.entry),
+                                               table.Comment(term.entry)};
+            for (std::size_t k = 0; k < 3; ++k) {
+                if (k == 2 && fields[k].empty())
+                    break;
+                if (k > 0)
+                    line += '\t';
+                if (terminal)
+                    terminal->Append(fields[k], line, table.Encoding());
+                else
+                    line += fields[k];
+            }
+            line += '\n';
+            if (terminal)
+                WriteText(line);
+            else
+                Write(line);
+        }
+    }
+    if (options.count)
+        Write(std::to_string(listed) + "\n");
+    CloseOutput();
+    if (failed)
+        return kError;
+    return listed > 0 ? kFound : kNotFound;
+}
+
+} // namespace glossik::cli

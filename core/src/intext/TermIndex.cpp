@@ -1,0 +1,373 @@
+#include "glossik/TermIndex.h"
+
+#include "intext/LongSources.h"
+#include "text/LatinLetters.h"
+#include "text/UnicodeForms.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace glossik {
+namespace {
+
+constexpr std::uint8_t kWordStart = 1; // begins with a Latin letter or digit
+constexpr std::uint8_t kWordEnd = 2;   // ends with one
+
+// Blanks and controls alone: nothing a reader of the text would call a term.
+bool IsBlank(std::string_view source)
+{
+    return std::all_of(source.begin(), source.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 0x20; });
+}
+
+// A source, or a text, in the one form with its Latin letters folded.
+void ToOneForm(std::string_view text, TextEncoding encoding, std::string& out)
+{
+    if (encoding == TextEncoding::Utf8) {
+        out = detail::forms::Canonical(text);
+    } else {
+        out.assign(text);
+        cp932::CanonicalInPlace(out.data(), out.size());
+    }
+    detail::latin::FoldInPlace(out.data(), out.size(), encoding);
+}
+
+std::uint8_t EdgesOf(std::string_view source, TextEncoding encoding)
+{
+    std::uint8_t edges = 0;
+    const char* p = source.data();
+    const std::size_t size = source.size();
+    if (detail::latin::IsWordChar(p, 0, size, encoding))
+        edges |= kWordStart;
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < size; i += detail::latin::CharLength(p, i, size, encoding))
+        last = i;
+    if (detail::latin::IsWordChar(p, last, size, encoding))
+        edges |= kWordEnd;
+    return edges;
+}
+
+} // namespace
+
+// A text put into the index's form: its one form, folded, where each
+// character starts, which of those are Latin letters or digits, and how
+// offsets map back to the text as given.
+struct TermIndex::Prepared {
+    std::string_view given;
+    std::string text;
+    std::vector<std::uint8_t> flags; // kCharStart | kWord, for each byte
+    std::optional<detail::forms::CanonicalCopy> copy;
+    static constexpr std::uint8_t kCharStart = 1;
+    static constexpr std::uint8_t kWord = 2;
+
+    Prepared(std::string_view givenText, TextEncoding encoding) : given(givenText)
+    {
+        if (encoding == TextEncoding::Utf8) {
+            copy.emplace();
+            if (copy->Make(given))
+                text = std::move(copy->Text());
+            else {
+                copy.reset();
+                text.assign(given);
+            }
+        } else {
+            text.assign(given);
+            cp932::CanonicalInPlace(text.data(), text.size());
+        }
+        detail::latin::FoldInPlace(text.data(), text.size(), encoding);
+        flags.assign(text.size() + 1, 0);
+        for (std::size_t i = 0; i < text.size();) {
+            flags[i] = kCharStart;
+            if (detail::latin::IsWordChar(text.data(), i, text.size(), encoding))
+                flags[i] |= kWord;
+            i += detail::latin::CharLength(text.data(), i, text.size(), encoding);
+        }
+        flags[text.size()] = kCharStart;
+    }
+
+    // Whether the character before pos is a Latin letter or digit.
+    bool WordBefore(std::size_t pos) const
+    {
+        if (pos == 0)
+            return false;
+        std::size_t p = pos - 1;
+        while (p > 0 && !(flags[p] & kCharStart))
+            --p;
+        return (flags[p] & kWord) != 0;
+    }
+
+    TermOccurrence ToGiven(std::size_t begin, std::size_t end) const
+    {
+        if (!copy)
+            return {begin, end - begin};
+        const std::size_t b = ToGiven(begin);
+        return {b, ToGiven(end) - b};
+    }
+
+    // A changed run maps as a whole, but a term may end inside one where
+    // the form does not join across (ア and a mark that composes nothing
+    // with it): there the cut in the text is where the form of the run's
+    // part before it is the copy's part.
+    std::size_t ToGiven(std::size_t offset) const
+    {
+        const std::size_t runGiven = copy->ToFile(offset);
+        const std::size_t runCopy = copy->ToCopy(runGiven);
+        if (runCopy == offset)
+            return runGiven;
+        const std::string_view want = std::string_view(text).substr(runCopy, offset - runCopy);
+        for (std::size_t f = runGiven; f < given.size();) {
+            f += detail::latin::CharLength(given.data(), f, given.size(), TextEncoding::Utf8);
+            std::string part = detail::forms::Canonical(given.substr(runGiven, f - runGiven));
+            detail::latin::FoldInPlace(part.data(), part.size(), TextEncoding::Utf8);
+            if (part == want)
+                return f;
+            if (copy->ToCopy(f) != runCopy)
+                break;
+        }
+        return runGiven;
+    }
+};
+
+TermIndex::TermIndex() = default;
+TermIndex::~TermIndex() = default;
+TermIndex::TermIndex(TermIndex&&) noexcept = default;
+TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
+
+void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
+{
+    encoding_ = table.Encoding();
+    walked_ = walkedBytes;
+    long_.reset();
+    struct Source {
+        std::uint32_t offset, length, entry;
+    };
+    if (table.Size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("too many entries for the term index");
+    std::vector<Source> sources;
+    sources.reserve(table.Size());
+    std::string all;
+    all.reserve(table.Bytes() / 2);
+    std::string one;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        const std::string_view first = table.First(i);
+        if (first.empty() || IsBlank(first))
+            continue;
+        ToOneForm(first, encoding_, one);
+        if (one.empty() || IsBlank(one))
+            continue;
+        if (all.size() + one.size() > std::numeric_limits<std::uint32_t>::max())
+            throw std::length_error("too many source bytes for the term index");
+        sources.push_back({static_cast<std::uint32_t>(all.size()),
+                           static_cast<std::uint32_t>(one.size()), static_cast<std::uint32_t>(i)});
+        all += one;
+    }
+    auto textOf = [&](const Source& s) { return std::string_view(all).substr(s.offset, s.length); };
+    // Equal sources keep file order, so that a found one lists its entries so.
+    std::sort(sources.begin(), sources.end(), [&](const Source& a, const Source& b) {
+        const int c = textOf(a).compare(textOf(b));
+        return c != 0 ? c < 0 : a.entry < b.entry;
+    });
+
+    bytes_.clear();
+    bytes_.reserve(all.size());
+    starts_.assign(1, 0);
+    starts_.reserve(sources.size() + 1);
+    entries_.clear();
+    entries_.reserve(sources.size());
+    edges_.clear();
+    edges_.reserve(sources.size());
+    for (const Source& s : sources) {
+        const std::string_view text = textOf(s);
+        bytes_ += text;
+        starts_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+        entries_.push_back(s.entry);
+        edges_.push_back(EdgesOf(text, encoding_));
+    }
+    std::size_t slot = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+        firstByte_[b] = static_cast<std::uint32_t>(slot);
+        while (slot < entries_.size() && static_cast<unsigned char>(bytes_[starts_[slot]]) == b)
+            ++slot;
+    }
+    firstByte_[256] = static_cast<std::uint32_t>(slot);
+
+    for (std::size_t lo = 0; lo < entries_.size();) {
+        const std::string_view source(bytes_.data() + starts_[lo], starts_[lo + 1] - starts_[lo]);
+        std::size_t hi = lo + 1;
+        while (hi < entries_.size() && std::string_view(bytes_.data() + starts_[hi],
+                                                        starts_[hi + 1] - starts_[hi]) == source)
+            ++hi;
+        if (source.size() > walked_) {
+            if (!long_)
+                long_ = std::make_unique<detail::LongSources>();
+            long_->Add(source, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(hi));
+        }
+        lo = hi;
+    }
+    if (long_)
+        long_->Finish();
+}
+
+std::size_t TermIndex::ReservedBytes() const
+{
+    return bytes_.capacity() + starts_.capacity() * sizeof(std::uint32_t) +
+           entries_.capacity() * sizeof(std::uint32_t) + edges_.capacity() + sizeof firstByte_ +
+           (long_ ? long_->ReservedBytes() : 0);
+}
+
+// Walks the sorted sources down the text from each character: the slots
+// that share the text's next bytes narrow at each byte, and those that end
+// there are found. take(begin, end, firstSlot, endSlot) gets each run of
+// equal sources found, in the prepared text's offsets, by start and then
+// length.
+template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take) const
+{
+    const std::string_view text = prepared.text;
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(text.data());
+    const char* bytes = bytes_.data();
+    // Whether a find stands at character boundaries, and at word boundaries
+    // where its ends need them.
+    auto stands = [&](std::size_t end, std::uint32_t slot, bool wordBefore) {
+        const std::uint8_t after = prepared.flags[end];
+        const std::uint8_t edges = edges_[slot];
+        return (after & Prepared::kCharStart) && !((edges & kWordStart) && wordBefore) &&
+               !((edges & kWordEnd) && (after & Prepared::kWord));
+    };
+    struct Found {
+        std::size_t begin, end;
+        std::uint32_t lo, hi;
+    };
+    std::vector<Found> longFound;
+    if (long_)
+        long_->Find(text,
+                    [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
+                        if ((prepared.flags[begin] & Prepared::kCharStart) &&
+                            stands(end, lo, prepared.WordBefore(begin)))
+                            longFound.push_back({begin, end, lo, hi});
+                    });
+    // Longer than any the walk finds: after its finds at their start.
+    std::sort(longFound.begin(), longFound.end(), [](const Found& a, const Found& b) {
+        return a.begin != b.begin ? a.begin < b.begin : a.end < b.end;
+    });
+    std::size_t nextLong = 0;
+    bool wordBefore = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint8_t here = prepared.flags[i];
+        if (!(here & Prepared::kCharStart))
+            continue;
+        std::uint32_t lo = firstByte_[t[i]];
+        std::uint32_t hi = firstByte_[t[i] + 1];
+        for (std::size_t depth = 1; lo < hi && depth <= walked_; ++depth) {
+            // Slots that end at this depth sort first.
+            std::uint32_t ending = lo;
+            while (ending < hi && starts_[ending + 1] - starts_[ending] == depth)
+                ++ending;
+            if (ending > lo) {
+                if (stands(i + depth, lo, wordBefore))
+                    take(i, i + depth, lo, ending);
+                lo = ending;
+            }
+            if (lo == hi || i + depth >= text.size())
+                break;
+            const unsigned char c = t[i + depth];
+            auto byteAt = [&](std::uint32_t s) {
+                return static_cast<unsigned char>(bytes[starts_[s] + depth]);
+            };
+            // The first slot whose byte at depth is c, then the first past them.
+            std::uint32_t a = lo, b = hi;
+            while (a < b) {
+                const std::uint32_t m = a + (b - a) / 2;
+                if (byteAt(m) < c)
+                    a = m + 1;
+                else
+                    b = m;
+            }
+            lo = a;
+            b = hi;
+            while (a < b) {
+                const std::uint32_t m = a + (b - a) / 2;
+                if (byteAt(m) <= c)
+                    a = m + 1;
+                else
+                    b = m;
+            }
+            hi = a;
+        }
+        for (; nextLong < longFound.size() && longFound[nextLong].begin == i; ++nextLong)
+            take(i, longFound[nextLong].end, longFound[nextLong].lo, longFound[nextLong].hi);
+        wordBefore = (here & Prepared::kWord) != 0;
+    }
+}
+
+void TermIndex::ForEachOccurrence(
+    std::string_view text, const std::function<void(std::size_t, TermOccurrence)>& take) const
+{
+    const Prepared prepared(text, encoding_);
+    Scan(prepared, [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
+        const TermOccurrence at = prepared.ToGiven(begin, end);
+        for (std::uint32_t s = lo; s < hi; ++s)
+            take(entries_[s], at);
+    });
+}
+
+std::vector<ListedTerm> TermIndex::List(std::string_view text, bool all) const
+{
+    const Prepared prepared(text, encoding_);
+    struct Found {
+        std::size_t begin, end;
+        std::uint32_t hi;
+    };
+    // Each source found, by its first slot, at its first listed occurrence.
+    std::unordered_map<std::uint32_t, Found> first;
+    // An occurrence lies inside a longer one when one that starts before it
+    // ends at or after its end, or one at the same start ends later. Runs at
+    // one start come shortest first, so they are held until the start is
+    // done; reachBefore is the farthest end of those that started before.
+    std::size_t reachBefore = 0;
+    std::size_t start = 0;
+    std::vector<Found> atStart;
+    std::vector<std::uint32_t> atStartSlots;
+    auto settle = [&]() {
+        if (atStart.empty())
+            return;
+        const std::size_t longest = atStart.back().end;
+        for (std::size_t k = 0; k < atStart.size(); ++k) {
+            const Found& f = atStart[k];
+            const bool inside = reachBefore >= f.end || f.end < longest;
+            if (all || !inside)
+                first.try_emplace(atStartSlots[k], f);
+        }
+        reachBefore = std::max(reachBefore, longest);
+        atStart.clear();
+        atStartSlots.clear();
+    };
+    Scan(prepared, [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
+        if (begin != start)
+            settle();
+        start = begin;
+        atStart.push_back({begin, end, hi});
+        atStartSlots.push_back(lo);
+    });
+    settle();
+
+    std::vector<ListedTerm> listed;
+    for (const auto& [lo, f] : first) {
+        const TermOccurrence at = prepared.ToGiven(f.begin, f.end);
+        for (std::uint32_t s = lo; s < f.hi; ++s)
+            listed.push_back({entries_[s], at});
+    }
+    std::sort(listed.begin(), listed.end(), [](const ListedTerm& a, const ListedTerm& b) {
+        if (a.at.offset != b.at.offset)
+            return a.at.offset < b.at.offset;
+        if (a.at.length != b.at.length)
+            return a.at.length > b.at.length;
+        return a.entry < b.entry;
+    });
+    return listed;
+}
+
+} // namespace glossik
