@@ -12,7 +12,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--count] [--raw] [--encoding ENC] TEXT\n"
+    "                      [--fold LIST] [--count] [--raw] [--encoding ENC] TEXT\n"
     "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count] TEXT\n";
 
 const char kHelp[] =
@@ -40,6 +40,17 @@ const char kHelp[] =
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en also takes en-US); by default\n"
     "                      the document's language and the first other one\n"
+    "  -k, --fold=LIST     take ways of writing as one, in TEXT and the file\n"
+    "                      alike, in both fields and both modes; LIST is a\n"
+    "                      comma-separated choice of: kana (hiragana and\n"
+    "                      katakana, their voiced u and small kana too), width\n"
+    "                      (half-width and full-width forms: full-width Latin as\n"
+    "                      ASCII, half-width katakana with a separate sound mark\n"
+    "                      as the full-width character), case (Latin, Greek and\n"
+    "                      Cyrillic, full-width too), long (a long-vowel mark\n"
+    "                      ending a katakana word may be left out), small (small\n"
+    "                      kana as full-size, the sokuon aside), or all; none by\n"
+    "                      default\n"
     "  -t, --in-text       list instead each entry whose first field (a tab-\n"
     "                      separated or CSV file's source, a TBX file's first\n"
     "                      language) occurs in TEXT, - reading TEXT from\n"
@@ -67,7 +78,7 @@ const char kHelp[] =
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "A long option may be shortened to any beginning that names it alone (--fo\n"
+    "A long option may be shortened to any beginning that names it alone (--form\n"
     "for --format); its value follows an = or comes as the next argument. Short\n"
     "options may be run together (-cp). Options may stand before or after\n"
     "TEXT; -- ends them, so that a TEXT beginning with - can follow.\n"
@@ -137,6 +148,7 @@ constexpr OptionName kOptions[] = {
     {"file", 'f', "a PATH"},
     {"format", 'F', "plain, tab, csv, tbx or auto"},
     {"languages", 'l', "two languages, as ja,en"},
+    {"fold", 'k', "a list of kana, width, case, long, small or all"},
     {"in-text", 't', nullptr},
     {"all", 'a', nullptr},
     {"offsets", 'o', nullptr},
@@ -302,6 +314,13 @@ Request ParseArguments(int argc, char** argv)
             if (TbxOptions pair; !ParseTbxLanguages(std::string(value), pair))
                 return Mistake("option '--languages' needs two languages, as ja,en");
             options.languages = value;
+            break;
+        case 'k':
+            if (const std::optional<TextFolds> folds = ParseFolds(value))
+                options.folds = *folds;
+            else
+                return Mistake("unknown fold in '" + std::string(value) +
+                               "' (kana, width, case, long, small or all)");
             break;
         case 'e':
             if (!SetEncoding(value, options.fileEncoding))

@@ -5,6 +5,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/TextFolds.h"
 
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ struct Options {
     std::vector<std::string> moreFiles;
     GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
     std::string languages;                          // --languages for TBX: "ja,en"
+    TextFolds folds;                                // --fold
     // Never null in a Search request; with --in-text, "-" is standard input.
     const char* text = nullptr;
 };

@@ -116,6 +116,7 @@ int RunSearch(const Options& options)
     GlossarySearchOptions search;
     search.detail = options.count ? HitDetail::RowOnly : HitDetail::Fields;
     ParseTbxLanguages(options.languages, search.tbx); // checked with the options
+    search.folds = options.folds;
     search.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<GlossaryOutcome> outcomes =
         SearchGlossaries(glossaries, state, textFor, search, receive);

@@ -41,6 +41,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.places = true;
     options.regularOnly = true;
     options.terms = &terms;
+    options.folds = state.Folds;
     // The window pairs a TBX file's own language with the first other.
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =

@@ -5,7 +5,7 @@ set -eu
 
 packages="
 g++ cmake ninja-build pkg-config git
-qt6-base-dev qt6-base-dev-tools libgl-dev
+qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools
 libgtest-dev libgmock-dev libbenchmark-dev
 libutf8proc-dev libexpat1-dev libxxhash-dev locales
 clang-format clang libclang-rt-14-dev

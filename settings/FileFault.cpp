@@ -1,5 +1,7 @@
 #include "FileFault.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstring>
 
@@ -11,11 +13,12 @@ QString Reason(const FileFault& fault)
 {
     switch (fault.kind) {
     case FileFault::Kind::NotAFile:
-        return QStringLiteral("通常のファイルではありません");
+        return QCoreApplication::translate("FileFault", "通常のファイルではありません");
     case FileFault::Kind::TooLarge:
-        return QStringLiteral("ファイルが大きすぎます（1 MiB を超えています）");
+        return QCoreApplication::translate("FileFault",
+                                           "ファイルが大きすぎます（1 MiB を超えています）");
     case FileFault::Kind::Busy:
-        return QStringLiteral("ほかのウィンドウが設定を書き込み中です");
+        return QCoreApplication::translate("FileFault", "ほかのウィンドウが設定を書き込み中です");
     case FileFault::Kind::System:
         break;
     }
@@ -24,18 +27,18 @@ QString Reason(const FileFault& fault)
 #ifdef EDQUOT // no quotas on Windows
     case EDQUOT:
 #endif
-        return QStringLiteral("ディスクに空きがありません");
+        return QCoreApplication::translate("FileFault", "ディスクに空きがありません");
     case EFBIG:
-        return QStringLiteral("ファイルサイズの上限を超えました");
+        return QCoreApplication::translate("FileFault", "ファイルサイズの上限を超えました");
     case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
+        return QCoreApplication::translate("FileFault", "読み取り専用のファイルシステムです");
     case EACCES:
     case EPERM:
-        return QStringLiteral("書き込みが許可されていません");
+        return QCoreApplication::translate("FileFault", "書き込みが許可されていません");
     case ENOTDIR:
-        return QStringLiteral("フォルダーではありません");
+        return QCoreApplication::translate("FileFault", "フォルダーではありません");
     case EIO:
-        return QStringLiteral("入出力エラーが発生しました");
+        return QCoreApplication::translate("FileFault", "入出力エラーが発生しました");
     default:
         return QString::fromLocal8Bit(std::strerror(fault.error));
     }

@@ -1,5 +1,6 @@
 #include "RegIniFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -29,7 +30,8 @@ QString sectionKey(const QString& section, const QString& name)
 
 [[noreturn]] void throwBadType(const QString& name)
 {
-    throw ERegistryException(QStringLiteral("'%1' のデータ型が不正です").arg(name));
+    throw ERegistryException(
+        QCoreApplication::translate("RegIniFile", "'%1' のデータ型が不正です").arg(name));
 }
 
 // The failure as the key's messages have always put it, then on a line of
@@ -42,22 +44,23 @@ QString WithReason(const QString& message, const std::optional<FileFault>& why)
 [[noreturn]] void throwCannotSet(const QString& name,
                                  const std::optional<FileFault>& why = std::nullopt)
 {
-    throw ERegistryException(
-        WithReason(QStringLiteral("'%1' の設定に失敗しました").arg(name), why));
+    throw ERegistryException(WithReason(
+        QCoreApplication::translate("RegIniFile", "'%1' の設定に失敗しました").arg(name), why));
 }
 
 #ifndef Q_OS_WIN // the settings file's own faults
 [[noreturn]] void throwCannotCreateKey(const QString& section,
                                        const std::optional<FileFault>& why = std::nullopt)
 {
-    throw ERegistryException(
-        WithReason(QStringLiteral("キー %1 の作成に失敗しました").arg(section), why));
+    throw ERegistryException(WithReason(
+        QCoreApplication::translate("RegIniFile", "キー %1 の作成に失敗しました").arg(section),
+        why));
 }
 
 [[noreturn]] void throwCannotRead(const QString& name, const std::optional<FileFault>& why)
 {
-    throw ERegistryException(
-        WithReason(QStringLiteral("'%1' の読み込みに失敗しました").arg(name), why));
+    throw ERegistryException(WithReason(
+        QCoreApplication::translate("RegIniFile", "'%1' の読み込みに失敗しました").arg(name), why));
 }
 #endif
 

@@ -43,6 +43,8 @@ void ReadPass(StoredSettings& settings)
     const int detailLine = store.ReadInteger(Section, QStringLiteral("DET"), kAbsent);
     settings.DetailLineStored = detailLine != kAbsent;
     settings.DetailLine = settings.DetailLineStored ? detailLine : 0;
+    settings.FoldsStored = Stored(store, QStringLiteral("FOLD"));
+    settings.Folds = store.ReadString(Section, QStringLiteral("FOLD"), QString());
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -55,7 +57,7 @@ void ReadPlaces(GlossaryPlaces& places)
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
-               std::optional<int> detailLine)
+               std::optional<int> detailLine, std::optional<QString> folds)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -66,6 +68,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
         values.append({QStringLiteral("INC"), QString::number(*typeSearch)});
     if (detailLine)
         values.append({QStringLiteral("DET"), QString::number(*detailLine)});
+    if (folds)
+        values.append({QStringLiteral("FOLD"), *folds});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.

@@ -60,8 +60,8 @@ attached-value|0|x\ty||-ft.tsv x
 long-value-after-equals|0|x\ty||--file=t.tsv x
 long-value-in-next|0|x\ty||--file t.tsv x
 abbreviated-value-after-equals|0|x\ty||--fi=t.tsv x
-abbreviated-value-in-next|0|k\tv||--fo csv -f c.txt k
-abbreviated-to-one-letter|0|k\tv||--e utf-8 --fo=csv -f c.txt k
+abbreviated-value-in-next|0|k\tv||--form csv -f c.txt k
+abbreviated-to-one-letter|0|k\tv||--e utf-8 --form=csv -f c.txt k
 short-format|0|k\tv||-F csv -f c.txt k
 format-left-to-the-name|0|k,v\t||-f c.txt k
 short-encoding|1|||-e utf-16 abc
@@ -74,8 +74,9 @@ dash-dash-after-options|0|1||-c -- -x
 option-after-dash-dash-is-text|2||more than one search text|-- a -c
 second-dash-dash-is-text|1|||-- --
 lone-dash-is-text|0|-x\tdash||-
-ambiguous|2||option '--f' is ambiguous: --file or --format|--f x
-ambiguous-with-value|2||option '--f' is ambiguous: --file or --format|--f=t.tsv x
+ambiguous|2||option '--f' is ambiguous: --file, --format or --fold|--f x
+ambiguous-fo|2||option '--fo' is ambiguous: --format or --fold|--fo csv x
+ambiguous-with-value|2||option '--f' is ambiguous: --file, --format or --fold|--f=t.tsv x
 ambiguous-after-text|2||is ambiguous|x --f t.tsv
 missing-value-long|2||option '--file' needs a PATH|a --file
 missing-value-short|2||option '-f' needs a PATH|a -f
@@ -85,6 +86,11 @@ missing-format|2||option '--format' needs plain, tab, csv, tbx or auto|a --forma
 missing-languages|2||option '-l' needs two languages, as ja,en|a -l
 bad-value-short|2||unknown format 'xml'|-F xml a
 bad-value-abbreviated|2||unknown encoding 'latin1'|--enco=latin1 a
+bad-fold|2||unknown fold in 'kana,wide' (kana, width, case, long, small or all)|--fold kana,wide a
+empty-fold|2||unknown fold in ''|--fold= a
+missing-fold|2||option '--fold' needs a list of kana, width, case, long, small or all|a --fold
+short-fold|0|2||-k case -c ABC
+abbreviated-fold|0|2||--fol=case,width -c abc
 bad-languages-short|2||option '--languages' needs two languages, as ja,en|-l ja a
 unknown-long|2||unknown option '--frobnicate'|--frobnicate a
 unknown-long-with-value|2||unknown option '--frob=1'|--frob=1 a

@@ -38,6 +38,7 @@ chmod 700 "$tmp/runtime"
 printf 'alpha first_target\r\nalphabet second_target\r\nbeta third\r\n' >"$tmp/work/word.txt"
 export XDG_CONFIG_HOME="$tmp/config" XDG_STATE_HOME="$tmp/state" XDG_RUNTIME_DIR="$tmp/runtime"
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 LC_ALL=C.UTF-8
+unset LANGUAGE # the Japanese names, whatever the desktop speaks
 unset QT_IM_MODULE XMODIFIERS
 cd "$tmp/work" || exit 1
 dbus-run-session -- "$python" "$checker" "$program" 2> >(grep -v -e 'fd limit' -e 'dbus-daemon' \

@@ -3,6 +3,10 @@
 # script has checked its arguments; the script sets app_pid when it starts
 # the program.
 
+# The window's described Japanese texts, whatever language the developer's
+# desktop speaks (LANGUAGE would outrank the scripts' LC_ALL).
+unset LANGUAGE
+
 tmp="$(mktemp -d)"
 xvfb_pid=""
 app_pid=""

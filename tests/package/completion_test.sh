@@ -50,9 +50,10 @@ while IFS='|' read -r want line; do
     got=$(offered "${words[@]}")
     if [[ $got == "$want" ]]; then pass; else fail "'$line': offered '$got', want '$want'"; fi
 done <<'EOF_TABLE'
---format|glossik-search --fo
---format|glossik-search -c --fo
---file --format|glossik-search --f
+--format|glossik-search --for
+--format|glossik-search -c --for
+--file --fold --format|glossik-search --f
+--fold --format|glossik-search --fo
 --prefix|glossik-search --pre
 --count|glossik-search x --cou
 --in-text|glossik-search --in
@@ -61,7 +62,10 @@ done <<'EOF_TABLE'
 |glossik-search -- --f
 |glossik-search --prefix -- -
 auto csv plain tab tbx|glossik-search --format ''
-tab tbx|glossik-search --fo t
+tab tbx|glossik-search --for t
+all case kana long small width|glossik-search --fold ''
+kana,case kana,long kana,small kana,width|glossik-search -k kana,
+--fold=kana,small|glossik-search --fold=kana,s
 tab tbx|glossik-search --format = t
 auto csv plain tab tbx|glossik-search --format = ''
 csv|glossik-search -F c

@@ -156,7 +156,7 @@ trace=$out/status.trace
 (
   cd "$out/work" &&
     exec env -u WAYLAND_DISPLAY -u QT_PLUGIN_PATH -u QT_QPA_PLATFORM -u QT_QPA_PLATFORMTHEME \
-      -u QT_IM_MODULE -u XMODIFIERS LC_ALL=C.UTF-8 XDG_CONFIG_HOME="$out/config" \
+      -u QT_IM_MODULE -u XMODIFIERS -u LANGUAGE LC_ALL=C.UTF-8 XDG_CONFIG_HOME="$out/config" \
       XDG_RUNTIME_DIR="$out/runtime" GLOSSIK_STATUS_TRACE="$trace" \
       unshare -m --propagation private sh "$out/hide.sh" "$out/keep" "$out/side" "$folders" \
       "$out/root/usr/bin/glossik" 表計算

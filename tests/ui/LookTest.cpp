@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace glossik::ui::test {
 namespace {
@@ -356,6 +357,15 @@ TEST_F(LookTest, FrameIsTheClassicRaisedPanel)
     // The corners where the two sides meet belong to the bottom and right.
     EXPECT_EQ(image.pixel(r, 0), pal.color(QPalette::Shadow).rgb());
     EXPECT_EQ(image.pixel(0, b), pal.color(QPalette::Shadow).rgb());
+}
+
+TEST(JapaneseQtTexts, TheCopyCompiledInSpeaksJapaneseWithoutTheSystemsTranslations)
+{
+    // What the window loads where qt6-translations-l10n is not installed.
+    QTranslator compiledIn;
+    ASSERT_TRUE(compiledIn.load(QStringLiteral(":/translations/qtbase_ja.qm")));
+    EXPECT_EQ(compiledIn.translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+    EXPECT_EQ(compiledIn.translate("QFileDialog", "Open"), QStringLiteral("開く"));
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "RunHomes.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -7,13 +8,10 @@
 
 int main(int argc, char** argv)
 {
-    // Settings never reach the real user's file: the whole run has a config
-    // home of its own, and each test points QSettings at its own folder too.
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    glossik::ui::test::UseRunHomes(home);
+    // The described texts, whatever language the developer's desktop speaks.
+    qputenv("LANGUAGE", "ja");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     glossik::ui::PrepareApplication();

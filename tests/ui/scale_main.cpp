@@ -1,3 +1,4 @@
+#include "RunHomes.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -14,10 +15,9 @@
 int main(int argc, char** argv)
 {
     QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.path() + "/state"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + "/data"));
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    glossik::ui::test::UseRunHomes(home);
+    // The described texts, whatever language the developer's desktop speaks.
+    qputenv("LANGUAGE", "ja");
     qputenv("QT_SCALE_FACTOR", GLOSSIK_TEST_SCALE);
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);

@@ -20,8 +20,10 @@ bool UseJapaneseQtTexts(QCoreApplication& app)
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);
     auto* translator = new QTranslator(&app);
+    // The system's, kept up to date with Qt; else the copy compiled in.
     if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        !translator->load(QStringLiteral(":/translations/qtbase_ja.qm"))) {
         delete translator;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "app/ErrorDisplay.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace glossik::ui {
@@ -28,7 +29,7 @@ void ShowException(QWidget* parent, const QString& message)
 
 QString OutOfMemoryMessage()
 {
-    return QStringLiteral("メモリが足りません。");
+    return QCoreApplication::translate("ErrorDisplay", "メモリが足りません。");
 }
 
 void ShowMessage(QWidget* parent, const QString& shown)

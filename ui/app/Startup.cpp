@@ -3,6 +3,7 @@
 #include "app/DescriptorLimit.h"
 #include "app/DesktopIntegration.h"
 #include "app/ErrorDisplay.h"
+#include "app/WindowLanguage.h"
 #include "app/WindowStart.h"
 #include "app/XServerProbe.h"
 #include "handover/HandOver.h"
@@ -39,10 +40,12 @@ void PrepareApplication()
 {
     QApplication::setOrganizationName(QStringLiteral("mivo"));
     QApplication::setApplicationName(QStringLiteral("glossik"));
-    QApplication::setApplicationDisplayName(QStringLiteral("用語検索"));
+    // Before the first translated text.
+    UseWindowLanguage(*QCoreApplication::instance(),
+                      ChosenUiLanguage([](const char* name) { return qgetenv(name); }));
+    QApplication::setApplicationDisplayName(QCoreApplication::translate("Startup", "用語検索"));
     QGuiApplication::setDesktopFileName(QStringLiteral("glossik"));
     QApplication::setWindowIcon(ApplicationIcon());
-    UseJapaneseQtTexts(*QCoreApplication::instance());
     // The form's face is rarely installed outside Japanese Windows.
     QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
                                {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック")});

@@ -56,15 +56,15 @@ QString EmptyNotice(HandOverMessage::Kind kind)
 {
     switch (kind) {
     case HandOverMessage::Kind::NothingSelected:
-        return QStringLiteral("選択された文字列がありません。");
+        return QCoreApplication::translate("LookUp", "選択された文字列がありません。");
     case HandOverMessage::Kind::ClipboardEmpty:
-        return QStringLiteral("クリップボードに文字列がありません。");
+        return QCoreApplication::translate("LookUp", "クリップボードに文字列がありません。");
     case HandOverMessage::Kind::NoText:
     case HandOverMessage::Kind::Search:
     case HandOverMessage::Kind::Open:
         break;
     }
-    return QStringLiteral("検索文字列が空です。");
+    return QCoreApplication::translate("LookUp", "検索文字列が空です。");
 }
 
 void PresentLookUp(TFZel& form, const HandOverMessage& message)

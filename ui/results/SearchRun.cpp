@@ -51,7 +51,8 @@ public:
                                      (placed && batch_.file && batch_.file != origin.file)))
             Flush();
         if (batch_.rows.empty())
-            batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
+            batch_.match =
+                MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding, state_.Folds};
         if (placed) {
             // Read back from the file when drawn: the fields stay where they are.
             batch_.file = origin.file;
@@ -86,7 +87,8 @@ public:
         const std::size_t need = left.size() + right.size() + comment.size();
         if (!batch_.rows.empty() && batch_.bytes.size() + need > kBlockBytes) {
             Flush();
-            batch_.match = MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding};
+            batch_.match =
+                MatchRule{state_.SearchText, state_.PrefixMode != 0, state_.Encoding, state_.Folds};
         }
         if (batch_.bytes.capacity() == 0)
             batch_.bytes.reserve(std::max(kBlockBytes, need));
@@ -219,6 +221,7 @@ void SearchRun::Run(const Job& job)
     SearchOutcome outcome;
     SearchState state;
     state.PrefixMode = job.request.prefixMode;
+    state.Folds = job.request.folds;
     state.Cancel = job.cancel.get();
     try {
         Batcher batcher(state, [&](HitBatch&& batch) {

@@ -36,6 +36,7 @@ struct SearchRequest {
     std::vector<formats::GlossaryRef> glossaries;
     QString typed;
     int32_t prefixMode = 0;
+    TextFolds folds = {};
 };
 
 struct SearchOutcome {

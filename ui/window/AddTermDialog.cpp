@@ -1,5 +1,6 @@
 #include "window/AddTermDialog.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -28,7 +29,7 @@ std::optional<TermLine> AskForTerm(QWidget* parent, const TermLine& prefilled)
     if (TestAnswer())
         return TestAnswer()(prefilled);
     QDialog dialog(parent);
-    dialog.setWindowTitle(QStringLiteral("用語を追加"));
+    dialog.setWindowTitle(QCoreApplication::translate("AddTermDialog", "用語を追加"));
     auto* form = new QFormLayout(&dialog);
     const auto field = [&](const QString& label, const QString& text, const QString& name) {
         auto* edit = new QLineEdit(text, &dialog);
@@ -38,10 +39,15 @@ std::optional<TermLine> AskForTerm(QWidget* parent, const TermLine& prefilled)
         form->addRow(label, edit);
         return edit;
     };
-    QLineEdit* source = field(QStringLiteral("原語(&S)"), prefilled.source, QStringLiteral("原語"));
-    QLineEdit* target = field(QStringLiteral("訳語(&T)"), prefilled.target, QStringLiteral("訳語"));
+    QLineEdit* source =
+        field(QCoreApplication::translate("AddTermDialog", "原語(&S)"), prefilled.source,
+              QCoreApplication::translate("AddTermDialog", "原語"));
+    QLineEdit* target =
+        field(QCoreApplication::translate("AddTermDialog", "訳語(&T)"), prefilled.target,
+              QCoreApplication::translate("AddTermDialog", "訳語"));
     QLineEdit* comment =
-        field(QStringLiteral("コメント(&C)"), prefilled.comment, QStringLiteral("コメント"));
+        field(QCoreApplication::translate("AddTermDialog", "コメント(&C)"), prefilled.comment,
+              QCoreApplication::translate("AddTermDialog", "コメント"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

@@ -34,7 +34,8 @@ bool AskToEnd(QWidget* parent, const QString& question)
 
 QString CloseGuard::EndWithoutSavingQuestion(const QString& shownFailure)
 {
-    return shownFailure + QStringLiteral("\n\n設定を保存せずに終了しますか？");
+    return shownFailure +
+           QCoreApplication::translate("CloseGuard", "\n\n設定を保存せずに終了しますか？");
 }
 
 void CloseGuard::SetQuestionSink(std::function<bool(const QString&)> sink)

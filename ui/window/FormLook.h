@@ -2,24 +2,44 @@
 // What the window's parts share of its look: the form's face, its pictures,
 // and the status line's texts.
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QPixmap>
 #include <QString>
 
+#include <utility>
+
 namespace glossik::ui {
 
-inline const QString kPrompt = QStringLiteral("検索文字列を入力して下さい。");
-inline const QString kFound = QStringLiteral("件検索されました。");
+// A status text: its Japanese source, given in the window's language each
+// time it is shown, so a text fixed at start-up still follows the translator.
+class StatusText {
+public:
+    constexpr explicit StatusText(const char* source) : source_(source) {}
+    operator QString() const { return QCoreApplication::translate("FormLook", source_); }
+    template <typename... Args> QString arg(Args&&... args) const
+    {
+        return QString(*this).arg(std::forward<Args>(args)...);
+    }
+
+private:
+    const char* source_;
+};
+
+inline constexpr StatusText kPrompt{QT_TRANSLATE_NOOP("FormLook", "検索文字列を入力して下さい。")};
+inline constexpr StatusText kFound{QT_TRANSLATE_NOOP("FormLook", "件検索されました。")};
 // While a search runs, with the hits so far: 検索中… 1234件
-inline const QString kSearching = QStringLiteral("検索中… %1件");
+inline constexpr StatusText kSearching{QT_TRANSLATE_NOOP("FormLook", "検索中… %1件")};
 // A search has started and nothing of it has been counted yet.
-inline const QString kSearchStarted = QStringLiteral("検索中…");
+inline constexpr StatusText kSearchStarted{QT_TRANSLATE_NOOP("FormLook", "検索中…")};
 // The status line's tooltip when a shorter text of the fallback found the hits.
-inline const QString kFoundByShorter = QStringLiteral("「%1」で検索しました。");
+inline constexpr StatusText kFoundByShorter{
+    QT_TRANSLATE_NOOP("FormLook", "「%1」で検索しました。")};
 // No glossary given yet, and word.txt not at hand.
-inline const QString kNoGlossary =
-    QStringLiteral("用語ファイルがありません。フォルダのボタンで選んで下さい。");
-inline const QString kNotFound = QStringLiteral("見つかりませんでした。　別条件で検索して下さい。");
+inline constexpr StatusText kNoGlossary{
+    QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};
+inline constexpr StatusText kNotFound{
+    QT_TRANSLATE_NOOP("FormLook", "見つかりませんでした。　別条件で検索して下さい。")};
 
 // The form's face at a size in pixels.
 QFont FormFont(int pixels);

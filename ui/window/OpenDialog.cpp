@@ -1,6 +1,7 @@
 #include "window/OpenDialog.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,10 +14,17 @@ namespace {
 // Each filter's own name ends in a pattern of its own, which Qt would take
 // as the one to match; so each carries its real pattern after that, and the
 // dialog shows only the names. "*.*" would pass over names without a dot.
-const QString kTextFiles = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)");
-const QString kAllFiles = QStringLiteral("すべてのﾌｧｲﾙ(*.*) (*)");
-const QString kGlossaries = QStringLiteral("用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) "
-                                           "(*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)");
+// A translation keeps that form.
+const char* const kTextFiles = QT_TRANSLATE_NOOP("OpenDialog", "ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)");
+const char* const kAllFiles = QT_TRANSLATE_NOOP("OpenDialog", "すべてのﾌｧｲﾙ(*.*) (*)");
+const char* const kGlossaries =
+    QT_TRANSLATE_NOOP("OpenDialog", "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) "
+                                    "(*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)");
+
+QString Shown(const char* filter)
+{
+    return QCoreApplication::translate("OpenDialog", filter);
+}
 
 // Qt's dialog writes its history into QtProject.conf in the user's config
 // folder as it goes; a window that keeps its own settings leaves no file of
@@ -67,13 +75,13 @@ OpenDialog::Answers& TestAnswers()
 OpenDialog::OpenDialog(const QString& name, QWidget* owner) : QObject(owner), owner_(owner)
 {
     setObjectName(name);
-    filter_ = kTextFiles;
+    filter_ = Shown(kTextFiles);
 }
 
 QStringList OpenDialog::Filters() const
 {
     // The two the window always had, then every form it reads.
-    return {kTextFiles, kAllFiles, kGlossaries};
+    return {Shown(kTextFiles), Shown(kAllFiles), Shown(kGlossaries)};
 }
 
 void OpenDialog::SetTestAnswer(Answer answer)

@@ -42,7 +42,7 @@ TFZel::TFZel(UZel& unit)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
-    setWindowTitle(QStringLiteral("用語検索"));
+    setWindowTitle(tr("用語検索"));
     setWindowIcon(ApplicationIcon());
     setFont(FormFont(12));
     setCursor(Qt::PointingHandCursor);
@@ -80,6 +80,7 @@ TFZel::TFZel(UZel& unit)
     Inc1->setChecked(unit_.TypeSearch != 0);
     Detail1->setChecked(unit_.DetailLine != 0);
     ShowDetailLine();
+    ShowFolds();
 }
 
 TFZel::~TFZel()

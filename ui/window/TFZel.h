@@ -100,6 +100,13 @@ public:
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* AddTerm1; // appends a term to the person's own glossary
+    // The folds' submenu (TextFolds), an item a fold, checked when on.
+    QMenu* Fold1 = nullptr;
+    QAction* FoldKana1 = nullptr;
+    QAction* FoldWidth1 = nullptr;
+    QAction* FoldCase1 = nullptr;
+    QAction* FoldLong1 = nullptr;
+    QAction* FoldSmall1 = nullptr;
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -126,6 +133,8 @@ public:
     void AddTerm1Click(); // add a term to my glossary
     void CopyTarget();
     void CopySource();
+    void FoldClick(); // a fold on or off: the folds as the items show them
+    void ShowFolds();
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);

@@ -33,6 +33,16 @@
 #include <new>
 
 namespace glossik::ui {
+namespace {
+
+// FOLD holds the folds' names as --fold does, blank-separated: an INI value
+// with a comma reads as a list elsewhere.
+QString StoredFolds(const TextFolds& folds)
+{
+    return QString::fromStdString(FoldList(folds)).replace(QLatin1Char(','), QLatin1Char(' '));
+}
+
+} // namespace
 
 void TFZel::FormCreate()
 {
@@ -43,6 +53,8 @@ void TFZel::FormCreate()
     stored.TypeSearchStored = unit_.TypeSearchStored;
     stored.DetailLine = unit_.DetailLine;
     stored.DetailLineStored = unit_.DetailLineStored;
+    stored.Folds = StoredFolds(unit_.Folds);
+    stored.FoldsStored = unit_.FoldsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -56,6 +68,11 @@ void TFZel::FormCreate()
             unit.TypeSearchStored = stored.TypeSearchStored;
             unit.DetailLine = stored.DetailLine;
             unit.DetailLineStored = stored.DetailLineStored;
+            // A list this window cannot read takes no fold.
+            unit.Folds =
+                ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
+                    .value_or(TextFolds{});
+            unit.FoldsStored = stored.FoldsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -91,13 +108,13 @@ void TFZel::FormCreate()
 void TFZel::ShowSearchMode()
 {
     if (unit_.PrefixMode != 0) {
-        Sb2->SetCaption(QStringLiteral("前"));
-        Sb2->SetHint(QStringLiteral("正規検索に変更"));
-        Sb2->setAccessibleName(QStringLiteral("検索モード：前方検索"));
+        Sb2->SetCaption(tr("前"));
+        Sb2->SetHint(tr("正規検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：前方検索"));
     } else {
-        Sb2->SetCaption(QStringLiteral("正"));
-        Sb2->SetHint(QStringLiteral("前方検索に変更"));
-        Sb2->setAccessibleName(QStringLiteral("検索モード：正規検索"));
+        Sb2->SetCaption(tr("正"));
+        Sb2->SetHint(tr("前方検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：正規検索"));
     }
 }
 
@@ -107,10 +124,13 @@ void TFZel::FormClose()
     // turned on.
     const bool writeTypeSearch = unit_.TypeSearch != 0 || unit_.TypeSearchStored;
     const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
+    // FOLD alike, once a fold was on.
+    const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
-              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt);
+              writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -168,7 +188,7 @@ void TFZel::StartSearch()
     const QString mine = MyGlossaryPath();
     if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
         glossaries.push_back({mine, QString()});
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -289,13 +309,12 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
         if (unit_.Sources.size() == 1 && unit_.TermFolder.isEmpty() &&
             source.name == QStringLiteral("word.txt") && !file.exists() && !file.isSymLink())
             return kNoGlossary;
-        return QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(source.shown);
+        return tr("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
     const QString reason = source.reason.isEmpty()
                                ? QString::fromLocal8Bit(std::strerror(source.error))
                                : source.reason;
-    return QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
-        .arg(source.name, reason);
+    return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);
 }
 
 QStringList TFZel::RowDetails(int row) const
@@ -328,7 +347,7 @@ void TFZel::AddTerm1Click()
     if (!term)
         return;
     if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
-        ShowMessage(this, QStringLiteral("用語を追加できませんでした。\n") + FaultText(*fault));
+        ShowMessage(this, tr("用語を追加できませんでした。\n") + FaultText(*fault));
 }
 
 void TFZel::Detail1Click()
@@ -352,7 +371,7 @@ void TFZel::FillDetailLine()
         return;
     // One line: the glossary, then the comment, each whole in the tooltip.
     const QStringList details = RowDetails(Sgrid->currentIndex().row());
-    const QString line = details.join(QStringLiteral("　｜　"));
+    const QString line = details.join(tr("　｜　"));
     Lb_detail->setText(Lb_detail->fontMetrics().elidedText(
         QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight,
         Lb_detail->contentsRect().width() - Lb_detail->indent()));
@@ -462,6 +481,27 @@ void TFZel::Sb2Click()
         StartSearch();
 }
 
+void TFZel::FoldClick()
+{
+    unit_.Folds.kana = FoldKana1->isChecked();
+    unit_.Folds.width = FoldWidth1->isChecked();
+    unit_.Folds.letterCase = FoldCase1->isChecked();
+    unit_.Folds.longVowel = FoldLong1->isChecked();
+    unit_.Folds.small = FoldSmall1->isChecked();
+    // Searching as one types, the text is looked up again with the new folds.
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
+}
+
+void TFZel::ShowFolds()
+{
+    FoldKana1->setChecked(unit_.Folds.kana);
+    FoldWidth1->setChecked(unit_.Folds.width);
+    FoldCase1->setChecked(unit_.Folds.letterCase);
+    FoldLong1->setChecked(unit_.Folds.longVowel);
+    FoldSmall1->setChecked(unit_.Folds.small);
+}
+
 void TFZel::Inc1Click()
 {
     unit_.TypeSearch = Inc1->isChecked() ? 1 : 0;
@@ -486,7 +526,7 @@ void TFZel::ReportHistoryFault(const std::optional<FileFault>& fault)
     if (historyFaultShown_)
         return;
     historyFaultShown_ = true;
-    ShowMessage(this, QStringLiteral("検索履歴を保存できませんでした。\n") + FaultText(*fault));
+    ShowMessage(this, tr("検索履歴を保存できませんでした。\n") + FaultText(*fault));
 }
 
 void TFZel::RecallSearch(int step)

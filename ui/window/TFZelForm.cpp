@@ -51,25 +51,25 @@ void TFZel::NameForScreenReaders()
     // Sb2's name says the mode in force (ShowSearchMode); hints are read as
     // descriptions.
     SetAccessibleRole(this, QAccessible::Window);
-    Edit1->setAccessibleName(QStringLiteral("検索文字列"));
-    Sb1->setAccessibleName(QStringLiteral("用語ファイルを開く"));
+    Edit1->setAccessibleName(tr("検索文字列"));
+    Sb1->setAccessibleName(tr("用語ファイルを開く"));
     const auto button = [](PictureBox* picture, const QString& name) {
         SetAccessibleRole(picture, QAccessible::Button);
         picture->setAccessibleName(name);
     };
-    button(Image3, QStringLiteral("検索"));
-    button(Img_mn1, QStringLiteral("最小化"));
-    button(Img_ex1, QStringLiteral("閉じる"));
+    button(Image3, tr("検索"));
+    button(Img_mn1, tr("最小化"));
+    button(Img_ex1, tr("閉じる"));
     // The banner, the status strip's picture and the pressed looks only show.
     for (PictureBox* picture : {Image1, Image2, Image4, Img_mn2, Img_ex2}) {
         SetAccessibleRole(picture, QAccessible::Graphic);
         picture->setAccessibleName(QString());
     }
-    Sgrid->setAccessibleName(QStringLiteral("検索結果"));
-    Lb_detail->setAccessibleName(QStringLiteral("詳細"));
-    Sgrid->SetColumnNames({QStringLiteral("原語"), QStringLiteral("訳語")});
+    Sgrid->setAccessibleName(tr("検索結果"));
+    Lb_detail->setAccessibleName(tr("詳細"));
+    Sgrid->SetColumnNames({tr("原語"), tr("訳語")});
     SetAccessibleRole(Pl_ex, QAccessible::StatusBar);
-    Pl_ex->setAccessibleName(QStringLiteral("状態"));
+    Pl_ex->setAccessibleName(tr("状態"));
 }
 
 void TFZel::BuildBanner()
@@ -83,7 +83,7 @@ void TFZel::BuildBanner()
     Sb1 = new SpeedButton(QStringLiteral("Sb1"), form);
     Sb1->move(84, 2);
     Sb1->SetGlyph(OpenGlyph(), OpenGlyph(2));
-    Sb1->SetHint(QStringLiteral("用語ファイルを開きます。"));
+    Sb1->SetHint(tr("用語ファイルを開きます。"));
 
     auto picture = [form](const char* name, const char* file, QPoint at) {
         auto* box = new PictureBox(QLatin1String(name), Picture(file, {15, 15}), form);
@@ -94,13 +94,13 @@ void TFZel::BuildBanner()
     };
     Img_mn2 = picture("Img_mn2", "minimise-pressed", {403, 3});
     Img_mn1 = picture("Img_mn1", "minimise", {403, 3});
-    Img_mn1->setToolTip(QStringLiteral("最小化"));
+    Img_mn1->setToolTip(tr("最小化"));
     Img_ex2 = picture("Img_ex2", "close-pressed", {423, 3});
     Img_ex1 = picture("Img_ex1", "close", {423, 3});
-    Img_ex1->setToolTip(QStringLiteral("閉じる"));
+    Img_ex1->setToolTip(tr("閉じる"));
     Image4 = picture("Image4", "search-pressed", {352, 24});
     Image3 = picture("Image3", "search", {352, 24});
-    Image3->setToolTip(QStringLiteral("検索する"));
+    Image3->setToolTip(tr("検索する"));
 
     Sb2 = new SpeedButton(QStringLiteral("Sb2"), form);
     Sb2->move(108, 2);
@@ -110,8 +110,8 @@ void TFZel::BuildBanner()
         pal.setColor(QPalette::ButtonText, Qt::white);
         Sb2->setPalette(pal);
     }
-    Sb2->SetCaption(QStringLiteral("正"));
-    Sb2->SetHint(QStringLiteral("前方検索に変更"));
+    Sb2->SetCaption(tr("正"));
+    Sb2->SetHint(tr("前方検索に変更"));
 }
 
 void TFZel::BuildSearchBox()
@@ -208,19 +208,37 @@ void TFZel::BuildMenu()
         action->setObjectName(QLatin1String(name));
         return action;
     };
-    Find1 = item("Find1", QStringLiteral("検索(&S)"), &TFZel::SpeedButton2Click);
-    R1 = item("R1", QStringLiteral("再検索(&R)"), &TFZel::R1Click);
-    Inc1 = item("Inc1", QStringLiteral("逐次検索(&I)"), &TFZel::Inc1Click);
+    Find1 = item("Find1", tr("検索(&S)"), &TFZel::SpeedButton2Click);
+    R1 = item("R1", tr("再検索(&R)"), &TFZel::R1Click);
+    Inc1 = item("Inc1", tr("逐次検索(&I)"), &TFZel::Inc1Click);
     Inc1->setCheckable(true);
-    History1 = item("History1", QStringLiteral("検索履歴を消去(&H)"), &TFZel::History1Click);
-    Detail1 = item("Detail1", QStringLiteral("詳細を表示(&D)"), &TFZel::Detail1Click);
+    History1 = item("History1", tr("検索履歴を消去(&H)"), &TFZel::History1Click);
+    Detail1 = item("Detail1", tr("詳細を表示(&D)"), &TFZel::Detail1Click);
     Detail1->setCheckable(true);
+    // Ways of writing taken as one, each on its own; none by default.
+    Fold1 = PopupMenu1->addMenu(QStringLiteral("表記の同一視(&F)"));
+    Fold1->setObjectName(QStringLiteral("Fold1"));
+    Fold1->setFont(font());
+    auto fold = [this](const char* name, const QString& caption) {
+        QAction* action = Fold1->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        action->setCheckable(true);
+        connect(
+            action, &QAction::triggered, this, [this] { Guarded(this, [this] { FoldClick(); }); },
+            Qt::QueuedConnection);
+        return action;
+    };
+    FoldKana1 = fold("FoldKana1", QStringLiteral("ひらがなとカタカナ(&K)"));
+    FoldWidth1 = fold("FoldWidth1", QStringLiteral("全角と半角(&W)"));
+    FoldCase1 = fold("FoldCase1", QStringLiteral("大文字と小文字(&C)"));
+    FoldLong1 = fold("FoldLong1", QStringLiteral("語末の長音(&L)"));
+    FoldSmall1 = fold("FoldSmall1", QStringLiteral("小書きの仮名(&S)"));
     N1 = separator("N1");
-    Open1 = item("Open1", QStringLiteral("開く(&O)"), &TFZel::Sb1Click);
-    AddTerm1 = item("AddTerm1", QStringLiteral("用語を追加(&A)…"), &TFZel::AddTerm1Click);
+    Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
+    AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
     N2 = separator("N2");
-    M1 = item("M1", QStringLiteral("最小化(&M)"), &TFZel::SpeedButton3Click);
-    Close1 = item("Close1", QStringLiteral("閉じる(&Q)"), &TFZel::SpeedButton1Click);
+    M1 = item("M1", tr("最小化(&M)"), &TFZel::SpeedButton3Click);
+    Close1 = item("Close1", tr("閉じる(&Q)"), &TFZel::SpeedButton1Click);
 
     // The detail line follows the selection, by keys as by the mouse.
     connect(Sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

@@ -31,6 +31,9 @@ struct UZel : SearchState {
     // comment, shown without the pointer.
     int32_t DetailLine = 0;
     bool DetailLineStored = false;
+    // The folds (SearchState::Folds) come from FOLD; a file without it stays
+    // without it until one is turned on.
+    bool FoldsStored = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

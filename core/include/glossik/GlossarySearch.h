@@ -12,6 +12,7 @@
 #include "glossik/EntryFile.h"
 #include "glossik/Glossary.h"
 #include "glossik/TermSearch.h"
+#include "glossik/TextFolds.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,9 @@ struct GlossarySearchOptions {
     // How TBX files are read: the languages paired, and the code page 932
     // table for a file declared Shift_JIS.
     TbxOptions tbx;
+    // Ways of writing taken as one (none: the described search); handed to
+    // every glossary's search as SearchState::Folds.
+    TextFolds folds = {};
 };
 
 // textFor, if given, puts state.SearchText into each glossary's encoding;

@@ -1,10 +1,11 @@
 #pragma once
 // Where a hit's fields hold the text that made it a hit, for a front end
 // that marks it: by the search's own rules (character boundaries, letter
-// case in prefix search, characters with several codes), so that what is
-// marked is what was matched.
+// case in prefix search, characters with several codes, the folds), so that
+// what is marked is what was matched, as the file's own characters.
 
 #include "glossik/TermSearch.h"
+#include "glossik/TextFolds.h"
 
 #include <cstddef>
 #include <string>
@@ -25,6 +26,7 @@ struct MatchRule {
     std::string text;
     bool prefix = false;
     TextEncoding encoding = TextEncoding::Cp932;
+    TextFolds folds = {}; // the search's: the field is compared folded
 };
 
 // The matched ranges of one field of a hit (column 0 the first field, 1 the

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "glossik/OpenFile.h"
+#include "glossik/TextFolds.h"
 
 namespace glossik {
 
@@ -143,6 +144,8 @@ struct SearchState {
     // then returns ReadError with errno ECANCELED, the hits before handed
     // over. Null: the search runs to its end.
     const std::atomic<bool>* Cancel = nullptr;
+    // Ways of writing taken as one; none by default, the search as described.
+    TextFolds Folds = {};
 };
 
 // Puts state.SearchText into the encoding a file turned out to be in.

@@ -2,11 +2,12 @@
 // (SearchPass.h): a code page 932 text with a character under several codes
 // is compared with every such character under one code, on a copy of the
 // same length; a UTF-8 text with a character of several forms on the
-// field's copy in the one form (UnicodeForms.h), mapped back to the file's
-// bytes.
+// field's copy in the one form (UnicodeForms.h), and with a fold on, on the
+// field's folded copy (Folding.h), mapped back to the file's bytes.
 
 #include "glossik/MatchRange.h"
 
+#include "text/Folding.h"
 #include "text/TextRules.h"
 #include "text/UnicodeForms.h"
 
@@ -52,6 +53,15 @@ std::vector<ByteRange> MatchedRanges(std::string_view field, int column, const M
 {
     if (rule.text.empty())
         return {};
+    if (rule.folds.Any()) {
+        const std::string text = detail::folding::Folded(rule.text, rule.encoding, rule.folds);
+        detail::folding::FoldedCopy copy;
+        copy.Make(field, rule.encoding, rule.folds);
+        std::vector<ByteRange> ranges = Find(copy.Text(), column, text, rule.prefix, rule.encoding);
+        for (ByteRange& range : ranges)
+            range = {copy.ToFile(range.begin), copy.ToFile(range.end)};
+        return ranges;
+    }
     if (NeedsCanonical(rule.text, rule.encoding)) {
         std::string text = rule.text;
         cp932::CanonicalInPlace(text.data(), text.size());

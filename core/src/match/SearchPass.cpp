@@ -3,6 +3,8 @@
 #include "text/TextRules.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -49,15 +51,22 @@ std::string Canonical(std::string text, TextEncoding encoding)
 
 } // namespace
 
-Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
-    : canonical_(NeedsCanonical(text, encoding)), unicode_(NeedsUnicodeForms(text, encoding)),
-      canonicalText_(canonical_ || unicode_ ? Canonical(text, encoding) : std::string()),
-      text_(canonical_ || unicode_ ? std::string_view(canonicalText_) : std::string_view(text)),
+Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds)
+    : folds_{folds, {}, {}, {}, {}}, folded_(folds.Any()),
+      canonical_(!folded_ && NeedsCanonical(text, encoding)),
+      unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
+      canonicalText_(folded_                  ? folding::Folded(text, encoding, folds)
+                     : canonical_ || unicode_ ? Canonical(text, encoding)
+                                              : std::string()),
+      text_(folded_ || canonical_ || unicode_ ? std::string_view(canonicalText_)
+                                              : std::string_view(text)),
       lowered_(prefix ? Lowered(text_, encoding) : std::string()), prefix_(prefix),
       encoding_(encoding)
 {
     if (unicode_)
         changes_ = std::make_unique<forms::ChangeFilter>(text_);
+    if (folded_)
+        ChooseAnchor();
     if (prefix && !text_.empty())
         FindFirstBytes();
     auto commonness = [&](std::size_t i) {
@@ -73,9 +82,62 @@ Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding)
             pairAt_ = i;
 }
 
+void Pass::ChooseAnchor()
+{
+    // No field holds a line feed (a character the code page lacks).
+    if (text_.empty() || text_.find('\n') != std::string_view::npos)
+        return;
+    auto rarest = [&](const std::string& bytes) {
+        std::size_t at = bytes.size() - 1;
+        for (std::size_t i = bytes.size(); i-- > 0;)
+            if (Commonness(static_cast<unsigned char>(bytes[i]), encoding_) <
+                Commonness(static_cast<unsigned char>(bytes[at]), encoding_))
+                at = i;
+        return at;
+    };
+    std::string every; // the variants of all the text's characters
+    // Each character's variants and their score, the rarest first below.
+    std::vector<std::pair<int, std::vector<std::string>>> scored;
+    for (std::size_t i = 0; i < text_.size();) {
+        std::size_t n = 1;
+        const auto b = static_cast<unsigned char>(text_[i]);
+        if (encoding_ == TextEncoding::Cp932)
+            n = cp932::IsLeadByte(b) && i + 1 < text_.size() ? 2 : 1;
+        else
+            n = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        n = std::min(n, text_.size() - i);
+        std::vector<std::string> variants =
+            folding::VariantsOf(text_.substr(i, n), encoding_, folds_.folds);
+        int score = 0;
+        for (const std::string& v : variants) {
+            score += Commonness(static_cast<unsigned char>(v[rarest(v)]), encoding_);
+            every += v;
+        }
+        if (std::none_of(scored.begin(), scored.end(),
+                         [&](const auto& s) { return s.second == variants; }))
+            scored.emplace_back(score, std::move(variants));
+        i += n;
+    }
+    std::stable_sort(scored.begin(), scored.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The next two rarest characters: an entry that holds none of the
+    // variants of either cannot hold the text, and is not folded.
+    for (std::size_t k = 1; k < scored.size() && k <= 2; ++k)
+        folds_.filters.push_back(std::move(scored[k].second));
+    for (std::string& v : scored.front().second) {
+        const std::size_t at = rarest(v);
+        folds_.anchors.emplace_back(std::move(v), at);
+    }
+    // A UTF-8 chunk is matched by its bytes only where no change of form
+    // bears on those characters.
+    if (encoding_ == TextEncoding::Utf8)
+        changes_ = std::make_unique<forms::ChangeFilter>(forms::Canonical(every));
+}
+
 Probe Pass::StreamProbe() const
 {
-    if (canonical_ || text_.empty())
+    // A folded text is matched on a copy, whose bytes the index does not see.
+    if (folded_ || canonical_ || text_.empty())
         return {};
     if (prefix_)
         return anyFirst_ ? Probe{} : Probe{Probe::Kind::FieldStart, first_[0], first_[1]};

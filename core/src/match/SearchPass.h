@@ -6,13 +6,16 @@
 //
 // Regular search: an entry is a hit when either field holds the text at a
 // character boundary. Prefix search: when the second field begins with the
-// text, letter case ignored, or the first begins with it exactly.
+// text, letter case ignored, or the first begins with it exactly. With any
+// fold on (glossik/TextFolds.h), the text and every chunk are compared
+// folded (text/Folding.h), on a copy mapped back to the file's bytes.
 
 #include "formats/TermParser.h"
 #include "glossik/TermSearch.h"
 #include "index/Chunk.h"
 #include "index/ChunkIndex.h"
 #include "match/IndexedScan.h"
+#include "text/Folding.h"
 #include "text/UnicodeForms.h"
 
 #include <algorithm>
@@ -37,7 +40,7 @@ inline bool Indexable(const std::string& text)
 // lower-cased form.
 class Pass {
 public:
-    Pass(const std::string& text, bool prefix, TextEncoding encoding);
+    Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds = {});
     // text_ may look into canonicalText_.
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
@@ -47,7 +50,7 @@ public:
     // than the text's own for a text matched in the one form of UTF-8, where
     // the file may write a character longer (OVERLINE's 3 bytes for "~", a
     // decomposed character's 8 for a composed one's 3).
-    std::size_t Reach() const { return unicode_ ? text_.size() * 4 + 8 : text_.size(); }
+    std::size_t Reach() const { return unicode_ || folded_ ? text_.size() * 4 + 8 : text_.size(); }
     TextEncoding Encoding() const { return encoding_; }
 
     // What a streamed chunk's index should pick out for this pass: nothing
@@ -85,7 +88,7 @@ public:
     // they must be read as entries, not searched as they stand.
     bool FormsBearOn(const char* d, std::size_t size) const
     {
-        return unicode_ && changes_->Next(d, 0, size) != size;
+        return folded_ || (unicode_ && changes_->Next(d, 0, size) != size);
     }
 
     // Calls deliver(entry) for each hit among entries, which lie in order in
@@ -113,6 +116,10 @@ public:
     template <class Deliver>
     void ScanAsStored(char* base, const std::vector<Entry>& entries, Deliver&& deliver) const
     {
+        if (folded_ && !entries.empty()) {
+            ScanFoldedEntries(base, entries, deliver);
+            return;
+        }
         if (unicode_ && !entries.empty()) {
             ScanUnicodeEntries(base, entries, deliver);
             return;
@@ -134,7 +141,9 @@ public:
     // Calls deliver(left, leftLength, right, rightLength) for each hit.
     template <class Deliver> void ScanChunk(const Chunk& chunk, Deliver&& deliver) const
     {
-        if (canonical_)
+        if (folded_)
+            ScanFolded(chunk, deliver);
+        else if (canonical_)
             ScanCanonical(chunk, deliver);
         else if (unicode_)
             ScanUnicode(chunk, deliver);
@@ -175,16 +184,24 @@ private:
         // Only indexed: plain text, whose fields end at bytes a changed run
         // never takes in, so that field offsets map exactly.
         copy_.Make({chunk.base, size});
-        char* const copyBase = copy_.Text().data();
-        if (!copyIndex_.Build(copyBase, copy_.Text().size(), true)) {
+        if (!ScanWholeCopy(chunk, copy_, deliver))
             ScanBytes(chunk, deliver, false); // the copy is plain text as the bytes were
-            return;
-        }
+    }
+
+    // An indexed chunk matched on a whole copy of it (a CanonicalCopy or a
+    // FoldedCopy), indexed afresh, each hit handed on as the file's bytes
+    // through the copy's map; false when the copy is no plain text.
+    template <class Copy, class Deliver>
+    bool ScanWholeCopy(const Chunk& chunk, Copy& copied, Deliver& deliver) const
+    {
+        char* const copyBase = copied.Text().data();
+        if (!copyIndex_.Build(copyBase, copied.Text().size(), true))
+            return false;
         const Chunk copy{copyBase, nullptr, &copyIndex_};
         auto span = [&](char* at, std::uint32_t length, std::uint32_t& fileLength) {
             const std::size_t from = static_cast<std::size_t>(at - copyBase);
-            const std::size_t begin = copy_.ToFile(from);
-            fileLength = static_cast<std::uint32_t>(copy_.ToFile(from + length) - begin);
+            const std::size_t begin = copied.ToFile(from);
+            fileLength = static_cast<std::uint32_t>(copied.ToFile(from + length) - begin);
             return chunk.base + begin;
         };
         ScanBytes(
@@ -197,6 +214,110 @@ private:
             },
             false);
         copyIndex_.Release();
+        return true;
+    }
+
+    // With a fold on, as ScanUnicode does but for every chunk: a chunk of
+    // entries is folded field by field, one only indexed is folded whole and
+    // indexed afresh, and a hit is handed on as the file's bytes.
+    template <class Deliver>
+    [[gnu::noinline]] void ScanFolded(const Chunk& chunk, Deliver& deliver) const
+    {
+        if (chunk.entries) {
+            if (!chunk.entries->empty())
+                ScanFoldedEntries(chunk.base, *chunk.entries, [&](const Entry& e) {
+                    deliver(chunk.base + e.left, e.leftLength, chunk.base + e.right, e.rightLength);
+                });
+            return;
+        }
+        const std::size_t size = chunk.index ? chunk.index->Used() : 0;
+        if (!folds_.anchors.empty() &&
+            (encoding_ == TextEncoding::Cp932 || chunk.index->ChangesRuledOut() ||
+             changes_->Next(chunk.base, 0, size) == size)) {
+            ScanFoldedAnchored(chunk, deliver);
+            return;
+        }
+        folds_.copy.Make({chunk.base, size}, encoding_, folds_.folds);
+        ScanWholeCopy(chunk, folds_.copy, deliver); // a fold makes no control byte
+    }
+
+    // Only the entries where the bytes of one of the anchor's variants stand
+    // are folded and matched, in file order: the chunk's bytes are in the
+    // one form where it matters (code page 932's twins are variants too).
+    template <class Deliver> void ScanFoldedAnchored(const Chunk& chunk, Deliver& deliver) const
+    {
+        const char* const d = chunk.base;
+        const ChunkIndex& index = *chunk.index;
+        const std::size_t end = index.Used();
+        auto& found = folds_.found;
+        found.clear();
+        for (const auto& [variant, at] : folds_.anchors) {
+            const std::size_t n = variant.size();
+            for (std::size_t from = at; from < end;) {
+                const auto* hit =
+                    static_cast<const char*>(std::memchr(d + from, variant[at], end - from));
+                if (!hit)
+                    break;
+                const auto q = static_cast<std::size_t>(hit - d);
+                from = q + 1;
+                const std::size_t p = q - at;
+                if (p + n > end || std::memcmp(d + p, variant.data(), n) != 0)
+                    continue;
+                FoldState::Found entry{};
+                if (!index.EntryAt(p, entry.ordinal, entry.left, entry.right))
+                    continue;
+                // A code page 932 single byte may be another character's
+                // trail byte.
+                const ChunkIndex::Span& field = p < entry.left.end ? entry.left : entry.right;
+                if (!IsCharBoundary(encoding_, {d + field.begin, field.end - field.begin},
+                                    p - field.begin))
+                    continue;
+                found.push_back(entry);
+                from = std::max<std::size_t>(from, entry.right.end + at);
+            }
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.ordinal < b.ordinal; });
+        std::uint64_t last = UINT64_MAX;
+        std::vector<Entry> one(1);
+        for (const auto& entry : found) {
+            if (entry.ordinal == last)
+                continue;
+            last = entry.ordinal;
+            const std::string_view whole(d + entry.left.begin, entry.right.end - entry.left.begin);
+            if (!std::all_of(folds_.filters.begin(), folds_.filters.end(), [&](const auto& f) {
+                    return std::any_of(f.begin(), f.end(), [&](const std::string& v) {
+                        return whole.find(v) != std::string_view::npos;
+                    });
+                }))
+                continue;
+            scratch_.clear();
+            const std::string_view left(d + entry.left.begin, entry.left.end - entry.left.begin);
+            const std::string_view right(d + entry.right.begin,
+                                         entry.right.end - entry.right.begin);
+            folding::AppendFolded(left, encoding_, folds_.folds, scratch_);
+            const std::size_t leftLength = scratch_.size();
+            scratch_ += '\n';
+            folding::AppendFolded(right, encoding_, folds_.folds, scratch_);
+            one[0] = Entry{0, leftLength + 1, static_cast<std::uint32_t>(leftLength),
+                           static_cast<std::uint32_t>(scratch_.size() - leftLength - 1)};
+            Scan(scratch_.data(), one, [&](const Entry&) {
+                deliver(chunk.base + entry.left.begin, static_cast<std::uint32_t>(left.size()),
+                        chunk.base + entry.right.begin, static_cast<std::uint32_t>(right.size()));
+            });
+        }
+    }
+
+    template <class Deliver>
+    void ScanFoldedEntries(const char* base, const std::vector<Entry>& entries,
+                           Deliver&& deliver) const
+    {
+        ScanEntriesCopied(
+            base, entries,
+            [&](std::string_view bytes) {
+                folding::AppendFolded(bytes, encoding_, folds_.folds, scratch_);
+            },
+            deliver);
     }
 
     // Scan on the entries with each field in the one form; deliver(entry)
@@ -205,16 +326,29 @@ private:
     void ScanUnicodeEntries(const char* base, const std::vector<Entry>& entries,
                             Deliver&& deliver) const
     {
+        ScanEntriesCopied(
+            base, entries,
+            [&](std::string_view bytes) {
+                if (forms::NextChange(bytes.data(), 0, bytes.size()) == bytes.size())
+                    scratch_.append(bytes);
+                else
+                    scratch_.append(forms::Canonical(bytes));
+            },
+            deliver);
+    }
+
+    // Scan on a copy of the entries, each field as append(field) puts it
+    // into scratch_; deliver(entry) gets the entry as the file has it.
+    template <class Append, class Deliver>
+    void ScanEntriesCopied(const char* base, const std::vector<Entry>& entries, Append&& append,
+                           Deliver& deliver) const
+    {
         scratch_.clear();
         copyEntries_.clear();
         copyEntries_.reserve(entries.size());
         auto field = [&](std::uint64_t at, std::uint32_t length) {
-            const std::string_view bytes(base + at, length);
             const std::uint64_t begin = scratch_.size();
-            if (forms::NextChange(bytes.data(), 0, bytes.size()) == bytes.size())
-                scratch_.append(bytes);
-            else
-                scratch_.append(forms::Canonical(bytes));
+            append(std::string_view(base + at, length));
             const auto copied = static_cast<std::uint32_t>(scratch_.size() - begin);
             scratch_ += '\n'; // no field holds it, so no text runs across
             return std::pair{begin, copied};
@@ -372,6 +506,24 @@ private:
     // is a candidate.
     void FindFirstBytes();
 
+    struct FoldState {
+        TextFolds folds;
+        folding::FoldedCopy copy; // of a chunk only indexed
+        // The file's bytes that may stand for the text's rarest character,
+        // each with the byte of it looked for; none: every chunk is copied.
+        std::vector<std::pair<std::string, std::size_t>> anchors;
+        struct Found {
+            std::uint64_t ordinal;
+            ChunkIndex::Span left, right;
+        };
+        std::vector<Found> found;
+        // The variants of further characters of the text, each list with
+        // one at least in an entry that can hold it.
+        std::vector<std::vector<std::string>> filters;
+    };
+    void ChooseAnchor();
+    mutable FoldState folds_;
+    bool folded_; // some fold is on: text and chunks are compared folded
     bool canonical_;
     bool unicode_; // UTF-8: matched in the one form of UnicodeForms.h
     std::string canonicalText_;

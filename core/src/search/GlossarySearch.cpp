@@ -148,6 +148,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryInput>& 
                                               GlossaryHitSink sink)
 {
     const std::string typed = state.SearchText;
+    state.Folds = options.folds;
     const bool inStep = state.PrefixMode == 0 && glossaries.size() > 1 &&
                         std::none_of(glossaries.begin(), glossaries.end(), ReadOnce);
     std::vector<GlossaryOutcome> outcomes;

@@ -46,16 +46,16 @@ void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPas
     state.HitCount = 0;
     state.Encoding = encoding;
     if (state.PrefixMode != 0) {
-        runPass(Pass(state.SearchText, true, encoding));
+        runPass(Pass(state.SearchText, true, encoding, state.Folds));
         return;
     }
     const FallbackTexts texts = FallbackTextsOf(state.SearchText, encoding, state.FallbackSteps);
-    runPass(Pass(texts[0], false, encoding));
+    runPass(Pass(texts[0], false, encoding, state.Folds));
     for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
         if (!TryShorter(texts, k, state.HitCount) || Cancelled(state))
             continue;
         state.SearchText = texts[k];
-        runPass(Pass(state.SearchText, false, encoding));
+        runPass(Pass(state.SearchText, false, encoding, state.Folds));
     }
 }
 

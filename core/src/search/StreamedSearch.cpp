@@ -233,7 +233,7 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
 
 LoadStatus StreamedSearch::RunPrefix()
 {
-    const Pass pass(state_.SearchText, true, encoding_);
+    const Pass pass(state_.SearchText, true, encoding_, state_.Folds);
     stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
@@ -244,8 +244,9 @@ LoadStatus StreamedSearch::RunPrefix()
 LoadStatus StreamedSearch::RunRegular()
 {
     const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
-    const Pass passes[3] = {Pass(texts[0], false, encoding_), Pass(texts[1], false, encoding_),
-                            Pass(texts[2], false, encoding_)};
+    const Pass passes[3] = {Pass(texts[0], false, encoding_, state_.Folds),
+                            Pass(texts[1], false, encoding_, state_.Folds),
+                            Pass(texts[2], false, encoding_, state_.Folds)};
     stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
