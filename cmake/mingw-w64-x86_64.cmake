@@ -15,10 +15,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # GCC keeps the stack 16-byte aligned on Windows but may still spill AVX
 # registers with aligned moves: the assembler turns those into unaligned
-# ones. Everything is linked in, so the programs need no DLL beside them.
+# ones. The core and the companion link everything in, so they need no DLL
+# beside them; Qt and the window built against it use the compiler's DLLs
+# (GLOSSIK_WINDOWS_SHARED_RUNTIME=ON), since Qt's DLLs already do.
 set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+if(NOT GLOSSIK_WINDOWS_SHARED_RUNTIME)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+endif()
 
 find_program(GLOSSIK_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(GLOSSIK_WINE)

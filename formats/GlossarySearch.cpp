@@ -8,6 +8,22 @@
 
 namespace glossik::formats {
 
+namespace {
+
+// The core takes file names as the system's bytes: on Windows UTF-8, which
+// it opens by their UTF-16 form, where QFile::encodeName would give the ANSI
+// code page and lose every character outside it.
+std::string CoreName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+} // namespace
+
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
                                               SearchTextHook textFor, GlossaryHitSink hit)
@@ -19,7 +35,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         GlossaryOutcome& outcome = outcomes.emplace_back();
         outcome.name = glossary.name;
         outcome.shown = place.shown.isEmpty() ? glossary.name : place.shown;
-        inputs.push_back(GlossaryInput{QFile::encodeName(place.open).toStdString()});
+        inputs.push_back(GlossaryInput{CoreName(place.open)});
     }
     GlossarySearchOptions options;
     options.places = true;

@@ -8,6 +8,9 @@
 # Windows from Debian's sources first (OUTDIR/deps), once. With
 # GLOSSIK_LINUX_COMPANION naming a Linux glossik-search, the tests compare
 # the two (ctest --test-dir OUTDIR/build -L windows; scripts/test-windows.sh).
+# With GLOSSIK_WINDOW=ON the window is built too, against a Qt for Windows
+# (scripts/build-qt-windows.sh, cached in OUTDIR/qt-*), into OUTDIR/window:
+# glossik.exe with the DLLs and plugins it needs beside it.
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -91,8 +94,43 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
     -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
-    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" >/dev/null
+    -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" \
+    -DGLOSSIK_WINDOW_FOLDER="$out/window" >/dev/null
 cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
 mkdir -p "$out/bin"
 cp "$out/build/cli/glossik-search.exe" "$out/bin/"
 echo "$out/bin/glossik-search.exe"
+
+[ "${GLOSSIK_WINDOW:-OFF}" = ON ] || exit 0
+qt=$("$src/scripts/build-qt-windows.sh" "$out")
+# Qt's toolchain file finds Qt and hands over to the project's own.
+cmake -S "$src" -B "$out/window-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+    -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DGLOSSIK_WINDOWS_SHARED_RUNTIME=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DGLOSSIK_WINDOWS_DEPS="$deps" -DCMAKE_PREFIX_PATH="$deps" -DGLOSSIK_WERROR=ON \
+    -DUTF8PROC_INCLUDE_DIR="$deps/include" -DUTF8PROC_LIBRARY="$deps/lib/libutf8proc.a" \
+    -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
+    -DXXHASH_INCLUDE_DIR="$deps/include" \
+    -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" >/dev/null
+cmake --build "$out/window-build" -j"$jobs" --target glossik
+# What a Windows user's folder holds: the programs, Qt's DLLs and plugins,
+# the compiler's run-time DLLs, and the sample glossary.
+window=$out/window
+rm -rf "$window"
+mkdir -p "$window/platforms" "$window/styles"
+cp "$out/window-build/glossik.exe" "$out/bin/glossik-search.exe" "$window/"
+for dll in Qt6Core Qt6Gui Qt6Widgets Qt6Network; do
+    cp "$qt/bin/$dll.dll" "$window/"
+done
+cp "$qt/plugins/platforms/qwindows.dll" "$window/platforms/"
+cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$window/styles/"
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp "$("$cc" -print-file-name="$dll")" "$window/"
+done
+# Without their symbols: 30 MB rather than 63.
+find "$window" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+x86_64-w64-mingw32-strip --strip-unneeded "$window/glossik.exe"
+cp "$src/examples/word.txt" "$window/"
+echo "$window/glossik.exe"

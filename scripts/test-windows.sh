@@ -5,7 +5,8 @@
 # companion for Windows (scripts/build-windows.sh OUTDIR) and runs their
 # tests under wine (ctest label "windows"): the core's table and
 # differential tests, the companion's Windows cases and, given the Linux
-# companion, its output against the Windows one's, byte for byte. Skipped,
+# companion, its output against the Windows one's, byte for byte; and,
+# when a Qt for Windows is cached, the window end to end on Xvfb. Skipped,
 # saying why, where mingw-w64 or a working wine is missing.
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 OUTDIR [LINUX-GLOSSIK-SEARCH]" >&2; exit 2; }
@@ -31,6 +32,17 @@ if [ $# -ge 2 ]; then
     GLOSSIK_LINUX_COMPANION=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
     export GLOSSIK_LINUX_COMPANION
 fi
+# The window is built and tested only with a Qt for Windows already cached
+# (scripts/build-qt-windows.sh OUTDIR makes one): building Qt here would
+# take the test command minutes. Without it the window's test skips.
+if scripts/build-qt-windows.sh --cached "$out" >/dev/null; then
+    GLOSSIK_WINDOW=ON
+else
+    GLOSSIK_WINDOW=OFF
+    rm -rf "$out/window"
+    echo "test-windows: the window's stage skips: no Qt for Windows in $out (scripts/build-qt-windows.sh $out makes one)"
+fi
+export GLOSSIK_WINDOW
 scripts/build-windows.sh "$out" >/dev/null
 # A first run makes the wine prefix (some seconds); a wine that cannot run
 # a console program here skips the stage rather than failing every test.

@@ -24,7 +24,9 @@ QString Reason(const FileFault& fault)
     }
     switch (fault.error) {
     case ENOSPC:
+#ifdef EDQUOT // no quotas on Windows
     case EDQUOT:
+#endif
         return QCoreApplication::translate("FileFault", "ディスクに空きがありません");
     case EFBIG:
         return QCoreApplication::translate("FileFault", "ファイルサイズの上限を超えました");

@@ -3,23 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <pwd.h>
-#include <unistd.h>
-#include <vector>
-
 namespace glossik {
-
-QString HomeFromPasswords()
-{
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? std::size_t(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir || !*found->pw_dir)
-        return {};
-    return QFile::decodeName(found->pw_dir);
-}
 
 QString WithHomeFromPasswords(const QString& path)
 {
@@ -40,7 +24,13 @@ QString XdgFolder(const char* variable, const QString& underHome)
     const QString named = qEnvironmentVariable(variable);
     if (QDir::isAbsolutePath(named))
         return QDir::cleanPath(named);
+#ifdef Q_OS_WIN
+    // HOME, when set at all, is a POSIX shell's (wine passes the host's on):
+    // the profile folder is the home.
+    QString home;
+#else
     QString home = qEnvironmentVariable("HOME");
+#endif
     if (home.isEmpty())
         home = HomeFromPasswords();
     return home.isEmpty() ? QString() : QDir::cleanPath(home + underHome);

@@ -7,8 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 
-#ifndef Q_OS_WIN
 #include "FileFault.h"
+
+#ifndef Q_OS_WIN
 #include "HomeFolder.h"
 #include "IniText.h"
 #include "SettingsFile.h"
@@ -40,6 +41,14 @@ QString WithReason(const QString& message, const std::optional<FileFault>& why)
     return why ? message + u'\n' + FaultText(*why) : message;
 }
 
+[[noreturn]] void throwCannotSet(const QString& name,
+                                 const std::optional<FileFault>& why = std::nullopt)
+{
+    throw ERegistryException(WithReason(
+        QCoreApplication::translate("RegIniFile", "'%1' の設定に失敗しました").arg(name), why));
+}
+
+#ifndef Q_OS_WIN // the settings file's own faults
 [[noreturn]] void throwCannotCreateKey(const QString& section,
                                        const std::optional<FileFault>& why = std::nullopt)
 {
@@ -48,18 +57,12 @@ QString WithReason(const QString& message, const std::optional<FileFault>& why)
         why));
 }
 
-[[noreturn]] void throwCannotSet(const QString& name,
-                                 const std::optional<FileFault>& why = std::nullopt)
-{
-    throw ERegistryException(WithReason(
-        QCoreApplication::translate("RegIniFile", "'%1' の設定に失敗しました").arg(name), why));
-}
-
 [[noreturn]] void throwCannotRead(const QString& name, const std::optional<FileFault>& why)
 {
     throw ERegistryException(WithReason(
         QCoreApplication::translate("RegIniFile", "'%1' の読み込みに失敗しました").arg(name), why));
 }
+#endif
 
 std::optional<int> toInt32(const QString& text)
 {

@@ -104,7 +104,7 @@ SettingsLock::~SettingsLock()
     // Removed while still locked, so that whoever waits on this file sees
     // it gone and takes the next one.
     ::unlink(path_.constData());
-    ::close(fd_);
+    ::close(static_cast<int>(fd_));
 }
 
 } // namespace glossik

@@ -35,7 +35,7 @@ public:
 
 private:
     QByteArray path_;
-    int fd_ = -1;
+    long long fd_ = -1; // a descriptor, or a Windows handle
     std::optional<FileFault> fault_;
 };
 

@@ -5,14 +5,13 @@
 #include "handover/HandOver.h"
 #include "handover/HandOverPlace.h"
 #include "handover/LookUpText.h"
+#include "platform/ProgramArguments.h"
+#include "platform/User.h"
+#include "platform/WindowLoad.h"
 
 #include <QDir>
 
 #include <cstdio>
-#include <string>
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 namespace glossik::ui {
 namespace {
@@ -22,49 +21,13 @@ void Say(const QString& text)
     std::fprintf(stderr, "glossik: %s\n", text.toLocal8Bit().constData());
 }
 
-std::string ProgramFolder()
-{
-    std::string path(4096, '\0');
-    const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (size <= 0)
-        return ".";
-    path.resize(static_cast<size_t>(size));
-    return path.substr(0, path.rfind('/'));
-}
-
-// Beside the program in the build folder; in libexec/glossik beside bin/ when installed.
-RunWindowEntry LoadWindow()
-{
-    const std::string folder = ProgramFolder();
-    std::string errors;
-    for (const std::string& candidate :
-         {folder + "/" + kWindowLibrary, folder + "/../libexec/glossik/" + kWindowLibrary}) {
-        if (::access(candidate.c_str(), R_OK) != 0)
-            continue;
-        void* library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            errors += ::dlerror();
-            continue;
-        }
-        if (void* entry = ::dlsym(library, kRunWindowSymbol))
-            return reinterpret_cast<RunWindowEntry>(entry);
-        errors += ::dlerror();
-    }
-    Say(QStringLiteral("cannot load the window (%1): %2")
-            .arg(QString::fromLatin1(kWindowLibrary), QString::fromLocal8Bit(errors.c_str())));
-    return nullptr;
-}
-
 } // namespace
 
 int Launch(int& argc, char** argv)
 {
     const auto environment = [](const char* name) { return qgetenv(name); };
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
     WindowStart start;
-    start.line = ParseCommandLine(arguments);
+    start.line = ParseCommandLine(ProgramArguments(argc, argv));
     const CommandLine& line = start.line;
     if (!line.error.isEmpty()) {
         Say(line.error + QStringLiteral("\nTry 'glossik --help'."));
@@ -83,7 +46,7 @@ int Launch(int& argc, char** argv)
         Say(QStringLiteral("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"));
         return kExitBadUsage;
     }
-    start.place = FindHandOverPlace(display, ::getuid(), environment, QDir::tempPath());
+    start.place = FindHandOverPlace(display, CurrentUser(), environment, QDir::tempPath());
     if (!start.place.usable())
         Say(QStringLiteral("look-ups cannot reach a window: %1").arg(start.place.problem));
 
@@ -128,9 +91,12 @@ int Launch(int& argc, char** argv)
     }
     start.lock = &lock;
 
-    const RunWindowEntry run = LoadWindow();
-    if (!run)
+    QString why;
+    const RunWindowEntry run = LoadWindow(&why);
+    if (!run) {
+        Say(why);
         return kExitNotAnswered;
+    }
     return run(&argc, argv, &start);
 }
 

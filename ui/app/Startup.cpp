@@ -72,11 +72,14 @@ void NoPlatformIsAFailure(QtMsgType type, const QMessageLogContext& context, con
 
 std::unique_ptr<QApplication> StartApplication(int& argc, char** argv)
 {
-    // Before the application exists, which is when Qt picks its platform.
+#ifndef Q_OS_WIN
+    // Before the application exists, which is when Qt picks its platform;
+    // Windows has but one.
     const QByteArray platform =
         ChosenPlatform([](const char* name) { return qgetenv(name); }, XServerAnswers);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+#endif
     RaiseDescriptorLimit();
     const QtMessageHandler before = qInstallMessageHandler(NoPlatformIsAFailure);
     auto app = std::make_unique<QApplication>(argc, argv);

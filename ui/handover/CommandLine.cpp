@@ -162,8 +162,12 @@ QString Usage()
         "\n"
         "  TEXT          the text to look up (its first line, blanks trimmed);\n"
         "                after -- it may begin with a dash\n"
+#ifdef Q_OS_WIN
+        "  --selection   look up the clipboard (Windows has no primary selection)\n"
+#else
         "  --selection   look up the selected text (the primary selection), or the\n"
         "                clipboard when nothing is selected\n"
+#endif
         "  --clipboard   look up the clipboard\n"
         "  --open FILE...  search these glossaries from now on, as the open-file\n"
         "                button does (what a file manager's \"Open with\" gives)\n"

@@ -1,24 +1,16 @@
 #include "handover/HandOver.h"
 
+#include "platform/HandOverSystem.h"
+
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStringDecoder>
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
-
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace glossik::ui {
 namespace {
@@ -37,17 +29,6 @@ bool KnownKind(char kind)
     return false;
 }
 
-// Who is at the other end of a connected local socket; -1 when unknown.
-long long PeerUid(qintptr descriptor)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) !=
-        0)
-        return -1;
-    return credentials.uid;
-}
-
 enum class Reach { Connected, Absent, Busy };
 
 // Connects to this user's socket at `path`: a socket file of this user
@@ -56,9 +37,7 @@ enum class Reach { Connected, Absent, Busy };
 // is not ours; Busy a live socket that did not accept in time.
 Reach Connect(QLocalSocket& socket, const QString& path, int timeoutMs)
 {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISSOCK(st.st_mode) ||
-        st.st_uid != ::getuid())
+    if (!MayBeOurWindow(path))
         return Reach::Absent;
     socket.connectToServer(path);
     if (!socket.waitForConnected(timeoutMs)) {
@@ -68,33 +47,11 @@ Reach Connect(QLocalSocket& socket, const QString& path, int timeoutMs)
                    ? Reach::Absent
                    : Reach::Busy;
     }
-    if (PeerUid(socket.socketDescriptor()) != static_cast<long long>(::getuid())) {
+    if (!PeerIsThisUser(socket.socketDescriptor(), true)) {
         socket.abort();
         return Reach::Absent;
     }
     return Reach::Connected;
-}
-
-// The window holds this file locked for as long as it lives, so that a
-// launcher whose message goes unanswered can tell a window that is slow
-// (stopped, busy, its clients all taken) from none at all.
-QByteArray AlivePath(const QString& socketPath)
-{
-    return QFile::encodeName(socketPath + QStringLiteral(".window"));
-}
-
-int OpenAliveFile(const QString& socketPath, int flags)
-{
-    const int fd = ::open(AlivePath(socketPath).constData(),
-                          flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 enum class Wait { Answered, Refused, Closed, TimedOut };
@@ -139,14 +96,12 @@ QStringList OpenedFiles(const HandOverMessage& message)
     return message.text.split(QChar(u'\0'), Qt::SkipEmptyParts);
 }
 
+// The window holds its mark for as long as it lives, so that a launcher
+// whose message goes unanswered can tell a window that is slow (stopped,
+// busy, its clients all taken) from none at all.
 bool WindowIsAlive(const QString& socketPath)
 {
-    const int fd = OpenAliveFile(socketPath, O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
+    return AliveMarkHeld(socketPath);
 }
 
 QByteArray FrameMessage(const HandOverMessage& message)
@@ -280,8 +235,7 @@ HandOverServer::HandOverServer(QObject* parent)
 
 HandOverServer::~HandOverServer()
 {
-    if (aliveFd_ >= 0)
-        ::close(aliveFd_);
+    ReleaseAliveMark(aliveMark_);
 }
 
 bool HandOverServer::IsListening() const
@@ -291,16 +245,9 @@ bool HandOverServer::IsListening() const
 
 bool HandOverServer::Listen(const QString& socketPath)
 {
-    const QByteArray path = QFile::encodeName(socketPath);
-    struct stat st {};
-    if (::lstat(path.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode) || ::unlink(path.constData()) != 0) {
-            error_ = QStringLiteral("cannot take %1 over: %2")
-                         .arg(socketPath, S_ISDIR(st.st_mode)
-                                              ? QStringLiteral("a folder is there")
-                                              : QString::fromLocal8Bit(std::strerror(errno)));
-            return false;
-        }
+    if (const QString why = PrepareToListen(*server_, socketPath); !why.isEmpty()) {
+        error_ = why;
+        return false;
     }
     path_ = socketPath;
     watch_->start();
@@ -308,27 +255,17 @@ bool HandOverServer::Listen(const QString& socketPath)
         error_ = server_->errorString();
         return false;
     }
-    if (::lstat(path.constData(), &st) == 0) {
-        socketDevice_ = st.st_dev;
-        socketInode_ = st.st_ino;
-    }
+    listened_ = PlaceListenedAt(socketPath);
     // Held until this process ends; a lock that cannot be had only costs
     // a late look-up its patience.
-    if (aliveFd_ < 0) {
-        aliveFd_ = OpenAliveFile(socketPath, O_RDWR | O_CREAT);
-        if (aliveFd_ >= 0 && ::flock(aliveFd_, LOCK_EX | LOCK_NB) != 0) {
-            ::close(aliveFd_);
-            aliveFd_ = -1;
-        }
-    }
+    if (aliveMark_ < 0)
+        aliveMark_ = HoldAliveMark(socketPath);
     return true;
 }
 
 bool HandOverServer::HoldsPath() const
 {
-    struct stat st {};
-    return ::lstat(QFile::encodeName(path_).constData(), &st) == 0 && S_ISSOCK(st.st_mode) &&
-           st.st_dev == socketDevice_ && st.st_ino == socketInode_;
+    return StillListenedAt(path_, listened_);
 }
 
 void HandOverServer::Accept()
@@ -337,8 +274,7 @@ void HandOverServer::Accept()
         // Only this user's processes may hand text over; and only a few at
         // a time, each for a bounded while, so a flood of idle connections
         // costs nothing lasting.
-        if (clients_ >= kMaxClients ||
-            PeerUid(socket->socketDescriptor()) != static_cast<long long>(::getuid())) {
+        if (clients_ >= kMaxClients || !PeerIsThisUser(socket->socketDescriptor(), false)) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -7,6 +7,8 @@
 // kHandOverMaxPayload bytes. Anything else on the socket, a payload too long
 // or a client that takes too long, is dropped with its connection.
 
+#include "platform/HandOverSystem.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -115,10 +117,10 @@ private:
     QLocalServer* server_;
     QString error_;
     int clients_ = 0;
-    int aliveFd_ = -1; // locked while this window lives (WindowIsAlive)
+    long long aliveMark_ = -1; // held while this window lives (WindowIsAlive)
     int clientTimeoutMs_ = kClientTimeoutMs;
-    QString path_; // where it listens, once Listen was asked
-    unsigned long long socketDevice_ = 0, socketInode_ = 0; // its socket file
+    QString path_;            // where it listens, once Listen was asked
+    ListeningPlace listened_; // what is there since it listens
     QTimer* watch_;
 };
 

@@ -2,13 +2,14 @@
 // Where a window of this user on this display can be reached: a socket in
 // the user's runtime folder, named by user and display, and the lock file
 // beside it that makes "is a window there? else become it" one step for
-// every starting process.
+// every starting process. On Windows, a named pipe named by user, session
+// and display, and a lock file in the user's temporary folder.
 
 #include <QString>
 
 #include <functional>
 
-#include <sys/types.h>
+#include "platform/User.h"
 
 namespace glossik::ui {
 
@@ -24,7 +25,7 @@ QString DisplayKey(const QString& displayOption, const QString& platformOption,
 // Whether `path` is a folder of `uid` that nobody else may enter or change:
 // a real folder (no symbolic link), owned by `uid`, without group or other
 // permissions. `why` says what is wrong otherwise.
-bool IsPrivateFolder(const QString& path, uid_t uid, QString* why = nullptr);
+bool IsPrivateFolder(const QString& path, UserId uid, QString* why = nullptr);
 
 struct HandOverPlace {
     QString socketPath; // empty when no safe folder could be had
@@ -38,7 +39,7 @@ struct HandOverPlace {
 // and where another user holds that name, glossik/handover-UID in the user's
 // cache folder ($XDG_CACHE_HOME, else ~/.cache). A folder that belongs to
 // someone else, or that others may write, is never used.
-HandOverPlace FindHandOverPlace(const QString& displayKey, uid_t uid,
+HandOverPlace FindHandOverPlace(const QString& displayKey, UserId uid,
                                 const Environment& environment, const QString& tempRoot);
 
 // An exclusive lock on the place's lock file, held until Release or
@@ -52,11 +53,11 @@ public:
     ~PlaceLock();
     PlaceLock(const PlaceLock&) = delete;
     PlaceLock& operator=(const PlaceLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return handle_ >= 0; }
     void Release();
 
 private:
-    int fd_ = -1;
+    long long handle_ = -1; // a descriptor, or a Windows handle
 };
 
 } // namespace glossik::ui
