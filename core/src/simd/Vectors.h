@@ -1,9 +1,9 @@
 #pragma once
 // The vector operations of each instruction set the kernels are built for,
-// one namespace a set (avx2, avx512) under the same names, so that an
+// one namespace a set (sse2, avx2, avx512) under the same names, so that an
 // algorithm is written once (an .inc included into each namespace, as
-// Utf8Blocks.h and ChangeScan.h do) and compiled per set. Every intrinsic
-// of the core lives in this folder. Call into a namespace only from code
+// Utf8Blocks.h and ChangeScan.h do) and compiled per set; the kernels'
+// intrinsics live in this folder. Call into a namespace only from code
 // built for the same set (inside its GLOSSIK_TARGET_BEGIN region or a
 // function with that target attribute), and only where CpuFeatures says the
 // processor has it.
@@ -12,11 +12,11 @@
 
 #include <cstdint>
 
-#if defined(GLOSSIK_X86_KERNELS)
-#include <immintrin.h>
-
 #define GLOSSIK_VECTOR_INLINE __attribute__((always_inline)) inline
 #define GLOSSIK_VECTOR_LAMBDA __attribute__((always_inline))
+
+#if defined(GLOSSIK_X86_KERNELS)
+#include <immintrin.h>
 
 // Everything defined between BEGIN and END is built for the instruction set
 // named; GCC and clang say so in their own words.
@@ -167,6 +167,15 @@ GLOSSIK_VECTOR_INLINE V MaxWhere(V acc, M m, V x)
 {
     return _mm256_max_epu8(acc, _mm256_and_si256(m, x));
 }
+// The lanes of m where a <= b, unsigned.
+GLOSSIK_VECTOR_INLINE M LessEqWhere(M m, V a, V b)
+{
+    return _mm256_and_si256(m, _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a));
+}
+GLOSSIK_VECTOR_INLINE M NoLanes()
+{
+    return _mm256_setzero_si256();
+}
 
 } // namespace avx2
 GLOSSIK_TARGET_END
@@ -309,10 +318,75 @@ GLOSSIK_VECTOR_INLINE V MaxWhere(V acc, M m, V x)
 {
     return _mm512_mask_max_epu8(acc, m, acc, x);
 }
+// The lanes of m where a <= b, unsigned.
+GLOSSIK_VECTOR_INLINE M LessEqWhere(M m, V a, V b)
+{
+    return _mm512_mask_cmple_epu8_mask(m, a, b);
+}
+GLOSSIK_VECTOR_INLINE M NoLanes()
+{
+    return 0;
+}
 
 } // namespace avx512
 GLOSSIK_TARGET_END
 
 } // namespace glossik::detail
+
+#endif
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+namespace glossik::detail::sse2 {
+
+// 16-byte vectors, every x86-64 processor's: built without a target region.
+using V = __m128i;
+constexpr int kBytes = 16;
+using M = __m128i; // a vector of 0xFF and 0 bytes
+
+GLOSSIK_VECTOR_INLINE V Load(const unsigned char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+GLOSSIK_VECTOR_INLINE V Set1(int b)
+{
+    return _mm_set1_epi8(static_cast<char>(b));
+}
+GLOSSIK_VECTOR_INLINE V Sub(V a, V b)
+{
+    return _mm_sub_epi8(a, b);
+}
+GLOSSIK_VECTOR_INLINE M Eq(V a, V b)
+{
+    return _mm_cmpeq_epi8(a, b);
+}
+// a <= b, unsigned
+GLOSSIK_VECTOR_INLINE M LessEq(V a, V b)
+{
+    return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a);
+}
+GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
+{
+    return _mm_or_si128(a, b);
+}
+GLOSSIK_VECTOR_INLINE M EqWhere(M m, V a, V b)
+{
+    return _mm_and_si128(m, _mm_cmpeq_epi8(a, b));
+}
+GLOSSIK_VECTOR_INLINE M LessEqWhere(M m, V a, V b)
+{
+    return _mm_and_si128(m, _mm_cmpeq_epi8(_mm_min_epu8(a, b), a));
+}
+GLOSSIK_VECTOR_INLINE M NoLanes()
+{
+    return _mm_setzero_si128();
+}
+GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
+{
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+
+} // namespace glossik::detail::sse2
 
 #endif
