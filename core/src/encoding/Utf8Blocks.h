@@ -121,18 +121,9 @@ alignas(16) constexpr std::uint8_t kHigh[16] = {
 
 } // namespace utf8blocks
 
-GLOSSIK_TARGET_BEGIN("avx2")
-namespace avx2 {
-#include "encoding/Utf8BlocksKernel.inc"
-} // namespace avx2
-GLOSSIK_TARGET_END
-
-GLOSSIK_TARGET_BEGIN("avx512f,avx512bw")
-namespace avx512 {
-#include "encoding/Utf8BlocksKernel.inc"
-} // namespace avx512
-GLOSSIK_TARGET_END
-
 } // namespace glossik::detail
 
 #endif
+
+#define GLOSSIK_KERNEL "encoding/Utf8BlocksKernel.inc"
+#include "simd/ForEachSet.inc"

@@ -9,22 +9,5 @@
 
 #include <cstddef>
 
-#if defined(GLOSSIK_X86_KERNELS)
-
-namespace glossik::detail {
-
-GLOSSIK_TARGET_BEGIN("avx2")
-namespace avx2 {
-#include "index/ChangeScanKernel.inc"
-} // namespace avx2
-GLOSSIK_TARGET_END
-
-GLOSSIK_TARGET_BEGIN("avx512f,avx512bw")
-namespace avx512 {
-#include "index/ChangeScanKernel.inc"
-} // namespace avx512
-GLOSSIK_TARGET_END
-
-} // namespace glossik::detail
-
-#endif
+#define GLOSSIK_KERNEL "index/ChangeScanKernel.inc"
+#include "simd/ForEachSet.inc"

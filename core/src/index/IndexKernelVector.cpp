@@ -6,16 +6,18 @@
 
 #include <bit>
 
+// The vector scan is written once (IndexKernel.inc) and compiled for each
+// instruction set in its namespace; each set's Scan below runs it.
+#define GLOSSIK_KERNEL "index/IndexKernel.inc"
+#include "simd/ForEachSet.inc"
+
 #if defined(GLOSSIK_X86_KERNELS)
 
-// The vector scan is written once (IndexKernel.inc) and compiled for each
-// instruction set in its namespace.
 namespace glossik::detail {
 
 GLOSSIK_TARGET_BEGIN("avx2,popcnt")
 namespace avx2 {
 namespace {
-#include "index/IndexKernel.inc"
 
 bool Scan(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
           BlockScan& scan)
@@ -38,7 +40,6 @@ GLOSSIK_TARGET_END
 GLOSSIK_TARGET_BEGIN("avx512f,avx512bw,popcnt")
 namespace avx512 {
 namespace {
-#include "index/IndexKernel.inc"
 
 // The blocks read first, then counted eight at a time (FieldCounts.h).
 bool Scan(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,

@@ -2,8 +2,12 @@
 // The vector operations of each instruction set the kernels are built for,
 // one namespace a set (sse2, avx2, avx512) under the same names, so that an
 // algorithm is written once (an .inc included into each namespace, as
-// Utf8Blocks.h and ChangeScan.h do) and compiled per set; the kernels'
-// intrinsics live in this folder. Call into a namespace only from code
+// Utf8Blocks.h and ChangeScan.h do through ForEachSet.inc) and compiled per
+// set; the kernels' intrinsics live in this folder. A small layer of our own
+// rather than Highway: Debian 12's 1.0.3 lacks <= on unsigned bytes for
+// its 128-bit x86 targets, its run-time choice needs libhwy, which Debian builds for
+// Linux only, and it probes the processor itself, beside CpuFeatures and the
+// switch the tests run every set with. Call into a namespace only from code
 // built for the same set (inside its GLOSSIK_TARGET_BEGIN region or a
 // function with that target attribute), and only where CpuFeatures says the
 // processor has it.

@@ -18,30 +18,9 @@
 #endif
 
 // The vector step written once (ChangeCandidateKernel.inc), built per set.
-#if defined(GLOSSIK_X86_KERNELS)
-GLOSSIK_TARGET_BEGIN("avx512f,avx512bw")
-namespace glossik::detail::avx512 {
-namespace {
-#include "text/ChangeCandidateKernel.inc"
-} // namespace
-} // namespace glossik::detail::avx512
-GLOSSIK_TARGET_END
-
-GLOSSIK_TARGET_BEGIN("avx2")
-namespace glossik::detail::avx2 {
-namespace {
-#include "text/ChangeCandidateKernel.inc"
-} // namespace
-} // namespace glossik::detail::avx2
-GLOSSIK_TARGET_END
-#endif
-#if defined(__SSE2__)
-namespace glossik::detail::sse2 {
-namespace {
-#include "text/ChangeCandidateKernel.inc"
-} // namespace
-} // namespace glossik::detail::sse2
-#endif
+#define GLOSSIK_KERNEL "text/ChangeCandidateKernel.inc"
+#define GLOSSIK_KERNEL_SSE2
+#include "simd/ForEachSet.inc"
 
 namespace glossik::detail::forms {
 namespace {
