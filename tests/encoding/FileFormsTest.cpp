@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -443,6 +444,58 @@ TEST(UnicodeForms, TheIndexSeesEveryChangeTheFilterWouldFind)
                     chunk.insert(at, change);
                     ASSERT_TRUE(index.Build(chunk.data(), chunk.size(), true, {}, &patterns));
                     ASSERT_FALSE(index.ChangesRuledOut()) << typed << " at " << at;
+                }
+        }
+        detail::UseInstructionSet(detail::InstructionSet::Widest);
+    }
+    EXPECT_GE(active, 4u);
+}
+
+// The filter's vector steps (16, 32 and 64 bytes a step) find a change
+// where the portable one does: at a vector's edge, in the last bytes the
+// steps leave to it, after text of other non-ASCII characters.
+TEST(UnicodeForms, EveryScanFindsTheFirstChangeWhereItStands)
+{
+    std::string base;
+    while (base.size() < 300)
+        base += "abc 日本語 x\t"; // lead bytes all of 0xC2 and above, no change among them
+    std::size_t active = 0;
+    for (const char* typed : {"～", "がっこう", "￥", "¬", "ǻ", "ダ", "−１", "Åström"}) {
+        const detail::forms::ChangeFilter filter(detail::forms::Canonical(typed));
+        if (!filter.Patterns().Active())
+            continue; // no vector step: the full scan
+        ++active;
+        // The first and last change the filter flags under each lead byte.
+        std::map<unsigned char, std::pair<std::string, std::string>> byLead;
+        for (char32_t c = 0x80; c < 0x30000; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const std::string one = Utf8(c);
+            const std::string probe = "q" + one + "q";
+            if (filter.Next(probe.data(), 0, probe.size()) != 1)
+                continue;
+            auto [at, added] = byLead.try_emplace(static_cast<unsigned char>(one[0]), one, one);
+            at->second.second = one;
+        }
+        std::vector<std::string> flagged;
+        for (const auto& [lead, firstAndLast] : byLead) {
+            flagged.push_back(firstAndLast.first);
+            flagged.push_back(firstAndLast.second);
+        }
+        ASSERT_FALSE(flagged.empty()) << typed;
+        for (const detail::InstructionSet scan : detail::InstructionSetsHere()) {
+            detail::UseInstructionSet(scan);
+            EXPECT_EQ(filter.Next(base.data(), 0, base.size()), base.size()) << typed;
+            for (const std::string& change : flagged)
+                for (std::size_t at :
+                     {0, 1, 15, 16, 31, 32, 63, 64, 66, 127, 128, 200, 297, 299, 300}) {
+                    // at a character boundary of base at or after at
+                    while (at < base.size() &&
+                           (static_cast<unsigned char>(base[at]) & 0xC0) == 0x80)
+                        ++at;
+                    const std::string text = base.substr(0, at) + change + base.substr(at);
+                    EXPECT_EQ(filter.Next(text.data(), 0, text.size()), at)
+                        << typed << " at " << at << " scan " << static_cast<int>(scan);
                 }
         }
         detail::UseInstructionSet(detail::InstructionSet::Widest);

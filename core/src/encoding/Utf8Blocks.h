@@ -10,11 +10,11 @@
 //
 // The algorithm is written once (Utf8BlocksKernel.inc) and compiled for each
 // instruction set in a namespace of its own, avx2 and avx512, on that set's
-// vector operations. Call into a namespace only from code built for the same
+// vector operations (simd/Vectors.h). Call into a namespace only from code built for the same
 // instruction set (a function with the same target attribute) or through
 // CheckBlocks, and only where CpuFeatures says the processor has it.
 
-#include "index/CpuFeatures.h"
+#include "simd/Vectors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +37,6 @@ inline std::size_t OpenTail(const unsigned char* end)
 } // namespace glossik::detail
 
 #if defined(GLOSSIK_X86_KERNELS)
-#include <immintrin.h>
 
 namespace glossik::detail {
 
@@ -122,173 +121,9 @@ alignas(16) constexpr std::uint8_t kHigh[16] = {
 
 } // namespace utf8blocks
 
-#define GLOSSIK_BLOCKS_INLINE __attribute__((always_inline)) inline
-
-// Everything defined between BEGIN and END is built for the instruction set
-// named; GCC and clang say so in their own words.
-#if defined(__clang__)
-#define GLOSSIK_TARGET_BEGIN(set)                                                                  \
-    _Pragma(GLOSSIK_STRINGIFY(                                                                     \
-        clang attribute push(__attribute__((target(set))), apply_to = function)))
-#define GLOSSIK_TARGET_END _Pragma("clang attribute pop")
-#else
-#define GLOSSIK_TARGET_BEGIN(set)                                                                  \
-    _Pragma("GCC push_options") _Pragma(GLOSSIK_STRINGIFY(GCC target(set)))
-#define GLOSSIK_TARGET_END _Pragma("GCC pop_options")
-#endif
-#define GLOSSIK_STRINGIFY(x) #x
-
-GLOSSIK_TARGET_BEGIN("avx2")
-namespace avx2 {
-
-// 32-byte vectors, two to a block.
-using V = __m256i;
-constexpr int kBytes = 32;
-
-GLOSSIK_BLOCKS_INLINE V Load(const unsigned char* p)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-}
-GLOSSIK_BLOCKS_INLINE V Zero()
-{
-    return _mm256_setzero_si256();
-}
-GLOSSIK_BLOCKS_INLINE V Set1(int b)
-{
-    return _mm256_set1_epi8(static_cast<char>(b));
-}
-GLOSSIK_BLOCKS_INLINE V Or(V a, V b)
-{
-    return _mm256_or_si256(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V And(V a, V b)
-{
-    return _mm256_and_si256(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V Xor(V a, V b)
-{
-    return _mm256_xor_si256(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V SubSat(V a, V b)
-{
-    return _mm256_subs_epu8(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V HighNibbles(V v)
-{
-    return And(_mm256_srli_epi16(v, 4), Set1(0x0F));
-}
-GLOSSIK_BLOCKS_INLINE bool AnyHigh(V v)
-{
-    return _mm256_movemask_epi8(v) != 0;
-}
-GLOSSIK_BLOCKS_INLINE bool IsZero(V v)
-{
-    return _mm256_testz_si256(v, v);
-}
-// A 16-entry table looked up in each 16-byte lane.
-GLOSSIK_BLOCKS_INLINE V Lookup(const std::uint8_t (&table)[16], V index)
-{
-    return _mm256_shuffle_epi8(
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table))),
-        index);
-}
-// The bytes n places before each byte of block, the first ones from prev.
-template <int n> GLOSSIK_BLOCKS_INLINE V Before(V block, V prev)
-{
-    return _mm256_alignr_epi8(block, _mm256_permute2x128_si256(prev, block, 0x21), 16 - n);
-}
-// Subtracted from a vector, non-zero only where its last three bytes begin
-// a character it does not finish.
-GLOSSIK_BLOCKS_INLINE V OpenLimit()
-{
-    return _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, static_cast<char>(0xF0 - 1),
-                            static_cast<char>(0xE0 - 1), static_cast<char>(0xC0 - 1));
-}
-
-#include "encoding/Utf8BlocksKernel.inc"
-
-} // namespace avx2
-GLOSSIK_TARGET_END
-
-GLOSSIK_TARGET_BEGIN("avx512f,avx512bw")
-namespace avx512 {
-
-// 64-byte vectors, one to a block.
-using V = __m512i;
-constexpr int kBytes = 64;
-
-GLOSSIK_BLOCKS_INLINE V Load(const unsigned char* p)
-{
-    return _mm512_loadu_si512(p);
-}
-GLOSSIK_BLOCKS_INLINE V Zero()
-{
-    return _mm512_setzero_si512();
-}
-GLOSSIK_BLOCKS_INLINE V Set1(int b)
-{
-    return _mm512_set1_epi8(static_cast<char>(b));
-}
-GLOSSIK_BLOCKS_INLINE V Or(V a, V b)
-{
-    return _mm512_or_si512(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V And(V a, V b)
-{
-    return _mm512_and_si512(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V Xor(V a, V b)
-{
-    return _mm512_xor_si512(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V SubSat(V a, V b)
-{
-    return _mm512_subs_epu8(a, b);
-}
-GLOSSIK_BLOCKS_INLINE V HighNibbles(V v)
-{
-    return And(_mm512_srli_epi16(v, 4), Set1(0x0F));
-}
-GLOSSIK_BLOCKS_INLINE bool AnyHigh(V v)
-{
-    return _mm512_movepi8_mask(v) != 0;
-}
-GLOSSIK_BLOCKS_INLINE bool IsZero(V v)
-{
-    return _mm512_test_epi8_mask(v, v) == 0;
-}
-GLOSSIK_BLOCKS_INLINE V Lookup(const std::uint8_t (&table)[16], V index)
-{
-    return _mm512_shuffle_epi8(
-        _mm512_maskz_broadcast_i32x4(0xFFFF,
-                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(table))),
-        index);
-}
-// The bytes n places before each byte of block, the first ones from prev:
-// prev's last 16 bytes and block's first 48 side by side, then each 16-byte
-// lane joined with the one before, as the 32-byte form does.
-template <int n> GLOSSIK_BLOCKS_INLINE V Before(V block, V prev)
-{
-    return _mm512_alignr_epi8(block, _mm512_maskz_alignr_epi32(0xFFFF, block, prev, 12), 16 - n);
-}
-GLOSSIK_BLOCKS_INLINE V OpenLimit()
-{
-    return _mm512_mask_blend_epi8(
-        std::uint64_t{0x7} << 61, _mm512_set1_epi8(-1),
-        _mm512_set_epi8(static_cast<char>(0xC0 - 1), static_cast<char>(0xE0 - 1),
-                        static_cast<char>(0xF0 - 1), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0));
-}
-
-#include "encoding/Utf8BlocksKernel.inc"
-
-} // namespace avx512
-GLOSSIK_TARGET_END
-
-#undef GLOSSIK_BLOCKS_INLINE
-
 } // namespace glossik::detail
 
 #endif
+
+#define GLOSSIK_KERNEL "encoding/Utf8BlocksKernel.inc"
+#include "simd/ForEachSet.inc"

@@ -59,12 +59,7 @@ Kernel IndexKernel()
 
 Kernel Utf8Kernel()
 {
-    const Features& f = Here();
-    if (f.avx512 && Limit() == InstructionSet::Widest)
-        return Kernel::Avx512;
-    if (f.avx2 && Limit() != InstructionSet::Portable)
-        return Kernel::Avx2;
-    return Kernel::Portable;
+    return IndexKernel(); // built for the same sets (simd/ForEachSet.inc)
 }
 
 bool VectorsAllowed()

@@ -25,9 +25,9 @@ std::vector<InstructionSet> InstructionSetsHere();
 
 // What a kernel runs now, the limit above taken into account.
 enum class Kernel { Avx512, Avx2, Portable };
-// The chunk index's scans need AVX-512 F and BW, or AVX2 with POPCNT.
+// The chunk index's scans need AVX-512 F and BW, or AVX2, with POPCNT.
 Kernel IndexKernel();
-// The UTF-8 check needs AVX-512 F and BW, or AVX2.
+// The UTF-8 check and the text forms' scans: the same sets.
 Kernel Utf8Kernel();
 // Whether the SSE2 shortcuts of the portable code may run.
 bool VectorsAllowed();

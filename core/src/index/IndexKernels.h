@@ -44,11 +44,11 @@ bool ScanAvx2(const char* d, std::size_t size, const Probe& probe, const IndexAr
 bool ScanAvx512(const char* d, std::size_t size, const Probe& probe, const IndexArrays& out,
                 BlockScan& scan);
 
-// Notes a bit for each block whose picks are not empty.
+// Notes a bit for each block from `from` on whose picks are not empty.
 inline void NotePickedBlocks(const std::uint64_t* picked, std::size_t blocks,
-                             std::uint64_t* pickedBlocks)
+                             std::uint64_t* pickedBlocks, std::size_t from = 0)
 {
-    for (std::size_t k = 0; k < blocks; ++k)
+    for (std::size_t k = from; k < blocks; ++k)
         pickedBlocks[k / 64] |= std::uint64_t{picked[k] != 0} << (k % 64);
 }
 

@@ -1,6 +1,8 @@
 #include "text/UnicodeForms.h"
 
 #include "index/CpuFeatures.h"
+#include "simd/Vectors.h"
+#include "text/ChangePatterns.h"
 #include "text/LinuxForms.h"
 
 #include <utf8proc.h>
@@ -14,9 +16,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(GLOSSIK_X86_KERNELS)
-#include <immintrin.h>
-#endif
+
+// The vector step written once (ChangeCandidateKernel.inc), built per set.
+#define GLOSSIK_KERNEL "text/ChangeCandidateKernel.inc"
+#define GLOSSIK_KERNEL_SSE2
+#include "simd/ForEachSet.inc"
 
 namespace glossik::detail::forms {
 namespace {
@@ -305,148 +309,19 @@ ChangePatterns ChangeFilter::Patterns() const
     return out;
 }
 
-#if defined(GLOSSIK_X86_KERNELS)
-namespace {
-
-__attribute__((target("avx512f,avx512bw"))) std::size_t
-CandidateAvx512(const unsigned char* p, std::size_t i, std::size_t size, bool rareLeads,
-                const BytePattern* bytes, std::size_t count)
-{
-    struct {
-        __m512i lead, second, lo, span;
-        bool three;
-    } patterns[ChangeFilter::kMaxPatterns];
-    for (std::size_t k = 0; k < count; ++k) {
-        const BytePattern& b = bytes[k];
-        patterns[k] = {_mm512_set1_epi8(static_cast<char>(b.lead)),
-                       _mm512_set1_epi8(static_cast<char>(b.second)),
-                       _mm512_set1_epi8(static_cast<char>(b.lo)),
-                       _mm512_set1_epi8(static_cast<char>(b.hi - b.lo)), b.lo != 0};
-    }
-    const __m512i c2 = _mm512_set1_epi8(static_cast<char>(0xC2));
-    const __m512i cc = _mm512_set1_epi8(static_cast<char>(0xCC));
-    const __m512i rareSpan = _mm512_set1_epi8(static_cast<char>(0xE1 - 0xCC));
-    const __m512i ea = _mm512_set1_epi8(static_cast<char>(0xEA));
-    const __m512i f0 = _mm512_set1_epi8(static_cast<char>(0xF0));
-    for (; i + 66 <= size; i += 64) {
-        const __m512i v0 = _mm512_loadu_si512(p + i);
-        if (_mm512_cmpge_epu8_mask(v0, c2) == 0)
-            continue;
-        __mmask64 m = 0;
-        if (rareLeads)
-            m = _mm512_cmple_epu8_mask(_mm512_sub_epi8(v0, cc), rareSpan) |
-                _mm512_cmpeq_epi8_mask(v0, ea) | _mm512_cmpeq_epi8_mask(v0, f0);
-        const __m512i v1 = _mm512_loadu_si512(p + i + 1);
-        const __m512i v2 = _mm512_loadu_si512(p + i + 2);
-        for (std::size_t k = 0; k < count; ++k) {
-            const auto& q = patterns[k];
-            __mmask64 hit = _mm512_cmpeq_epi8_mask(v0, q.lead);
-            if (hit == 0)
-                continue;
-            hit &= _mm512_cmpeq_epi8_mask(v1, q.second);
-            if (q.three)
-                hit &= _mm512_cmple_epu8_mask(_mm512_sub_epi8(v2, q.lo), q.span);
-            m |= hit;
-        }
-        if (m != 0)
-            return i + static_cast<std::size_t>(__builtin_ctzll(m));
-    }
-    return i;
-}
-
-// v <= hi, unsigned, byte by byte
-__attribute__((target("avx2"), always_inline)) inline __m256i LessOrEqual(__m256i v, __m256i hi)
-{
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v);
-}
-
-__attribute__((target("avx2"))) std::size_t CandidateAvx2(const unsigned char* p, std::size_t i,
-                                                          std::size_t size, bool rareLeads,
-                                                          const BytePattern* bytes,
-                                                          std::size_t count)
-{
-    struct {
-        __m256i lead, second, lo, span;
-        bool three;
-    } patterns[ChangeFilter::kMaxPatterns];
-    for (std::size_t k = 0; k < count; ++k) {
-        const BytePattern& b = bytes[k];
-        patterns[k] = {_mm256_set1_epi8(static_cast<char>(b.lead)),
-                       _mm256_set1_epi8(static_cast<char>(b.second)),
-                       _mm256_set1_epi8(static_cast<char>(b.lo)),
-                       _mm256_set1_epi8(static_cast<char>(b.hi - b.lo)), b.lo != 0};
-    }
-    const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-    const __m256i cc = _mm256_set1_epi8(static_cast<char>(0xCC));
-    const __m256i rareSpan = _mm256_set1_epi8(static_cast<char>(0xE1 - 0xCC));
-    const __m256i ea = _mm256_set1_epi8(static_cast<char>(0xEA));
-    const __m256i f0 = _mm256_set1_epi8(static_cast<char>(0xF0));
-    for (; i + 34 <= size; i += 32) {
-        const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(v0, c2), v0)) == 0)
-            continue;
-        __m256i m = _mm256_setzero_si256();
-        if (rareLeads)
-            m = _mm256_or_si256(
-                LessOrEqual(_mm256_sub_epi8(v0, cc), rareSpan),
-                _mm256_or_si256(_mm256_cmpeq_epi8(v0, ea), _mm256_cmpeq_epi8(v0, f0)));
-        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 2));
-        for (std::size_t k = 0; k < count; ++k) {
-            const auto& q = patterns[k];
-            __m256i hit =
-                _mm256_and_si256(_mm256_cmpeq_epi8(v0, q.lead), _mm256_cmpeq_epi8(v1, q.second));
-            if (q.three)
-                hit = _mm256_and_si256(hit, LessOrEqual(_mm256_sub_epi8(v2, q.lo), q.span));
-            m = _mm256_or_si256(m, hit);
-        }
-        if (const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(m)))
-            return i + static_cast<std::size_t>(__builtin_ctz(bits));
-    }
-    return i;
-}
-
-} // namespace
-#endif
-
 std::size_t ChangeFilter::Candidate(const unsigned char* p, std::size_t i, std::size_t size) const
 {
 #if defined(GLOSSIK_X86_KERNELS)
     if (size - i >= 128) {
         const Kernel kernel = Utf8Kernel();
         if (kernel == Kernel::Avx512)
-            i = CandidateAvx512(p, i, size, rareLeads_, patterns_.data(), patterns_.size());
+            i = avx512::Candidate(p, i, size, rareLeads_, patterns_.data(), patterns_.size());
         else if (kernel == Kernel::Avx2)
-            i = CandidateAvx2(p, i, size, rareLeads_, patterns_.data(), patterns_.size());
+            i = avx2::Candidate(p, i, size, rareLeads_, patterns_.data(), patterns_.size());
     }
 #endif
 #if defined(__SSE2__)
-    const auto eq = [](__m128i v, unsigned b) {
-        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
-    };
-    const auto in = [](__m128i v, unsigned lo, unsigned hi) {
-        const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(hi - lo))), t);
-    };
-    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
-    for (; i + 18 <= size; i += 16) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v0, c2), v0)) == 0)
-            continue;
-        __m128i m = _mm_setzero_si128();
-        if (rareLeads_)
-            m = _mm_or_si128(in(v0, 0xCC, 0xE1), _mm_or_si128(eq(v0, 0xEA), eq(v0, 0xF0)));
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
-        for (const BytePattern& q : patterns_) {
-            __m128i hit = _mm_and_si128(eq(v0, q.lead), eq(v1, q.second));
-            if (q.lo != 0)
-                hit = _mm_and_si128(hit, in(v2, q.lo, q.hi));
-            m = _mm_or_si128(m, hit);
-        }
-        if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)))
-            return i + static_cast<std::size_t>(__builtin_ctz(bits));
-    }
+    i = sse2::Candidate(p, i, size, rareLeads_, patterns_.data(), patterns_.size());
 #endif
     for (; i < size; ++i) {
         const unsigned b0 = p[i];
