@@ -11,7 +11,8 @@
 # beside the search box.
 #
 # Usage: look_e2e.sh PATH/TO/glossik PATH/TO/shot_check [PATH/TO/word.txt]
-# The screenshots stay in $GLOSSIK_SHOT_DIR when it is set.
+# The screenshots stay in a folder of each run's own under $GLOSSIK_SHOT_DIR
+# when it is set ($GLOSSIK_SHOT_DIR/latest is the newest).
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
 # 77 skipped because Xvfb cannot run here.
 set -u
@@ -43,7 +44,15 @@ readonly kWord=file kFrame=3 kCompact=280
 readonly kReadable=4.5 kReadableSelected=3
 
 source "$here/lib.sh"
-shots=${GLOSSIK_SHOT_DIR:-$tmp/shots}
+# A folder of this run's own, so that two runs at once never read each
+# other's screenshots; the newest is linked as "latest" for a person.
+if [[ -n ${GLOSSIK_SHOT_DIR:-} ]]; then
+  mkdir -p "$GLOSSIK_SHOT_DIR"
+  shots=$(mktemp -d "$GLOSSIK_SHOT_DIR/run.XXXXXX")
+  ln -sfn "$(basename "$shots")" "$GLOSSIK_SHOT_DIR/latest"
+else
+  shots=$tmp/shots
+fi
 mkdir -p "$shots"
 
 height_is() {
