@@ -63,21 +63,15 @@ int Launch(int& argc, char** argv)
         start.looked = true;
         start.listen = start.place.usable();
         if (start.place.usable()) {
-            switch (DeliverMessage(start.place.socketPath, start.message, kAnswerMs,
-                                   PatienceWithOpenWindow())) {
-            case Delivery::Delivered:
+            switch (HandToOpenWindow(start.place.socketPath, start.message)) {
+            case Handing::Delivered:
                 return 0;
-            case Delivery::NotAnswered:
-                if (WindowIsAlive(start.place.socketPath)) {
-                    Say(QStringLiteral("the open window did not answer"));
-                    return kExitNotAnswered;
-                }
-                Say(QStringLiteral("the open window did not answer; opening another"));
-                // One that died meanwhile leaves the path to this window; one
-                // that hangs there without its lock keeps it.
-                start.listen = !WindowAnswers(start.place.socketPath, kAnswerMs);
+            case Handing::WindowSilent:
+                return kExitNotAnswered;
+            case Handing::OpenNotListening:
+                start.listen = false;
                 break;
-            case Delivery::NoWindow:
+            case Handing::OpenListening:
                 break;
             }
         }

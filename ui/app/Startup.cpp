@@ -107,21 +107,15 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
         lock = ownLock.get();
         listen = start.place.usable();
         if (listen) {
-            switch (DeliverMessage(start.place.socketPath, message, kAnswerMs,
-                                   PatienceWithOpenWindow())) {
-            case Delivery::Delivered:
+            switch (HandToOpenWindow(start.place.socketPath, message)) {
+            case Handing::Delivered:
                 return 0;
-            case Delivery::NotAnswered:
-                if (WindowIsAlive(start.place.socketPath)) {
-                    Say(QStringLiteral("the open window did not answer"));
-                    return 1;
-                }
-                Say(QStringLiteral("the open window did not answer; opening another"));
-                // One that died meanwhile leaves the path to this window; one
-                // that hangs there without its lock keeps it.
-                listen = !WindowAnswers(start.place.socketPath, kAnswerMs);
+            case Handing::WindowSilent:
+                return 1;
+            case Handing::OpenNotListening:
+                listen = false;
                 break;
-            case Delivery::NoWindow:
+            case Handing::OpenListening:
                 break;
             }
         }

@@ -38,6 +38,33 @@ inline Patience PatienceWithOpenWindow()
             [] { std::fputs("glossik: the open window is slow to answer; waiting\n", stderr); }};
 }
 
+// What a starting process's look-up came to with the window that may be
+// open: taken; not answered by a window that lives (no second window opens
+// beside it); or no window to take it, so this process opens one, and
+// listens unless something still answers at the path.
+enum class Handing { Delivered, WindowSilent, OpenListening, OpenNotListening };
+
+inline Handing HandToOpenWindow(const QString& socketPath, const HandOverMessage& message)
+{
+    switch (DeliverMessage(socketPath, message, kAnswerMs, PatienceWithOpenWindow())) {
+    case Delivery::Delivered:
+        return Handing::Delivered;
+    case Delivery::NoWindow:
+        return Handing::OpenListening;
+    case Delivery::NotAnswered:
+        break;
+    }
+    if (WindowIsAlive(socketPath)) {
+        std::fputs("glossik: the open window did not answer\n", stderr);
+        return Handing::WindowSilent;
+    }
+    std::fputs("glossik: the open window did not answer; opening another\n", stderr);
+    // One that died meanwhile leaves the path to this window; one that hangs
+    // there without its lock keeps it.
+    return WindowAnswers(socketPath, kAnswerMs) ? Handing::OpenNotListening
+                                                : Handing::OpenListening;
+}
+
 // The window library's entry point, found by this name.
 using RunWindowEntry = int (*)(int* argc, char** argv, WindowStart* start);
 inline constexpr char kRunWindowSymbol[] = "glossik_run_window";
