@@ -19,23 +19,6 @@
 namespace glossik::cli {
 namespace {
 
-// A code page 932 glossary's sources as their characters, so that the text,
-// taken in UTF-8, is compared and its offsets counted in one encoding; the
-// fields shown are the file's own.
-EntryTable SourcesAsUtf8(const EntryTable& table)
-{
-    EntryTable out;
-    out.Clear(TextEncoding::Utf8);
-    out.Reserve(table.Size(), table.Size() * 16);
-    std::string first;
-    for (std::size_t i = 0; i < table.Size(); ++i) {
-        first.clear();
-        encoding::AppendUtf8(table.First(i), first);
-        out.Add(first, {}, {});
-    }
-    return out;
-}
-
 // Counts characters of a text from its start, forward only: the listed
 // entries come by offset, so the count never walks back.
 class CharCounter {
@@ -128,11 +111,13 @@ int RunInText(const Options& options)
             failed = true;
             continue;
         }
-        EntryTable sources;
-        if (terminal && table.Encoding() == TextEncoding::Cp932)
-            sources = SourcesAsUtf8(table);
+        // The text, taken in UTF-8 from the terminal, is compared and its
+        // offsets counted in one encoding; the fields shown are the file's own.
         TermIndex index;
-        index.Build(sources.Size() > 0 ? sources : table);
+        if (terminal)
+            index.BuildAsUtf8(table, &encoding::AppendUtf8);
+        else
+            index.Build(table);
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
         if (options.count)

@@ -20,12 +20,15 @@
 // settings are read in FormCreate and written in FormClose.
 
 #include "SearchHistory.h"
+#include "results/TermPlace.h"
 #include "window/CloseGuard.h"
 #include "window/UZel.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class QAction;
 class QContextMenuEvent;
@@ -92,6 +95,7 @@ public:
     PictureBox* Image2;
     QLabel* Lb_ex;
     QLabel* Lb_detail; // the selected row's glossary and comment, when Detail1 is on
+    QLabel* Lb_marks;  // terms in a text: the text, its listed terms marked
     OpenDialog* OpenDialog1;
     QMenu* PopupMenu1;
     QAction* Find1;
@@ -100,6 +104,7 @@ public:
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* AddTerm1; // appends a term to the person's own glossary
+    QAction* InText1;  // terms in a text, checked when on
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
     QAction* FoldKana1 = nullptr;
@@ -126,7 +131,11 @@ public:
     // The glossaries to search from now on, full names in order, as the
     // open dialog picks them.
     void UseGlossaries(const QStringList& names);
-    void Sb2Click();      // search mode
+    // Search mode: regular and prefix in turn; from terms in a text, back
+    // to the one it was turned on from.
+    void Sb2Click();
+    void InText1Click(); // terms in a text, on or off
+    void SetInText(bool on);
     void Inc1Click();     // search as you type, on or off
     void History1Click(); // empty the search history
     void Detail1Click();  // the detail line, on or off
@@ -170,6 +179,8 @@ public:
     static constexpr QKeyCombination kAddTermKey{Qt::ControlModifier, Qt::Key_E};
     // Switches the search mode as a click on Sb2 does.
     static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
+    // Terms in a text, on or off.
+    static constexpr QKeyCombination kInTextKey{Qt::ControlModifier, Qt::Key_T};
     // Opens the context menu, as the context-menu key does.
     static constexpr QKeyCombination kMenuKey{Qt::ShiftModifier, Qt::Key_F10};
 
@@ -190,6 +201,13 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    // Terms in a text: the marks line shown or hidden with the mode, and
+    // filled around the selected row's term.
+    void ShowMarksLine();
+    void FillMarksLine();
+    // Where a row's term stands, as a tooltip and the detail line say it;
+    // empty outside terms in a text.
+    QString TermPlaceText(int row) const;
     // Puts a field of the selected hit on the clipboard; false when no hit
     // row is selected.
     bool CopyField(int column, int row);
@@ -252,6 +270,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
     QString searchedFor_; // the box's text when the running or last search started
+    // Terms in a text: where each row's term stands in searchedFor_.
+    std::vector<TermPlace> places_;
     SearchHistory history_;
     int historyAt_ = -1; // the entry Edit1 shows, -1 for the text typed
     QString typedBeforeRecall_;
@@ -261,6 +281,7 @@ private:
     static constexpr int kRowsAtOnce = 1000;
     static constexpr int kRowsGrowMs = 40;
     static constexpr int kDetailHeight = 20; // taken from the grid's foot
+    static constexpr int kMarksHeight = 20;  // taken from the grid's top
     static constexpr int kGridHeight = 169;
 };
 

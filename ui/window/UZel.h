@@ -34,6 +34,9 @@ struct UZel : SearchState {
     // The folds (SearchState::Folds) come from FOLD; a file without it stays
     // without it until one is turned on.
     bool FoldsStored = false;
+    // Terms in a text (文): Enter lists the glossary terms that occur in the
+    // box's text. Not stored: the window starts in PrefixMode's mode.
+    bool InText = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

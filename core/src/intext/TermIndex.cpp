@@ -139,7 +139,17 @@ TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
 
 void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
 {
-    encoding_ = table.Encoding();
+    BuildFrom(table, walkedBytes, nullptr);
+}
+
+void TermIndex::BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8)
+{
+    BuildFrom(table, kWalkedBytes, table.Encoding() == TextEncoding::Cp932 ? toUtf8 : nullptr);
+}
+
+void TermIndex::BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUtf8 toUtf8)
+{
+    encoding_ = toUtf8 ? TextEncoding::Utf8 : table.Encoding();
     walked_ = walkedBytes;
     long_.reset();
     struct Source {
@@ -152,10 +162,16 @@ void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
     std::string all;
     all.reserve(table.Bytes() / 2);
     std::string one;
+    std::string recoded;
     for (std::size_t i = 0; i < table.Size(); ++i) {
-        const std::string_view first = table.First(i);
+        std::string_view first = table.First(i);
         if (first.empty() || IsBlank(first))
             continue;
+        if (toUtf8) {
+            recoded.clear();
+            toUtf8(first, recoded);
+            first = recoded;
+        }
         ToOneForm(first, encoding_, one);
         if (one.empty() || IsBlank(one))
             continue;
