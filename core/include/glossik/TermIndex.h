@@ -84,6 +84,12 @@ public:
     // Memory held by the index, not counting the entries it was built from.
     std::size_t ReservedBytes() const;
 
+    // The index as bytes, for a cache, and back from them: false, and an
+    // empty index, for bytes that are not an index of `entries` entries
+    // whose slots are sorted and in bounds (a cache must never be trusted).
+    void AppendBytes(std::string& out) const;
+    bool FromBytes(std::string_view bytes, std::size_t entries);
+
 private:
     struct Prepared;
     void BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUtf8 toUtf8);
