@@ -57,7 +57,7 @@ json=$(mktemp)
 # the last two seconds is never cached.
 sleep 3
 sentence=$base-sentence.txt
-head -c 1500 "$doc" | iconv -f UTF-8 -t UTF-8 -c >"$sentence"
+{ head -c 1500 "$doc" | iconv -f UTF-8 -t UTF-8 -c || true; } >"$sentence"
 nocache="env XDG_CACHE_HOME=relative HOME=relative"
 hyperfine --warmup 2 --runs "$runs" --output=pipe --export-json "$json" \
     "$nocache $bin --in-text --file $cp932 - <$sentence" \

@@ -117,8 +117,8 @@ void BuildAsUtf8(benchmark::State& state)
     for (std::size_t i = 0; i < table.Size(); ++i) {
         utf8.clear();
         encoding::AppendUtf8(table.First(i), utf8);
-        sourceBytes += table.Encoding() == TextEncoding::Cp932 ? utf8.size()
-                                                               : table.First(i).size();
+        sourceBytes +=
+            table.Encoding() == TextEncoding::Cp932 ? utf8.size() : table.First(i).size();
     }
     std::size_t reserved = 0;
     for (auto _ : state) {

@@ -37,19 +37,6 @@ readonly kNothingSelected="選択された文字列がありません。"
 source "$here/lib.sh"
 trace="$tmp/status.trace"
 export GLOSSIK_STATUS_TRACE="$trace"
-last_status() {
-  tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-
-}
-status_is() {
-  [[ "$(last_status)" == "$1" ]]
-}
-window_count() {
-  local id count=0
-  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && count=$((count + 1))
-  done
-  echo "$count"
-}
 
 # Runs `glossik ARGS` as a key binding does, and expects the window to show
 # $2, one window only.
