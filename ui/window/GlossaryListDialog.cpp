@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace glossik::ui {
@@ -99,12 +100,26 @@ GlossaryListDialog::GlossaryListDialog(const QList<GlossaryRow>& rows, OpenDialo
     QHeaderView* header = table_->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(kName, QHeaderView::Stretch);
-    const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    table_->setColumnWidth(kForm, em * 6);
-    table_->setColumnWidth(kEncoding, em * 6);
-    table_->setColumnWidth(kEntries, em * 5);
-    table_->setColumnWidth(kLanguages, em * 6);
-    table_->setMinimumWidth(em * 48);
+    // Each wide enough for the longest text it shows, in the list's font.
+    const QFontMetrics metrics = table_->fontMetrics();
+    const int em = metrics.horizontalAdvance(QLatin1Char('M'));
+    const auto widest = [&](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text));
+        return width + 2 * em;
+    };
+    table_->setColumnWidth(kForm,
+                           widest({tr("用語ファイル"), tr("タブ区切り"), tr("見つかりません"),
+                                   table_->horizontalHeaderItem(kForm)->text()}));
+    table_->setColumnWidth(kEncoding,
+                           widest({QStringLiteral("Shift_JIS"), QStringLiteral("UTF-16LE"),
+                                   table_->horizontalHeaderItem(kEncoding)->text()}));
+    table_->setColumnWidth(kEntries, widest({QStringLiteral("1,000,000"),
+                                             table_->horizontalHeaderItem(kEntries)->text()}));
+    table_->setColumnWidth(kLanguages, widest({QStringLiteral("en, ja, de"),
+                                               table_->horizontalHeaderItem(kLanguages)->text()}));
+    table_->setMinimumWidth(em * 52);
     table_->installEventFilter(this);
     layout->addWidget(table_);
 
