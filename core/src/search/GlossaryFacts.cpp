@@ -75,12 +75,10 @@ GlossaryFacts ReadGlossaryFacts(const std::string& name, const TbxOptions& tbx,
     }
     case GlossaryFormat::Tab:
     case GlossaryFormat::Csv: {
-        EntryTable table;
         const LoadStatus status =
-            LoadGlossaryFile(name, facts.form.format, table, FileEncoding::Detect, true, cancel);
+            CountGlossaryEntries(name, facts.form.format, facts.entries, cancel);
         if (status != LoadStatus::Loaded)
             return fail(status, errno);
-        facts.entries = static_cast<int64_t>(table.Size());
         break;
     }
     case GlossaryFormat::Detect:
