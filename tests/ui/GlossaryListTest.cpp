@@ -18,6 +18,8 @@
 #include <functional>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace glossik::ui::test {
 namespace {
 
@@ -196,6 +198,51 @@ TEST_F(GlossaryListTest, OrderOnOffAddAndRemoveAreKeptAcrossARestart)
     // Once written, LIST goes on saying the order, now all on.
     EXPECT_EQ(IniValue("LIST"), QStringLiteral("1\tclient.tbx\n1\t%1\n1\t%2")
                                     .arg(other_.filePath("team.tsv"), other_.filePath("own.csv")));
+}
+
+TEST_F(GlossaryListTest, TheFirstMovedDownIsNamedInFullAndAddsComeOnce)
+{
+    TFZel& form = Open();
+    Pick({work_.filePath("word.txt"), other_.filePath("team.tsv")});
+    const QString broken = other_.filePath("two\nlines.tsv");
+    WriteFile(broken, "file\tx\n");
+    OpenDialog::SetTestAnswers([&](const OpenDialog&) -> std::optional<QStringList> {
+        return QStringList{other_.filePath("team.tsv"), broken};
+    });
+    EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
+        Key(list, Qt::Key_Down, Qt::AltModifier);
+        // Listed already, and a name the settings could not hold: neither is added.
+        Key(list, Qt::Key_Insert);
+        EXPECT_EQ(list.Table()->rowCount(), 2);
+        EXPECT_TRUE(list.Details()->toPlainText().endsWith(broken));
+        list.accept();
+    }));
+    EXPECT_EQ(unit_->TermFileName, QStringLiteral("team.tsv"));
+    EXPECT_EQ(unit_->TermFolder, other_.path());
+    EXPECT_EQ(unit_->MoreFiles, QStringList{work_.filePath("word.txt")});
+    Search(QStringLiteral("file"));
+    EXPECT_EQ(Targets(), (QStringList{"ファイル（チーム）", "ファイル"}));
+    // Neither FILE nor MORE names one turned off: no LIST yet.
+    form.close();
+    EXPECT_FALSE(QSettings(IniPath(), QSettings::IniFormat).contains("SECTION1/LIST"));
+}
+
+// What cannot be read is said in the list: a FIFO (never opened), a folder.
+TEST_F(GlossaryListTest, WhatCannotBeReadIsSaidAndNothingWaits)
+{
+    const QString fifo = other_.filePath("pipe.tsv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    Open();
+    Pick({work_.filePath("word.txt"), fifo, other_.path()});
+    EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
+        WaitForFacts(list);
+        const QStringList forms = Column(list, GlossaryListDialog::kForm);
+        EXPECT_TRUE(forms.at(1).startsWith(QStringLiteral("開けません（")))
+            << forms.at(1).toStdString();
+        EXPECT_TRUE(forms.at(2).startsWith(QStringLiteral("開けません（")))
+            << forms.at(2).toStdString();
+        list.reject();
+    }));
 }
 
 TEST_F(GlossaryListTest, CancelChangesNothing)

@@ -266,6 +266,12 @@ Quit without saving the settings?</translation>
         <source>自分の用語集（用語を追加した先）</source>
         <translation>My glossary (where added terms go)</translation>
     </message>
+    <message>
+        <source>改行を含む名前の用語ファイルは使えません：
+</source>
+        <translation>A glossary whose name holds a line break cannot be used:
+</translation>
+    </message>
 </context>
 <context>
     <name>glossik::ui::TFZel</name>

@@ -302,8 +302,15 @@ void GlossaryListDialog::AddFromOpenDialog()
     QStringList names = open_->FileNames();
     if (names.isEmpty())
         names << open_->FileName();
+    QStringList refused;
     for (const QString& picked : names) {
         const QString full = QFileInfo(picked).absoluteFilePath();
+        // The settings keep a glossary a line: a name with a line break in
+        // it would come back as two.
+        if (full.contains(QLatin1Char('\n')) || full.contains(QLatin1Char('\r'))) {
+            refused << full;
+            continue;
+        }
         // One that is listed already stays where it is.
         bool listed = false;
         for (int row = 0; row < table_->rowCount() && !listed; ++row)
@@ -313,6 +320,9 @@ void GlossaryListDialog::AddFromOpenDialog()
     }
     table_->setCurrentCell(table_->rowCount() - 1, kName);
     table_->setFocus();
+    if (!refused.isEmpty())
+        details_->setPlainText(tr("改行を含む名前の用語ファイルは使えません：\n") +
+                               refused.join(QLatin1Char('\n')));
 }
 
 QList<GlossaryRow> GlossaryListDialog::Rows() const
