@@ -29,14 +29,7 @@ export LC_ALL=C.UTF-8
 unset WAYLAND_DISPLAY QT_IM_MODULE XMODIFIERS QT_SCALE_FACTOR QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE
 
 source "$here/lib.sh"
-if [[ -n ${GLOSSIK_SHOT_DIR:-} ]]; then
-  mkdir -p "$GLOSSIK_SHOT_DIR"
-  shots=$(mktemp -d "$GLOSSIK_SHOT_DIR/list.XXXXXX")
-  ln -sfn "$(basename "$shots")" "$GLOSSIK_SHOT_DIR/list-latest"
-else
-  shots=$tmp/shots
-fi
-mkdir -p "$shots"
+make_shot_folder list list-latest
 wm_pid=""
 
 work=$tmp/work
@@ -192,9 +185,8 @@ shoot_list list-scale-2
 stop_app
 
 if [[ -r /usr/share/qt6ct/colors/darker.conf ]]; then
-  mkdir -p "$tmp/dark/qt6ct" "$tmp/dark/mivo"
-  printf '[Appearance]\ncolor_scheme_path=/usr/share/qt6ct/colors/darker.conf\ncustom_palette=true\nstyle=Fusion\nstandard_dialogs=default\n' \
-    >"$tmp/dark/qt6ct/qt6ct.conf"
+  write_qt6ct_config "$tmp/dark" /usr/share/qt6ct/colors/darker.conf
+  mkdir -p "$tmp/dark/mivo"
   cp "$ini" "$tmp/dark/mivo/glossik.ini"
   start_app QT_QPA_PLATFORMTHEME=qt6ct XDG_CONFIG_HOME="$tmp/dark" || fail "no window, dark"
   shoot_list list-dark
