@@ -371,16 +371,10 @@ public:
         open_ = true;
         wake_.notify_all();
     }
-    GlossaryFactsWorker::Source Source(const QString& hung)
+    void Wait()
     {
-        return [this, hung](const QString& name, const QString& folder,
-                            const std::atomic<bool>* cancel) {
-            if (name == hung) {
-                std::unique_lock<std::mutex> hold(lock_);
-                wake_.wait(hold, [this] { return open_; });
-            }
-            return formats::FactsOf(name, folder, cancel);
-        };
+        std::unique_lock<std::mutex> hold(lock_);
+        wake_.wait(hold, [this] { return open_; });
     }
 
 private:
@@ -388,6 +382,17 @@ private:
     std::condition_variable wake_;
     bool open_ = false;
 };
+
+// The facts' thread may outlive the test's body: it holds the gate too.
+GlossaryFactsWorker::Source HungAt(std::shared_ptr<Gate> gate, const QString& hung)
+{
+    return
+        [gate, hung](const QString& name, const QString& folder, const std::atomic<bool>* cancel) {
+            if (name == hung)
+                gate->Wait();
+            return formats::FactsOf(name, folder, cancel);
+        };
+}
 
 TEST_F(GlossaryListTest, AThousandGlossariesOneHungOpenAtOnceAndStayUsable)
 {
@@ -400,7 +405,7 @@ TEST_F(GlossaryListTest, AThousandGlossariesOneHungOpenAtOnceAndStayUsable)
     auto gate = std::make_shared<Gate>();
     // The second glossary hangs: every one after it waits too, since the
     // facts are read in order.
-    GlossaryFactsWorker::SetTestSource(gate->Source(names.at(1)));
+    GlossaryFactsWorker::SetTestSource(HungAt(gate, names.at(1)));
     Open();
     Pick(names);
     EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
@@ -437,7 +442,7 @@ TEST_F(GlossaryListTest, AThousandGlossariesOneHungOpenAtOnceAndStayUsable)
 TEST_F(GlossaryListTest, ClosingWhileAGlossaryHangsDoesNotWait)
 {
     auto gate = std::make_shared<Gate>();
-    GlossaryFactsWorker::SetTestSource(gate->Source(other_.filePath("team.tsv")));
+    GlossaryFactsWorker::SetTestSource(HungAt(gate, other_.filePath("team.tsv")));
     Open();
     Pick({work_.filePath("word.txt"), other_.filePath("team.tsv")});
     EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
