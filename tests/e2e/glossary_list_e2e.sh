@@ -136,6 +136,16 @@ echo "glossary-list-e2e: Xvfb on $DISPLAY, screenshots in $shots"
 write_settings
 start_app || fail "no window titled 用語検索"
 shoot_list list-scale-1
+# The missing glossary named after the others' hits, its tooltip resting.
+timeout 5 xdotool windowfocus --sync "$wid" >/dev/null 2>&1
+xdotool type --delay 30 file
+xdotool key Return
+sleep 1
+read -r left top <<<"$(position)"
+xdotool mousemove $((left + 100)) $((top + 262))
+sleep 2
+import -window root -crop 1400x500+0+0 "$shots/status-missing.png" 2>>"$tmp/import.log"
+xdotool key Escape
 
 # The client's TBX off, by keys: Down twice from the first row, Space, Enter.
 xdotool key ctrl+l

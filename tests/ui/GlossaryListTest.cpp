@@ -210,9 +210,10 @@ TEST_F(GlossaryListTest, TheFirstMovedDownIsNamedInFullAndAddsComeOnce)
         return QStringList{other_.filePath("team.tsv"), broken};
     });
     EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
-        Key(list, Qt::Key_Down, Qt::AltModifier);
+        // By the buttons this time.
+        list.DownButton()->click();
         // Listed already, and a name the settings could not hold: neither is added.
-        Key(list, Qt::Key_Insert);
+        list.AddButton()->click();
         EXPECT_EQ(list.Table()->rowCount(), 2);
         EXPECT_TRUE(list.Details()->toPlainText().endsWith(broken));
         list.accept();
@@ -251,7 +252,8 @@ TEST_F(GlossaryListTest, CancelChangesNothing)
     Pick({work_.filePath("word.txt"), other_.filePath("team.tsv")});
     EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
         Key(list, Qt::Key_Space);
-        Key(list, Qt::Key_Delete);
+        list.RemoveButton()->click();
+        EXPECT_EQ(list.Table()->rowCount(), 1);
         list.reject();
     }));
     Search(QStringLiteral("file"));
