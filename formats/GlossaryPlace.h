@@ -20,9 +20,9 @@ struct GlossaryPlace {
 // from, empty when unknown.
 GlossaryPlace PlaceOf(const QString& name, const QString& folder);
 
-// A name as the core opens it: the system's bytes; on Windows UTF-8, which
-// the core opens by its UTF-16 form, where QFile::encodeName would give the
-// ANSI code page and lose every character outside it.
+// A name as the core takes it: the system's bytes (UTF-8 on Windows, which
+// the core opens by its UTF-16 form; QFile::encodeName would give the ANSI
+// code page there and lose every character outside it).
 std::string CoreName(const QString& path);
 
 } // namespace glossik::formats

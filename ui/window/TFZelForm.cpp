@@ -233,7 +233,7 @@ void TFZel::BuildMenu()
     History1 = item("History1", tr("検索履歴を消去(&H)"), &TFZel::History1Click);
     Detail1 = item("Detail1", tr("詳細を表示(&D)"), &TFZel::Detail1Click);
     Detail1->setCheckable(true);
-    InText1 = item("InText1", tr("文中の用語(&T)"), &TFZel::InText1Click);
+    InText1 = item("InText1", tr("文中の用語(&B)"), &TFZel::InText1Click);
     InText1->setCheckable(true);
     // Ways of writing taken as one, each on its own; none by default.
     Fold1 = PopupMenu1->addMenu(QStringLiteral("表記の同一視(&F)"));
@@ -256,6 +256,9 @@ void TFZel::BuildMenu()
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
+    Glossaries1 = item("Glossaries1", tr("用語ファイルの一覧(&G)…"), &TFZel::Glossaries1Click);
+    OnTop1 = item("OnTop1", tr("常に手前に表示(&T)"), &TFZel::OnTop1Click);
+    OnTop1->setCheckable(true);
     N2 = separator("N2");
     M1 = item("M1", tr("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", tr("閉じる(&Q)"), &TFZel::SpeedButton1Click);
