@@ -130,11 +130,16 @@ private:
     // Calls hit(left, right, place) for each hit of pass in chunk: its
     // place in the file with empty fields when the receiver keeps places
     // and the hit has one, else its fields, the second with blanks for
-    // underscores.
+    // underscores; for a count, neither.
     template <class Hit> void Each(const Pass& pass, const Chunk& chunk, Hit&& hit)
     {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
+            // A count looks at neither the fields nor the place.
+            if (rowOnly_) {
+                hit(std::string_view(), std::string_view(), HitPlace{});
+                return;
+            }
             HitPlace at;
             if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
                 at.check = EntryFile::Check(std::string_view(left, at.length));
