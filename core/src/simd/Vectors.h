@@ -161,6 +161,10 @@ GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _mm256_or_si256(a, b);
 }
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _mm256_and_si256(a, b);
+}
 // One bit a lane, the first lane lowest.
 GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
 {
@@ -312,6 +316,10 @@ GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _kor_mask64(a, b);
 }
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _kand_mask64(a, b);
+}
 // One bit a lane, the first lane lowest.
 GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
 {
@@ -370,9 +378,21 @@ GLOSSIK_VECTOR_INLINE M LessEq(V a, V b)
 {
     return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a);
 }
+GLOSSIK_VECTOR_INLINE V Load(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+GLOSSIK_VECTOR_INLINE V Or(V a, V b)
+{
+    return _mm_or_si128(a, b);
+}
 GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _mm_or_si128(a, b);
+}
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _mm_and_si128(a, b);
 }
 GLOSSIK_VECTOR_INLINE M EqWhere(M m, V a, V b)
 {
