@@ -70,7 +70,8 @@ std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, c
     std::size_t p = from;
     // 64-byte steps read a line past every step's end: 20% slower on a rare
     // pair than 32-byte ones (EDICT, fastest of 40).
-    if (Stepped<false>(p, [&](auto set, std::size_t& at) { return PairStep(set, d, at, end, a, b); }))
+    if (Stepped<false>(p,
+                       [&](auto set, std::size_t& at) { return PairStep(set, d, at, end, a, b); }))
         return p;
     for (; p + 1 < end; ++p)
         if (d[p] == a && d[p + 1] == b)

@@ -55,8 +55,7 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
 
 // Whether at holds text but for its known bytes from anchor on, which are
 // equal already.
-inline bool SameAround(const char* at, std::string_view text, std::size_t anchor,
-                       std::size_t known)
+inline bool SameAround(const char* at, std::string_view text, std::size_t anchor, std::size_t known)
 {
     const std::size_t after = anchor + known;
     return (anchor == 0 || std::memcmp(at, text.data(), anchor) == 0) &&
