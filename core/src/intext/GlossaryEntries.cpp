@@ -2,6 +2,8 @@
 
 #include "glossik/testing/FormSearches.h"
 
+#include "formats/TbxReader.h"
+
 namespace glossik {
 namespace {
 

@@ -126,20 +126,6 @@ GLOSSIK_VECTOR_INLINE bool AnyZero(V v)
 {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) != 0;
 }
-GLOSSIK_VECTOR_INLINE V Max(V a, V b)
-{
-    return _mm256_max_epu8(a, b);
-}
-// x | (a & b)
-GLOSSIK_VECTOR_INLINE V OrAnd(V x, V a, V b)
-{
-    return _mm256_or_si256(x, _mm256_and_si256(a, b));
-}
-// 0xFF where a and b have the same byte, 0 elsewhere.
-GLOSSIK_VECTOR_INLINE V EqualBytes(V a, V b)
-{
-    return _mm256_cmpeq_epi8(a, b);
-}
 
 // A lane mask, as compares leave it: here a vector of 0xFF and 0 bytes.
 using M = __m256i;
@@ -278,22 +264,6 @@ GLOSSIK_VECTOR_INLINE V OrXor(V x, V a, V b)
 GLOSSIK_VECTOR_INLINE bool AnyZero(V v)
 {
     return _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) != 0;
-}
-GLOSSIK_VECTOR_INLINE V Max(V a, V b)
-{
-    return _mm512_max_epu8(a, b);
-}
-// x | (a & b), in one step
-GLOSSIK_VECTOR_INLINE V OrAnd(V x, V a, V b)
-{
-    return _mm512_ternarylogic_epi32(x, a, b, 0xF8);
-}
-// 0xFF where a and b have the same byte, 0 elsewhere, without a compare
-// into a mask register (the one port for those is the scans' busiest).
-GLOSSIK_VECTOR_INLINE V EqualBytes(V a, V b)
-{
-    const __m512i one = _mm512_set1_epi8(1);
-    return _mm512_sub_epi8(_mm512_min_epu8(_mm512_xor_si512(a, b), one), one);
 }
 
 // A lane mask, as compares leave it: here a mask register.
