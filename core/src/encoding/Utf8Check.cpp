@@ -2,6 +2,7 @@
 
 #include "encoding/Utf8Blocks.h"
 #include "index/CpuFeatures.h"
+#include "simd/Vectors.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,25 @@
 #endif
 
 namespace glossik::detail {
+
+bool AllAscii(const char* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixty-four bytes a step, their high bits gathered and tested once.
+    for (; i + 64 <= size; i += 64) {
+        const sse2::V all =
+            sse2::Or(sse2::Or(sse2::Load(bytes + i), sse2::Load(bytes + i + 16)),
+                     sse2::Or(sse2::Load(bytes + i + 32), sse2::Load(bytes + i + 48)));
+        if (sse2::Bits(all) != 0)
+            return false;
+    }
+#endif
+    unsigned char high = 0;
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
+}
 
 void Utf8Check::Feed(const char* data, std::size_t size)
 {
