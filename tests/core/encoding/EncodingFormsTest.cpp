@@ -658,8 +658,8 @@ TEST(Detection, AnAsciiTextIsSearchedAtOnceAndTheTextAskedForAgainAtItsFirstOthe
     };
     const SearchTextHook hook{[](void* c, TextEncoding e, SearchState& s) {
                                   static_cast<Context*>(c)->asked.push_back(e);
-                                  s.SearchText = e == TextEncoding::Utf8 ? "\xE6\x97\xA5"
-                                                                         : "\x93\xFA";
+                                  s.SearchText =
+                                      e == TextEncoding::Utf8 ? "\xE6\x97\xA5" : "\x93\xFA";
                               },
                               nullptr};
     const struct {
@@ -686,13 +686,12 @@ TEST(Detection, AnAsciiTextIsSearchedAtOnceAndTheTextAskedForAgainAtItsFirstOthe
             SearchState state{"typed", mode, 0};
             std::vector<std::string> got;
             const long before = BytesRead();
-            ASSERT_EQ(SearchTermFile(
-                          path.string(), state,
-                          [&](int64_t, std::string_view, std::string_view r) {
-                              got.emplace_back(r);
-                          },
-                          HitDetail::Fields, FileEncoding::Detect, asking),
-                      LoadStatus::Loaded);
+            ASSERT_EQ(
+                SearchTermFile(
+                    path.string(), state,
+                    [&](int64_t, std::string_view, std::string_view r) { got.emplace_back(r); },
+                    HitDetail::Fields, FileEncoding::Detect, asking),
+                LoadStatus::Loaded);
             const long read = BytesRead() - before;
             EXPECT_EQ(got, c.hits) << c.name << ", mode " << mode;
             EXPECT_EQ(state.Encoding, c.want) << c.name;
