@@ -11,6 +11,7 @@
 #include "glossik/testing/FormSearches.h"
 
 #include "PipeFeed.h"
+#include "ProcessIo.h"
 #include "formats/TermParser.h"
 #include "source/StreamingLimits.h"
 
@@ -629,19 +630,6 @@ TEST(Utf8Text, TypedCounterpartsFindWhatTheCodePageShows)
     EXPECT_FALSE(encoding::Utf8SearchTextFromUtf8("\xE3\x81").has_value());
 }
 
-// Bytes read from files by this process so far, or -1 where the kernel
-// keeps no count.
-long BytesRead()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
-}
-
 TEST(Detection, AnAsciiTextIsSearchedAtOnceAndTheTextAskedForAgainAtItsFirstOtherByte)
 {
     // A file is searched at once while its bytes are ASCII, which read the
@@ -685,14 +673,14 @@ TEST(Detection, AnAsciiTextIsSearchedAtOnceAndTheTextAskedForAgainAtItsFirstOthe
             asking.context = &context;
             SearchState state{"typed", mode, 0};
             std::vector<std::string> got;
-            const long before = BytesRead();
+            const long before = ProcessIo("rchar:");
             ASSERT_EQ(
                 SearchTermFile(
                     path.string(), state,
                     [&](int64_t, std::string_view, std::string_view r) { got.emplace_back(r); },
                     HitDetail::Fields, FileEncoding::Detect, asking),
                 LoadStatus::Loaded);
-            const long read = BytesRead() - before;
+            const long read = ProcessIo("rchar:") - before;
             EXPECT_EQ(got, c.hits) << c.name << ", mode " << mode;
             EXPECT_EQ(state.Encoding, c.want) << c.name;
             // Asked in code page 932 first, then once more when the rest
