@@ -7,10 +7,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace glossik::detail {
 
 bool AllAscii(const char* bytes, std::size_t size)
@@ -106,8 +102,7 @@ void Utf8Check::FeedPortable(const unsigned char* p, std::size_t size)
         if (need_ == 0) {
 #if defined(__SSE2__)
             // Glossaries are mostly ASCII: sixteen such bytes at a time.
-            while (i + 16 <= size &&
-                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0)
+            while (i + 16 <= size && sse2::Bits(sse2::Load(p + i)) == 0)
                 i += 16;
 #endif
             while (i < size && p[i] < 0x80)

@@ -380,6 +380,15 @@ GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
 {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
 }
+// The bytes of a where m is set, of b elsewhere.
+GLOSSIK_VECTOR_INLINE V Select(M m, V a, V b)
+{
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+GLOSSIK_VECTOR_INLINE void Store(char* p, V v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 } // namespace glossik::detail::sse2
 
