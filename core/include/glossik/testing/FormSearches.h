@@ -145,7 +145,8 @@ LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchStat
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect);
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
-// each pass of the search reads the file again. reason as ReadTbxFile's error (glossik/Glossary.h).
+// each pass of the search reads the file again. reason as ReadTbxFile's
+// error (formats/TbxReader.h).
 LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason);
