@@ -1,5 +1,6 @@
 #include "InTextCommand.h"
 
+#include "BaseFormText.h"
 #include "ExitStatus.h"
 #include "GlossaryFiles.h"
 #include "Output.h"
@@ -104,6 +105,10 @@ int RunInText(const Options& options)
     ParseTbxLanguages(options.languages, tbx); // checked with the options
     tbx.cp932 = &encoding::DecodeAt;
 
+    TermIndexOptions compared;
+    compared.folds = options.folds;
+    compared.baseForms = options.baseForms && BaseFormsReady();
+
     BufferOutput();
     bool failed = false;
     std::size_t listed = 0;
@@ -132,7 +137,7 @@ int RunInText(const Options& options)
         if (terminal && table.Encoding() == TextEncoding::Cp932)
             sources = SourcesAsUtf8(table);
         TermIndex index;
-        index.Build(sources.Size() > 0 ? sources : table);
+        index.Build(sources.Size() > 0 ? sources : table, compared);
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
         if (options.count)

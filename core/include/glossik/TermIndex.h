@@ -18,6 +18,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/OpenFile.h"
+#include "glossik/TextFolds.h"
 
 #include <array>
 #include <cstddef>
@@ -32,7 +33,8 @@ namespace glossik {
 
 namespace detail {
 class LongSources;
-}
+class BaseFormSources;
+} // namespace detail
 
 // Bytes of the text as it was given, before it was put into the one form.
 struct TermOccurrence {
@@ -45,6 +47,19 @@ struct ListedTerm {
     std::size_t entry = 0; // in the glossary's order
     TermOccurrence at;     // its first listed occurrence
     bool operator==(const ListedTerm&) const = default;
+};
+
+// How a text is compared with the sources beyond the one form; none of
+// these by default.
+struct TermIndexOptions {
+    // Ways of writing taken as one, in the sources and the text alike.
+    TextFolds folds = {};
+    // A source is also found where its words' base forms (glossik/
+    // BaseForms.h) stand in order among the text's words' base forms, as
+    // 削除する in 削除しました; for a UTF-8 index (a code page 932 glossary's
+    // sources given as UTF-8, as the companion does), and only while the
+    // analysers run.
+    bool baseForms = false;
 };
 
 class TermIndex {
@@ -62,6 +77,8 @@ public:
     // Indexes the first field of every entry of table, in its encoding;
     // walkedBytes other than the default is for tests of the long sources.
     void Build(const EntryTable& table, std::size_t walkedBytes = kWalkedBytes);
+    void Build(const EntryTable& table, const TermIndexOptions& options,
+               std::size_t walkedBytes = kWalkedBytes);
     TextEncoding Encoding() const { return encoding_; }
 
     // Every occurrence of every source in text (in Encoding()), by start,
@@ -81,6 +98,9 @@ private:
     template <class Take> void Scan(const Prepared& text, Take&& take) const;
 
     TextEncoding encoding_ = TextEncoding::Cp932;
+    TextFolds folds_;
+    // The sources' base forms, with baseForms.
+    std::unique_ptr<detail::BaseFormSources> baseForms_;
     // The sources in the one form, folded, sorted, one after another: slot
     // i's are [starts_[i], starts_[i + 1]).
     std::string bytes_;

@@ -1,0 +1,160 @@
+// The base-form rules over the two analysers: which word is an auxiliary
+// is what MeCab's dictionary says of it, and a Latin word's form is
+// Snowball's stem.
+
+#include "glossik/BaseForms.h"
+
+#include "baseforms/Analysers.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+namespace glossik {
+namespace {
+
+using detail::baseforms::Morpheme;
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsLatinWord(std::string_view word)
+{
+    return !word.empty() && std::all_of(word.begin(), word.end(), IsAsciiLetter);
+}
+
+std::string LowerAscii(std::string_view word)
+{
+    std::string lower(word);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// Words that carry no content of their own after the last one that does:
+// particles, auxiliary verbs, symbols, and the verbs and adjectives the
+// dictionary marks as dependent or as suffixes (いる in ている, れる).
+bool IsAuxiliary(const Morpheme& m)
+{
+    if (m.partOfSpeech == "助詞" || m.partOfSpeech == "助動詞" || m.partOfSpeech == "記号")
+        return true;
+    return (m.partOfSpeech == "動詞" || m.partOfSpeech == "形容詞") &&
+           (m.subclass == "非自立" || m.subclass == "接尾");
+}
+
+std::string OneLine(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+struct BaseForms::Analysers {
+    std::mutex lock; // neither library may be called from two threads at once
+    detail::baseforms::Tagger tagger;
+    detail::baseforms::Stemmer stemmer;
+    explicit Analysers(const std::string& folder) : tagger(folder) {}
+
+    // A word's base form; a Latin word's stem keeps the case of the letters
+    // it shares with the word.
+    std::string BaseOf(std::string_view text, const Morpheme& m, bool keepCase)
+    {
+        const std::string_view surface = text.substr(m.offset, m.length);
+        if (IsLatinWord(surface)) {
+            std::string stem = stemmer.Stem(LowerAscii(surface));
+            if (keepCase)
+                for (std::size_t i = 0; i < stem.size() && i < surface.size(); ++i)
+                    if (stem[i] == LowerAscii(surface.substr(i, 1))[0])
+                        stem[i] = surface[i];
+            return stem;
+        }
+        if (m.dictionaryForm.empty() || m.dictionaryForm == "*")
+            return std::string(surface);
+        return m.dictionaryForm;
+    }
+};
+
+BaseForms::BaseForms()
+{
+    const char* folder = std::getenv("GLOSSIK_MECAB_DIC");
+    analysers_ = new Analysers(folder ? folder : "");
+}
+
+BaseForms::~BaseForms()
+{
+    delete analysers_;
+}
+
+const BaseForms& BaseForms::Shared()
+{
+    static const BaseForms shared;
+    return shared;
+}
+
+bool BaseForms::Ready() const
+{
+    return analysers_->tagger.Ready() && analysers_->stemmer.Ready();
+}
+
+std::string BaseForms::Problem() const
+{
+    if (!detail::baseforms::Tagger::Built())
+        return "this build has no morphological analyser";
+    if (!analysers_->tagger.Ready())
+        return "the Japanese dictionary cannot be read (" + OneLine(analysers_->tagger.Problem()) +
+               ")";
+    if (!analysers_->stemmer.Ready())
+        return "the English stemmer cannot be set up";
+    return {};
+}
+
+std::string BaseForms::TextOf(std::string_view utf8) const
+{
+    if (!Ready())
+        return std::string(utf8);
+    const std::lock_guard held(analysers_->lock);
+    const std::vector<Morpheme> words = analysers_->tagger.Words(utf8);
+    std::size_t kept = words.size();
+    while (kept > 0 && IsAuxiliary(words[kept - 1]))
+        --kept;
+    if (kept == 0)
+        return std::string(utf8);
+    std::string out;
+    std::size_t end = words[0].offset;
+    for (std::size_t i = 0; i < kept; ++i) {
+        out.append(utf8.substr(end, words[i].offset - end)); // the blanks between
+        out += analysers_->BaseOf(utf8, words[i], true);
+        end = words[i].offset + words[i].length;
+    }
+    return out;
+}
+
+std::vector<BaseWord> BaseForms::WordsOf(std::string_view utf8) const
+{
+    std::vector<BaseWord> out;
+    if (!Ready())
+        return out;
+    const std::lock_guard held(analysers_->lock);
+    const std::vector<Morpheme> words = analysers_->tagger.Words(utf8);
+    out.reserve(words.size());
+    for (const Morpheme& m : words)
+        out.push_back(BaseWord{m.offset, m.length, analysers_->BaseOf(utf8, m, false)});
+    return out;
+}
+
+std::string BaseForms::BuiltWith()
+{
+    using detail::baseforms::Stemmer;
+    using detail::baseforms::Tagger;
+    if (!Tagger::Built() && !Stemmer::Built())
+        return "base forms: not in this build (no MeCab, no Snowball)";
+    return "base forms: " + Tagger::Name() + ", " + Stemmer::Name();
+}
+
+} // namespace glossik
