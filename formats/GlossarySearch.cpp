@@ -26,7 +26,8 @@ std::string CoreName(const QString& path)
 
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
-                                              SearchTextHook textFor, GlossaryHitSink hit)
+                                              SearchTextHook textFor, GlossaryHitSink hit,
+                                              const BaseFormText* baseForm)
 {
     std::vector<GlossaryOutcome> outcomes;
     std::vector<GlossaryInput> inputs;
@@ -42,6 +43,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.regularOnly = true;
     options.terms = &terms;
     options.folds = state.Folds;
+    options.baseForm = baseForm;
     // The window pairs a TBX file's own language with the first other.
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
@@ -57,6 +59,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcome.encoding = from.encoding;
         outcome.firstRow = from.firstRow;
         outcome.hits = from.hits;
+        outcome.byBaseForm = from.byBaseForm;
     }
     return outcomes;
 }

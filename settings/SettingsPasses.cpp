@@ -45,6 +45,9 @@ void ReadPass(StoredSettings& settings)
     settings.DetailLine = settings.DetailLineStored ? detailLine : 0;
     settings.FoldsStored = Stored(store, QStringLiteral("FOLD"));
     settings.Folds = store.ReadString(Section, QStringLiteral("FOLD"), QString());
+    const int baseForms = store.ReadInteger(Section, QStringLiteral("BASE"), kAbsent);
+    settings.BaseFormsStored = baseForms != kAbsent;
+    settings.BaseForms = settings.BaseFormsStored ? baseForms : 0;
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -57,7 +60,8 @@ void ReadPlaces(GlossaryPlaces& places)
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
-               std::optional<int> detailLine, std::optional<QString> folds)
+               std::optional<int> detailLine, std::optional<QString> folds,
+               std::optional<int> baseForms)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -70,6 +74,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
         values.append({QStringLiteral("DET"), QString::number(*detailLine)});
     if (folds)
         values.append({QStringLiteral("FOLD"), *folds});
+    if (baseForms)
+        values.append({QStringLiteral("BASE"), QString::number(*baseForms)});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.

@@ -2,6 +2,8 @@
 
 #include "window/Cp932Text.h"
 
+#include "glossik/BaseForms.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -251,12 +253,38 @@ void SearchRun::Run(const Job& job)
                                                       : SearchBytes(text);
                                },
                                const_cast<QString*>(&job.request.typed)};
-        outcome.sources = formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state,
-                                                    textFor, [&](const formats::GlossaryHit& hit) {
-                                                        const std::lock_guard lock(batchMutex_);
-                                                        batcher.Take(hit.row, hit.first, hit.second,
-                                                                     hit.comment, hit.origin);
-                                                    });
+        // The base form, in the same way, for the round after the text.
+        QString base;
+        BaseFormText baseForm{{}, {[](void* context, TextEncoding encoding, SearchState& s) {
+                                       const QString& text = *static_cast<const QString*>(context);
+                                       s.SearchText = encoding == TextEncoding::Utf8
+                                                          ? Utf8SearchBytes(text)
+                                                          : SearchBytes(text);
+                                   },
+                                   &base}};
+        const BaseFormText* tried = nullptr;
+        if (job.request.baseForms) {
+            const BaseForms& forms = BaseForms::Shared();
+            if (forms.Ready()) {
+                base = QString::fromStdString(
+                    forms.TextOf(job.request.typed.normalized(QString::NormalizationForm_C)
+                                     .toStdString()));
+                baseForm.text = SearchBytes(base);
+                tried = &baseForm;
+            } else {
+                outcome.baseFormProblem = QString::fromStdString(forms.Problem());
+            }
+        }
+        outcome.sources = formats::SearchGlossaries(
+            job.request.glossaries, unit_.Terms, state, textFor,
+            [&](const formats::GlossaryHit& hit) {
+                const std::lock_guard lock(batchMutex_);
+                batcher.Take(hit.row, hit.first, hit.second, hit.comment, hit.origin);
+            },
+            tried);
+        outcome.byBaseForm = !outcome.sources.empty() && outcome.sources.front().byBaseForm;
+        if (outcome.byBaseForm)
+            outcome.baseForm = base;
         const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {

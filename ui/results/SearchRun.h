@@ -37,6 +37,7 @@ struct SearchRequest {
     QString typed;
     int32_t prefixMode = 0;
     TextFolds folds = {};
+    bool baseForms = false; // the text's base form tried when it finds nothing
 };
 
 struct SearchOutcome {
@@ -48,6 +49,11 @@ struct SearchOutcome {
     int64_t hitCount = 0;
     std::string searchText; // as the last pass had it
     TextEncoding encoding = TextEncoding::Cp932;
+    // The hits were found by the text's base form, this one.
+    bool byBaseForm = false;
+    QString baseForm;
+    // Base forms were asked for and cannot run: why, in one line.
+    QString baseFormProblem;
 };
 
 class Batcher;

@@ -119,6 +119,14 @@ Quit without saving the settings?</translation>
         <source>見つかりませんでした。&#x3000;別条件で検索して下さい。</source>
         <translation>Nothing found. Try another search.</translation>
     </message>
+    <message>
+        <source>（活用形「%1」で検索）</source>
+        <translation> (found as its base form “%1”)</translation>
+    </message>
+    <message>
+        <source>（活用形は使えません: %1）</source>
+        <translation> (base forms off: %1)</translation>
+    </message>
 </context>
 <context>
     <name>LookUp</name>
@@ -313,6 +321,10 @@ Quit without saving the settings?</translation>
     <message>
         <source>閉じる(&amp;Q)</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>活用形も検索(&amp;B)</source>
+        <translation>Also Find <translation>Also Inflected &amp;Forms</translation>amp;Base Forms</translation>
     </message>
 </context>
 </TS>

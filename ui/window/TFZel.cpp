@@ -81,6 +81,7 @@ TFZel::TFZel(UZel& unit)
     Detail1->setChecked(unit_.DetailLine != 0);
     ShowDetailLine();
     ShowFolds();
+    BaseForms1->setChecked(unit_.BaseForms != 0);
 }
 
 TFZel::~TFZel()

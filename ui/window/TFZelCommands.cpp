@@ -55,6 +55,8 @@ void TFZel::FormCreate()
     stored.DetailLineStored = unit_.DetailLineStored;
     stored.Folds = StoredFolds(unit_.Folds);
     stored.FoldsStored = unit_.FoldsStored;
+    stored.BaseForms = unit_.BaseForms;
+    stored.BaseFormsStored = unit_.BaseFormsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -73,6 +75,8 @@ void TFZel::FormCreate()
                 ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
                     .value_or(TextFolds{});
             unit.FoldsStored = stored.FoldsStored;
+            unit.BaseForms = stored.BaseForms;
+            unit.BaseFormsStored = stored.BaseFormsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -126,11 +130,13 @@ void TFZel::FormClose()
     const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
     // FOLD alike, once a fold was on.
     const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
+    const bool writeBaseForms = unit_.BaseForms != 0 || unit_.BaseFormsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
               writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
-              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt,
+              writeBaseForms ? std::optional<int>(unit_.BaseForms) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -188,7 +194,8 @@ void TFZel::StartSearch()
     const QString mine = MyGlossaryPath();
     if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
         glossaries.push_back({mine, QString()});
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
+    search_->Start(
+        {std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds, unit_.BaseForms != 0});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -275,18 +282,26 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     FillDetailLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble +
+                       BaseFormNote(outcome));
         QStringList tip;
-        if (!trouble.isEmpty())
+        if (!trouble.isEmpty() || !outcome.baseFormProblem.isEmpty())
             tip << Lb_ex->text();
-        const QString shorter = ShorterTextFound(outcome);
+        const QString shorter = outcome.byBaseForm ? QString() : ShorterTextFound(outcome);
         if (!shorter.isEmpty())
             tip << kFoundByShorter.arg(shorter);
         Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
-        ShowCompact(kNotFound);
+        ShowCompact(kNotFound + BaseFormNote(outcome));
     }
+}
+
+QString TFZel::BaseFormNote(const SearchOutcome& outcome) const
+{
+    if (!outcome.baseFormProblem.isEmpty())
+        return kBaseFormsOff.arg(outcome.baseFormProblem);
+    return outcome.byBaseForm ? kFoundByBaseForm.arg(outcome.baseForm) : QString();
 }
 
 QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
@@ -500,6 +515,13 @@ void TFZel::ShowFolds()
     FoldCase1->setChecked(unit_.Folds.letterCase);
     FoldLong1->setChecked(unit_.Folds.longVowel);
     FoldSmall1->setChecked(unit_.Folds.small);
+}
+
+void TFZel::BaseForms1Click()
+{
+    unit_.BaseForms = BaseForms1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
 }
 
 void TFZel::Inc1Click()
