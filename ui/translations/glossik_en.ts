@@ -324,7 +324,7 @@ Quit without saving the settings?</translation>
     </message>
     <message>
         <source>活用形も検索(&amp;B)</source>
-        <translation>Also Find <translation>Also Inflected &amp;Forms</translation>amp;Base Forms</translation>
+        <translation>Also Find &amp;Base Forms</translation>
     </message>
 </context>
 </TS>
