@@ -14,13 +14,14 @@ namespace glossik::detail::baseforms {
 
 // One word as MeCab read it: where it lies in the text, and the features
 // the dictionary gives (part of speech and its first subclass, the
-// dictionary form; "*" where the dictionary has none).
+// dictionary form; "*" where the dictionary has none), which hold until the
+// tagger's next call.
 struct Morpheme {
     std::size_t offset = 0;
     std::size_t length = 0;
-    std::string partOfSpeech;
-    std::string subclass;
-    std::string dictionaryForm;
+    std::string_view partOfSpeech;
+    std::string_view subclass;
+    std::string_view dictionaryForm;
 };
 
 class Tagger {
@@ -33,8 +34,9 @@ public:
     Tagger& operator=(const Tagger&) = delete;
     bool Ready() const { return ready_; }
     const std::string& Problem() const { return problem_; }
-    // The words of a UTF-8 text; blanks between them belong to none.
-    std::vector<Morpheme> Words(std::string_view text);
+    // The words of a UTF-8 text into words; blanks between them belong to
+    // none.
+    void Words(std::string_view text, std::vector<Morpheme>& words);
     // "MeCab 0.996", or what the build left out.
     static std::string Name();
     static bool Built();

@@ -59,6 +59,7 @@ struct BaseForms::Analysers {
     std::mutex lock; // neither library may be called from two threads at once
     detail::baseforms::Tagger tagger;
     detail::baseforms::Stemmer stemmer;
+    std::vector<Morpheme> words; // the last call's, under the lock
     explicit Analysers(const std::string& folder) : tagger(folder) {}
 
     // A word's base form; a Latin word's stem keeps the case of the letters
@@ -67,16 +68,17 @@ struct BaseForms::Analysers {
     {
         const std::string_view surface = text.substr(m.offset, m.length);
         if (IsLatinWord(surface)) {
-            std::string stem = stemmer.Stem(LowerAscii(surface));
+            const std::string lower = LowerAscii(surface);
+            std::string stem = stemmer.Stem(lower);
             if (keepCase)
                 for (std::size_t i = 0; i < stem.size() && i < surface.size(); ++i)
-                    if (stem[i] == LowerAscii(surface.substr(i, 1))[0])
+                    if (stem[i] == lower[i])
                         stem[i] = surface[i];
             return stem;
         }
         if (m.dictionaryForm.empty() || m.dictionaryForm == "*")
             return std::string(surface);
-        return m.dictionaryForm;
+        return std::string(m.dictionaryForm);
     }
 };
 
@@ -119,7 +121,8 @@ std::string BaseForms::TextOf(std::string_view utf8) const
     if (!Ready())
         return std::string(utf8);
     const std::lock_guard held(analysers_->lock);
-    const std::vector<Morpheme> words = analysers_->tagger.Words(utf8);
+    const std::vector<Morpheme>& words = analysers_->words;
+    analysers_->tagger.Words(utf8, analysers_->words);
     std::size_t kept = words.size();
     while (kept > 0 && IsAuxiliary(words[kept - 1]))
         --kept;
@@ -138,13 +141,23 @@ std::string BaseForms::TextOf(std::string_view utf8) const
 std::vector<BaseWord> BaseForms::WordsOf(std::string_view utf8) const
 {
     std::vector<BaseWord> out;
-    if (!Ready())
+    if (!Ready() || utf8.empty())
         return out;
     const std::lock_guard held(analysers_->lock);
-    const std::vector<Morpheme> words = analysers_->tagger.Words(utf8);
-    out.reserve(words.size());
-    for (const Morpheme& m : words)
-        out.push_back(BaseWord{m.offset, m.length, analysers_->BaseOf(utf8, m, false)});
+    // A sentence at a time, as MeCab reads text: a whole document at once
+    // would be one lattice the size of it.
+    for (std::size_t from = 0; from < utf8.size();) {
+        std::size_t end = utf8.find_first_of("\n", from);
+        const std::size_t stop = utf8.find("\u3002", from);
+        end = std::min(end == std::string_view::npos ? utf8.size() : end + 1,
+                       stop == std::string_view::npos ? utf8.size() : stop + 3);
+        const std::string_view sentence = utf8.substr(from, end - from);
+        analysers_->tagger.Words(sentence, analysers_->words);
+        for (const Morpheme& m : analysers_->words)
+            out.push_back(
+                BaseWord{from + m.offset, m.length, analysers_->BaseOf(sentence, m, false)});
+        from = end;
+    }
     return out;
 }
 

@@ -54,16 +54,16 @@ Tagger::Tagger(const std::string& folder) : library_(std::make_unique<Library>()
 
 Tagger::~Tagger() = default;
 
-std::vector<Morpheme> Tagger::Words(std::string_view text)
+void Tagger::Words(std::string_view text, std::vector<Morpheme>& words)
 {
-    std::vector<Morpheme> words;
+    words.clear();
     if (!ready_ || text.empty())
-        return words;
+        return;
     const mecab_node_t* node = mecab_sparse_tonode2(library_->tagger, text.data(), text.size());
     for (; node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE || node->length == 0)
             continue;
-        const std::string_view features = node->feature ? node->feature : "";
+        const std::string_view features = node->feature ? node->feature : std::string_view();
         Morpheme m;
         m.offset = static_cast<std::size_t>(node->surface - text.data());
         m.length = node->length;
@@ -71,9 +71,8 @@ std::vector<Morpheme> Tagger::Words(std::string_view text)
         m.subclass = FeatureField(features, 1);
         // ipadic's seventh field; an unknown word has none worth the name.
         m.dictionaryForm = FeatureField(features, 6);
-        words.push_back(std::move(m));
+        words.push_back(m);
     }
-    return words;
 }
 
 std::string Tagger::Name()

@@ -10,9 +10,9 @@ struct Stemmer::Library {};
 
 Tagger::Tagger(const std::string&) : problem_("this build has no morphological analyser") {}
 Tagger::~Tagger() = default;
-std::vector<Morpheme> Tagger::Words(std::string_view)
+void Tagger::Words(std::string_view, std::vector<Morpheme>& words)
 {
-    return {};
+    words.clear();
 }
 std::string Tagger::Name()
 {

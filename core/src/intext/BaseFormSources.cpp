@@ -30,6 +30,26 @@ std::string KeyOf(const std::vector<BaseWord>& words, const TextFolds& folds,
     return key;
 }
 
+// Whether a source may stand in a text in another form than its own: one
+// with neither hiragana (where Japanese words inflect) nor a Latin letter
+// (which the stemmer cuts) is found as it stands wherever its words are.
+bool MayInflect(std::string_view source)
+{
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const auto b = static_cast<unsigned char>(source[i]);
+        if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'))
+            return true;
+        // U+3041-U+309F: E3 81 81 to E3 82 9F.
+        if (b == 0xE3 && i + 2 < source.size()) {
+            const auto c = static_cast<unsigned char>(source[i + 1]);
+            const auto d = static_cast<unsigned char>(source[i + 2]);
+            if ((c == 0x81 && d >= 0x81) || (c == 0x82 && d <= 0x9F))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::unique_ptr<BaseFormSources> BaseFormSources::Of(const EntryTable& table,
@@ -43,6 +63,8 @@ std::unique_ptr<BaseFormSources> BaseFormSources::Of(const EntryTable& table,
     out->keys_.Clear(TextEncoding::Utf8);
     out->keys_.Reserve(table.Size(), table.Bytes());
     for (std::size_t i = 0; i < table.Size(); ++i) {
+        if (!MayInflect(table.First(i)))
+            continue;
         const std::vector<BaseWord> words = forms.WordsOf(table.First(i));
         if (words.empty())
             continue;
