@@ -109,6 +109,17 @@ usbメモリ|0,3,ＵＳＢ
 EOF_TABLE
 check in-text-sokuon 1 "" "$bin" -t -k all -f "$dir/g8.txt" かって
 
+# Two Latin letters side by side are looked for in one pass, every way of
+# writing them: either case, full-width, one of each; not where the first
+# byte is a code page 932 trail byte (ヌ is 0x83 0x6B, a "k").
+printf 'Tokyo city\nKYOTO kyoto\n\203\153yo trap\n\202\213\202\231 wide\nk\202\231 mixed\nsky blue\n' >"$dir/ky932.txt"
+iconv -f CP932 -t UTF-8 "$dir/ky932.txt" >"$dir/ky8.txt"
+for file in ky932.txt ky8.txt; do
+    check "pair-$file" 0 "$(printf 'Tokyo\tcity\nKYOTO\tkyoto\nｋｙ\twide\nkｙ\tmixed\nsky\tblue')" "$bin" -k case,width -f "$dir/$file" ky
+    check "pair-case-only-$file" 0 "$(printf 'Tokyo\tcity\nKYOTO\tkyoto\nsky\tblue')" "$bin" -k case -f "$dir/$file" ky
+    check "pair-prefix-$file" 0 "$(printf 'KYOTO\tkyoto')" "$bin" -p -k all -f "$dir/$file" KYOT
+done
+
 # 64 KiB of half-width sound marks, in an entry longer than the read buffer
 # and as the text (as long as an argument may be), and a text of nothing
 # but long-vowel marks.
