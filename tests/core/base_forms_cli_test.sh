@@ -94,13 +94,17 @@ check stdin-plain 0 "$(printf '書き順\tstroke order')" sh -c '"$1" --base-for
 # The dictionary missing (an empty folder) or unreadable (not a
 # dictionary): one line says so, and the plain search runs, also in terms
 # in a text.
-mkdir "$dir/empty" "$dir/broken"
-cp /var/lib/mecab/dic/debian/* "$dir/broken/" 2>/dev/null
+# A FIFO in a dictionary's place, which MeCab would wait on for ever, and a
+# dictionary cut short.
+mkdir "$dir/empty" "$dir/broken" "$dir/fifo" "$dir/cut"
+for d in broken fifo cut; do cp /var/lib/mecab/dic/debian/* "$dir/$d/" 2>/dev/null; done
 echo 'not a dictionary' >"$dir/broken/sys.dic"
-for dic in empty broken; do
-    check "missing-$dic" 0 "$(printf '書き順\tstroke order')" env GLOSSIK_MECAB_DIC="$dir/$dic" "$bin" -b -f "$dir/g8.txt" 書きます
+rm -f "$dir/fifo/sys.dic" && mkfifo "$dir/fifo/sys.dic"
+truncate -s 1000000 "$dir/cut/sys.dic"
+for dic in empty broken fifo cut; do
+    check "missing-$dic" 0 "$(printf '書き順\tstroke order')" env GLOSSIK_MECAB_DIC="$dir/$dic" timeout 60 "$bin" -b -f "$dir/g8.txt" 書きます
     check_err "missing-$dic-says" '^glossik-search: --base-forms: the Japanese dictionary cannot be read .*; searching without base forms$'
-    check "missing-$dic-in-text" 1 "" env GLOSSIK_MECAB_DIC="$dir/$dic" "$bin" -t -b -f "$dir/terms.tsv" 書きました
+    check "missing-$dic-in-text" 1 "" env GLOSSIK_MECAB_DIC="$dir/$dic" timeout 60 "$bin" -t -b -f "$dir/terms.tsv" 書きました
     check_err "missing-$dic-in-text-says" 'the Japanese dictionary cannot be read'
 done
 

@@ -6,6 +6,8 @@
 
 #include "baseforms/Analysers.h"
 
+#include "platform/Files.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
@@ -53,6 +55,20 @@ std::string OneLine(std::string text)
     return text;
 }
 
+// A FIFO or a device among a named dictionary's files would hold MeCab's
+// read for as long as nobody writes to it: refused, as a file that cannot
+// be read. The files MeCab opens in a dictionary folder:
+std::string NotAFile(const std::string& folder)
+{
+    for (const char* name : {"dicrc", "sys.dic", "unk.dic", "matrix.bin", "char.bin"}) {
+        platform::FileStatus status;
+        const std::string path = folder + "/" + name;
+        if (platform::StatusOfName(path, status) && status.type != platform::FileType::Regular)
+            return path + " is not a regular file";
+    }
+    return {};
+}
+
 } // namespace
 
 struct BaseForms::Analysers {
@@ -60,7 +76,11 @@ struct BaseForms::Analysers {
     detail::baseforms::Tagger tagger;
     detail::baseforms::Stemmer stemmer;
     std::vector<Morpheme> words; // the last call's, under the lock
-    explicit Analysers(const std::string& folder) : tagger(folder) {}
+    std::string refused;         // why the named folder was not handed to MeCab
+    explicit Analysers(const std::string& folder, std::string why)
+        : tagger(why.empty() ? folder : std::string()), refused(std::move(why))
+    {
+    }
 
     // A word's base form; a Latin word's stem keeps the case of the letters
     // it shares with the word.
@@ -85,7 +105,8 @@ struct BaseForms::Analysers {
 BaseForms::BaseForms()
 {
     const char* folder = std::getenv("GLOSSIK_MECAB_DIC");
-    analysers_ = new Analysers(folder ? folder : "");
+    const std::string named = folder ? folder : "";
+    analysers_ = new Analysers(named, named.empty() ? std::string() : NotAFile(named));
 }
 
 BaseForms::~BaseForms()
@@ -101,13 +122,16 @@ const BaseForms& BaseForms::Shared()
 
 bool BaseForms::Ready() const
 {
-    return analysers_->tagger.Ready() && analysers_->stemmer.Ready();
+    return analysers_->refused.empty() && analysers_->tagger.Ready() &&
+           analysers_->stemmer.Ready();
 }
 
 std::string BaseForms::Problem() const
 {
     if (!detail::baseforms::Tagger::Built())
         return "this build has no morphological analyser";
+    if (!analysers_->refused.empty())
+        return "the Japanese dictionary cannot be read (" + analysers_->refused + ")";
     if (!analysers_->tagger.Ready())
         return "the Japanese dictionary cannot be read (" + OneLine(analysers_->tagger.Problem()) +
                ")";
