@@ -87,6 +87,16 @@ The printers were restarted.|4,8,printer 18,9,restart|
 restart the printer|0,7,restart 12,7,printer|0,7,restart 12,7,printer
 EOF_TABLE
 
+# Hostile texts through the analyser: 64 KiB of half-width sound marks and
+# a text of long-vowel marks alone, in search and in terms in a text (MeCab
+# reads them a piece at a time), with every fold on.
+printf 'ー mark\nパン bread\n' >"$dir/marks.txt"
+awk 'BEGIN { s = ""; for (i = 0; i < 65536; i++) s = s "ﾞ"; print s }' >"$dir/soundmarks.txt"
+awk 'BEGIN { s = ""; for (i = 0; i < 30000; i++) s = s "ー"; printf "%s", s }' >"$dir/longs.txt"
+check marks-in-text 1 0 sh -c '"$1" -t -c -b -k all -f "$2" - <"$3"' - "$bin" "$dir/marks.txt" "$dir/soundmarks.txt"
+check longs-in-text 0 1 sh -c '"$1" -t -c -b -f "$2" - <"$3"' - "$bin" "$dir/marks.txt" "$dir/longs.txt"
+check longs-search 1 0 "$bin" -c -b -k all -f "$dir/marks.txt" "$(cat "$dir/longs.txt")"
+
 # Standard input cannot be read again for the base form's round: the
 # plain search's answer.
 check stdin-plain 0 "$(printf '書き順\tstroke order')" sh -c '"$1" --base-forms -f - 書きます <"$2"' - "$bin" "$dir/g8.txt"

@@ -50,6 +50,11 @@ public:
 
 private:
     BaseForms();
+    struct Word {
+        BaseWord word;
+        bool auxiliary; // no content of its own (a particle, an auxiliary verb)
+    };
+    std::vector<Word> Analysed(std::string_view utf8, bool keepCase) const;
     struct Analysers;
     Analysers* analysers_;
 };

@@ -140,24 +140,67 @@ std::string BaseForms::Problem() const
     return {};
 }
 
+namespace {
+
+// Where the piece of text from `from` that MeCab reads at once ends: after
+// the line or the sentence (。), as MeCab reads text, and at most kPiece
+// bytes on, at a character's start. A whole document, or a long run of
+// marks, at once would be one lattice its size, which takes more than
+// linear time.
+constexpr std::size_t kPiece = 4096;
+
+std::size_t PieceEnd(std::string_view text, std::size_t from)
+{
+    const std::size_t limit = std::min(text.size(), from + kPiece);
+    for (std::size_t i = from; i < limit; ++i) {
+        if (text[i] == '\n')
+            return i + 1;
+        if (text.compare(i, 3, "\u3002") == 0)
+            return i + 3;
+    }
+    std::size_t end = limit;
+    while (end > from + 1 && end < text.size() &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return end;
+}
+
+} // namespace
+
+std::vector<BaseForms::Word> BaseForms::Analysed(std::string_view utf8, bool keepCase) const
+{
+    std::vector<Word> out;
+    const std::lock_guard held(analysers_->lock);
+    for (std::size_t from = 0; from < utf8.size();) {
+        const std::size_t end = PieceEnd(utf8, from);
+        const std::string_view piece = utf8.substr(from, end - from);
+        analysers_->tagger.Words(piece, analysers_->words);
+        for (const Morpheme& m : analysers_->words)
+            out.push_back(Word{BaseWord{from + m.offset, m.length,
+                                        analysers_->BaseOf(piece, m, keepCase)},
+                               IsAuxiliary(m)});
+        from = end;
+    }
+    return out;
+}
+
 std::string BaseForms::TextOf(std::string_view utf8) const
 {
     if (!Ready())
         return std::string(utf8);
-    const std::lock_guard held(analysers_->lock);
-    const std::vector<Morpheme>& words = analysers_->words;
-    analysers_->tagger.Words(utf8, analysers_->words);
+    const std::vector<Word> words = Analysed(utf8, true);
     std::size_t kept = words.size();
-    while (kept > 0 && IsAuxiliary(words[kept - 1]))
+    while (kept > 0 && words[kept - 1].auxiliary)
         --kept;
     if (kept == 0)
         return std::string(utf8);
     std::string out;
-    std::size_t end = words[0].offset;
+    std::size_t end = words[0].word.offset;
     for (std::size_t i = 0; i < kept; ++i) {
-        out.append(utf8.substr(end, words[i].offset - end)); // the blanks between
-        out += analysers_->BaseOf(utf8, words[i], true);
-        end = words[i].offset + words[i].length;
+        const BaseWord& w = words[i].word;
+        out.append(utf8.substr(end, w.offset - end)); // the blanks between
+        out += w.base;
+        end = w.offset + w.length;
     }
     return out;
 }
@@ -167,21 +210,10 @@ std::vector<BaseWord> BaseForms::WordsOf(std::string_view utf8) const
     std::vector<BaseWord> out;
     if (!Ready() || utf8.empty())
         return out;
-    const std::lock_guard held(analysers_->lock);
-    // A sentence at a time, as MeCab reads text: a whole document at once
-    // would be one lattice the size of it.
-    for (std::size_t from = 0; from < utf8.size();) {
-        std::size_t end = utf8.find_first_of("\n", from);
-        const std::size_t stop = utf8.find("\u3002", from);
-        end = std::min(end == std::string_view::npos ? utf8.size() : end + 1,
-                       stop == std::string_view::npos ? utf8.size() : stop + 3);
-        const std::string_view sentence = utf8.substr(from, end - from);
-        analysers_->tagger.Words(sentence, analysers_->words);
-        for (const Morpheme& m : analysers_->words)
-            out.push_back(
-                BaseWord{from + m.offset, m.length, analysers_->BaseOf(sentence, m, false)});
-        from = end;
-    }
+    std::vector<Word> words = Analysed(utf8, false);
+    out.reserve(words.size());
+    for (Word& w : words)
+        out.push_back(std::move(w.word));
     return out;
 }
 
