@@ -40,8 +40,9 @@ bool PrepareBaseFormRound(const char* text, TerminalText* terminal, BaseFormRoun
     round.text.textFor.context = &round.utf8;
     round.text.textFor.call = [](void* context, TextEncoding encoding, SearchState& s) {
         if (encoding == TextEncoding::Utf8)
-            s.SearchText = encoding::Utf8SearchTextFromUtf8(*static_cast<const std::string*>(context))
-                               .value_or(std::string());
+            s.SearchText =
+                encoding::Utf8SearchTextFromUtf8(*static_cast<const std::string*>(context))
+                    .value_or(std::string());
     };
     return true;
 }

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BaseFormsKeyTest,
                          ::testing::Values(KeyCase{"NoKeyStaysWithout", "", false, false, nullptr},
                                            KeyCase{"NoKeyTurnedOn", "", true, true, "1"},
                                            KeyCase{"OnRead", "BASE=1\n", false, true, "1"},
-                                           KeyCase{"TurnedOffKeepsTheKey", "BASE=1\n", true,
-                                                   false, "0"}),
+                                           KeyCase{"TurnedOffKeepsTheKey", "BASE=1\n", true, false,
+                                                   "0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const char kGlossary[] = "削除 remove\r\n削除する delete\r\n書く write\r\nrestart reboot\r\n";
@@ -110,7 +110,8 @@ TEST_F(BaseFormsTest, AnUnreadableDictionarySaysSoAndThePlainSearchRuns)
     Search(QStringLiteral("削除しました"));
     ::unsetenv("GLOSSIK_MECAB_DIC");
     EXPECT_EQ(unit_->HitCount, 2);
-    EXPECT_TRUE(form.Lb_ex->text().startsWith(QStringLiteral("2件検索されました。（活用形は使えません: ")))
+    EXPECT_TRUE(
+        form.Lb_ex->text().startsWith(QStringLiteral("2件検索されました。（活用形は使えません: ")))
         << form.Lb_ex->text().toStdString();
 }
 

@@ -255,20 +255,20 @@ void SearchRun::Run(const Job& job)
                                const_cast<QString*>(&job.request.typed)};
         // The base form, in the same way, for the round after the text.
         QString base;
-        BaseFormText baseForm{{}, {[](void* context, TextEncoding encoding, SearchState& s) {
-                                       const QString& text = *static_cast<const QString*>(context);
-                                       s.SearchText = encoding == TextEncoding::Utf8
-                                                          ? Utf8SearchBytes(text)
-                                                          : SearchBytes(text);
-                                   },
-                                   &base}};
+        BaseFormText baseForm{{},
+                              {[](void* context, TextEncoding encoding, SearchState& s) {
+                                   const QString& text = *static_cast<const QString*>(context);
+                                   s.SearchText = encoding == TextEncoding::Utf8
+                                                      ? Utf8SearchBytes(text)
+                                                      : SearchBytes(text);
+                               },
+                               &base}};
         const BaseFormText* tried = nullptr;
         if (job.request.baseForms) {
             const BaseForms& forms = BaseForms::Shared();
             if (forms.Ready()) {
-                base = QString::fromStdString(
-                    forms.TextOf(job.request.typed.normalized(QString::NormalizationForm_C)
-                                     .toStdString()));
+                base = QString::fromStdString(forms.TextOf(
+                    job.request.typed.normalized(QString::NormalizationForm_C).toStdString()));
                 baseForm.text = SearchBytes(base);
                 tried = &baseForm;
             } else {

@@ -282,8 +282,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     FillDetailLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble +
-                       BaseFormNote(outcome));
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble + BaseFormNote(outcome));
         QStringList tip;
         if (!trouble.isEmpty() || !outcome.baseFormProblem.isEmpty())
             tip << Lb_ex->text();

@@ -122,8 +122,7 @@ const BaseForms& BaseForms::Shared()
 
 bool BaseForms::Ready() const
 {
-    return analysers_->refused.empty() && analysers_->tagger.Ready() &&
-           analysers_->stemmer.Ready();
+    return analysers_->refused.empty() && analysers_->tagger.Ready() && analysers_->stemmer.Ready();
 }
 
 std::string BaseForms::Problem() const
@@ -176,9 +175,9 @@ std::vector<BaseForms::Word> BaseForms::Analysed(std::string_view utf8, bool kee
         const std::string_view piece = utf8.substr(from, end - from);
         analysers_->tagger.Words(piece, analysers_->words);
         for (const Morpheme& m : analysers_->words)
-            out.push_back(Word{BaseWord{from + m.offset, m.length,
-                                        analysers_->BaseOf(piece, m, keepCase)},
-                               IsAuxiliary(m)});
+            out.push_back(
+                Word{BaseWord{from + m.offset, m.length, analysers_->BaseOf(piece, m, keepCase)},
+                     IsAuxiliary(m)});
         from = end;
     }
     return out;

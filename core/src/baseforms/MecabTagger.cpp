@@ -44,7 +44,7 @@ Tagger::Tagger(const std::string& folder) : library_(std::make_unique<Library>()
     library_->tagger = folder.empty() ? mecab_new(1, argv) : mecab_new(3, argv);
     if (!library_->tagger) {
         const char* why = mecab_strerror(nullptr);
-        problem_ = why && *why ? why
+        problem_ = why && *why      ? why
                    : folder.empty() ? "MeCab's own, as its mecabrc names it"
                                     : "GLOSSIK_MECAB_DIC=" + folder;
         return;

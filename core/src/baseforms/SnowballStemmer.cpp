@@ -27,9 +27,9 @@ std::string Stemmer::Stem(std::string_view word)
 {
     if (!ready_)
         return std::string(word);
-    const sb_symbol* stem = sb_stemmer_stem(
-        library_->stemmer, reinterpret_cast<const sb_symbol*>(word.data()),
-        static_cast<int>(word.size()));
+    const sb_symbol* stem =
+        sb_stemmer_stem(library_->stemmer, reinterpret_cast<const sb_symbol*>(word.data()),
+                        static_cast<int>(word.size()));
     if (!stem) // out of memory: the word as it stands
         return std::string(word);
     return std::string(reinterpret_cast<const char*>(stem),

@@ -87,8 +87,8 @@ void BaseFormSources::AddListed(std::string_view text, bool all,
     // after a word: back to the text's bytes from the first word's start
     // to the last one's end.
     const auto wordAt = [&](std::size_t offset) {
-        return static_cast<std::size_t>(
-            std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
+        return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), offset) -
+                                        starts.begin() - 1);
     };
     std::unordered_map<std::size_t, std::size_t> at; // entry -> its place in listed
     for (std::size_t k = 0; k < listed.size(); ++k)

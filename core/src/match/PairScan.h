@@ -29,9 +29,8 @@ public:
                 const std::size_t o = pairAt_[k];
                 if (static_cast<unsigned char>(s[o] | Loosened(static_cast<unsigned char>(s[o]))) !=
                         (b0 | Loosened(b0)) ||
-                    static_cast<unsigned char>(s[o + 1] |
-                                               Loosened(static_cast<unsigned char>(s[o + 1]))) !=
-                        (b1 | Loosened(b1)) ||
+                    static_cast<unsigned char>(s[o + 1] | Loosened(static_cast<unsigned char>(
+                                                              s[o + 1]))) != (b1 | Loosened(b1)) ||
                     q < o || q - o + s.size() > size)
                     continue;
                 if (s.compare(0, s.size(), d + (q - o), s.size()) == 0)
@@ -85,8 +84,7 @@ void PairScan::FindCandidates(const char* d, std::size_t size, Candidate&& candi
         for (std::size_t k = 0; k < pairs_; ++k)
             hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(x, am[k]), a[k]),
                                                   _mm_cmpeq_epi8(_mm_or_si128(y, bm[k]), b[k])));
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0;
-             mask &= mask - 1)
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
             candidate(q + static_cast<std::size_t>(__builtin_ctz(mask)));
     }
 #endif

@@ -537,8 +537,8 @@ private:
         PairScan pairScan;
     };
     void ChooseAnchor();
-    void ChoosePair(
-        const std::vector<std::pair<std::string_view, std::vector<std::string>>>& chars);
+    void
+    ChoosePair(const std::vector<std::pair<std::string_view, std::vector<std::string>>>& chars);
     mutable FoldState folds_;
     bool folded_; // some fold is on: text and chunks are compared folded
     bool canonical_;
