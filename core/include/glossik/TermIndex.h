@@ -60,6 +60,7 @@ struct TermIndexOptions {
     // sources given as UTF-8, as the companion does), and only while the
     // analysers run.
     bool baseForms = false;
+    bool operator==(const TermIndexOptions&) const = default;
 };
 
 class TermIndex {
@@ -122,9 +123,11 @@ public:
     using Reader = std::function<LoadStatus(EntryTable& table)>;
 
     // The index of the named file: the kept one while the file is unchanged,
-    // else read by read and built. What read returns; on anything but Loaded
-    // nothing is kept.
-    LoadStatus Refresh(const std::string& name, const Reader& read);
+    // else read by read and built; built again from the kept entries when
+    // options change. What read returns; on anything but Loaded nothing is
+    // kept.
+    LoadStatus Refresh(const std::string& name, const Reader& read,
+                       const TermIndexOptions& options = {});
     const EntryTable& Entries() const { return entries_; }
     const TermIndex& Index() const { return index_; }
     // Whether the last Refresh read the file again.
@@ -135,6 +138,7 @@ private:
     detail::FileIdentity identity_;
     EntryTable entries_;
     TermIndex index_;
+    TermIndexOptions options_;
     bool rebuilt_ = false;
 };
 
