@@ -39,6 +39,12 @@ enum class GlossaryFormat {
 // A file's form: what its name suggests, confirmed by its first 4 KiB; a
 // file that cannot be read is taken by its name (its load reports why).
 GlossaryFormat FormatOfFile(const std::string& name);
+// The same, and whether a tab-separated one is UTX (its "#UTX" header).
+struct FileForm {
+    GlossaryFormat format = GlossaryFormat::Plain;
+    bool utx = false;
+};
+FileForm FormOfFile(const std::string& name);
 // "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 
@@ -64,6 +70,9 @@ public:
     virtual void Add(std::string_view first, std::string_view second, std::string_view comment) = 0;
     // The search wants no more entries (it was given up): a reader may stop.
     virtual bool Stopped() const { return false; }
+    // A TBX reader names each language its terms are in, once, as it first
+    // meets it.
+    virtual void Language(std::string_view /*name*/) {}
 
 protected:
     ~EntrySink() = default;
