@@ -97,10 +97,14 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
-    const LoadStatus status =
-        glossary.standardInput
-            ? SearchTbxFile(stdin, options.tbx, state, fields, textFor, reason)
-            : SearchTbxFile(glossary.path, options.tbx, state, fields, textFor, reason);
+    TbxOptions tbx = options.tbx;
+    if (!glossary.tbxFirst.empty() && !glossary.tbxSecond.empty()) {
+        tbx.first = glossary.tbxFirst;
+        tbx.second = glossary.tbxSecond;
+    }
+    const LoadStatus status = glossary.standardInput
+                                  ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason)
+                                  : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }
