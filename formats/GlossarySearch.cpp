@@ -1,14 +1,13 @@
 #include "GlossarySearch.h"
 
 #include "GlossaryPlace.h"
+#include "TbxPair.h"
 
 #include "glossik/Cp932Encoding.h"
 
 #include <QFile>
 
 namespace glossik::formats {
-
-namespace {
 
 // The core takes file names as the system's bytes: on Windows UTF-8, which
 // it opens by their UTF-16 form, where QFile::encodeName would give the ANSI
@@ -22,8 +21,6 @@ std::string CoreName(const QString& path)
 #endif
 }
 
-} // namespace
-
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
                                               SearchTextHook textFor, GlossaryHitSink hit)
@@ -35,14 +32,21 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         GlossaryOutcome& outcome = outcomes.emplace_back();
         outcome.name = glossary.name;
         outcome.shown = place.shown.isEmpty() ? glossary.name : place.shown;
-        inputs.push_back(GlossaryInput{CoreName(place.open)});
+        GlossaryInput& input = inputs.emplace_back(GlossaryInput{CoreName(place.open)});
+        if (FormatOfFile(input.path) == GlossaryFormat::Tbx) {
+            const TbxPair pair = PairFor(input.path, glossary.languages);
+            input.tbxFirst = pair.first;
+            input.tbxSecond = pair.second;
+            outcome.languages = pair.Shown();
+            outcome.languagesMissing = pair.missing;
+        }
     }
     GlossarySearchOptions options;
     options.places = true;
     options.regularOnly = true;
     options.terms = &terms;
     options.folds = state.Folds;
-    // The window pairs a TBX file's own language with the first other.
+    // Each TBX file's languages are its own (TbxPair).
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
         glossik::SearchGlossaries(inputs, state, textFor, options, hit);

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace glossik::formats {
@@ -19,6 +20,7 @@ using glossik::HitOrigin;
 struct GlossaryRef {
     QString name;   // as stored: a bare name, or a full one
     QString folder; // the folder it was picked from, if known
+    QString languages = {}; // a TBX file's chosen pair, "A,B"; empty: the window's rule
 };
 
 struct GlossaryOutcome {
@@ -30,7 +32,14 @@ struct GlossaryOutcome {
     TextEncoding encoding = TextEncoding::Cp932;
     int64_t firstRow = 0;
     int64_t hits = 0;
+    // A TBX file's languages as read ("ja → en"), and whether the chosen
+    // ones are missing from it.
+    QString languages = {};
+    bool languagesMissing = false;
 };
+
+// A file name as the core opens it.
+std::string CoreName(const QString& path);
 
 // textFor must set state.SearchText from the typed text for the encoding it
 // is given. Term files go through terms; hits come as places where they

@@ -119,6 +119,10 @@ Quit without saving the settings?</translation>
         <source>見つかりませんでした。&#x3000;別条件で検索して下さい。</source>
         <translation>Nothing found. Try another search.</translation>
     </message>
+    <message>
+        <source>「%1」には選んだ言語（%2）がありません。</source>
+        <translation>“%1” has none of the chosen languages (%2).</translation>
+    </message>
 </context>
 <context>
     <name>LookUp</name>
@@ -174,6 +178,68 @@ Quit without saving the settings?</translation>
     <message>
         <source>用語検索</source>
         <translation>Glossary Search</translation>
+    </message>
+</context>
+<context>
+    <name>StatusMark</name>
+    <message>
+        <source>使用禁止</source>
+        <translation>Forbidden</translation>
+    </message>
+    <message>
+        <source>非推奨</source>
+        <translation>Deprecated</translation>
+    </message>
+    <message>
+        <source>廃止</source>
+        <translation>Obsolete</translation>
+    </message>
+    <message>
+        <source>置換済み</source>
+        <translation>Superseded</translation>
+    </message>
+</context>
+<context>
+    <name>TbxLanguagesDialog</name>
+    <message>
+        <source>TBXの言語</source>
+        <translation>TBX languages</translation>
+    </message>
+    <message>
+        <source>用語集</source>
+        <translation>Glossary</translation>
+    </message>
+    <message>
+        <source>用語集(&amp;G)</source>
+        <translation>&amp;Glossary</translation>
+    </message>
+    <message>
+        <source>原語の言語</source>
+        <translation>Source language</translation>
+    </message>
+    <message>
+        <source>訳語の言語</source>
+        <translation>Target language</translation>
+    </message>
+    <message>
+        <source>原語(&amp;S)</source>
+        <translation>&amp;Source</translation>
+    </message>
+    <message>
+        <source>訳語(&amp;T)</source>
+        <translation>&amp;Target</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>読み込み中…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>自動：日本語と英語があればその組、なければ文書の言語と次の言語。</source>
+        <translation>Automatic: Japanese with English where the file has both, else the document’s language with the next.</translation>
     </message>
 </context>
 <context>
@@ -313,6 +379,18 @@ Quit without saving the settings?</translation>
     <message>
         <source>閉じる(&amp;Q)</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>使用中の用語集にTBXファイルはありません。</source>
+        <translation>None of the glossaries in use is a TBX file.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>TBXの言語(&amp;L)…</source>
+        <translation>TBX &amp;languages…</translation>
     </message>
 </context>
 </TS>

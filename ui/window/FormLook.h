@@ -38,6 +38,9 @@ inline constexpr StatusText kFoundByShorter{
 // No glossary given yet, and word.txt not at hand.
 inline constexpr StatusText kNoGlossary{
     QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};
+// Nothing found, and a TBX glossary's chosen pair (ja → en) is not in it.
+inline constexpr StatusText kLanguagesMissing{
+    QT_TRANSLATE_NOOP("FormLook", "「%1」には選んだ言語（%2）がありません。")};
 inline constexpr StatusText kNotFound{
     QT_TRANSLATE_NOOP("FormLook", "見つかりませんでした。　別条件で検索して下さい。")};
 

@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QContextMenuEvent;
 class QInputMethodEvent;
@@ -100,6 +102,7 @@ public:
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* AddTerm1; // appends a term to the person's own glossary
+    QAction* TbxLanguages1; // the language pair of a TBX glossary in use
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
     QAction* FoldKana1 = nullptr;
@@ -131,6 +134,7 @@ public:
     void History1Click(); // empty the search history
     void Detail1Click();  // the detail line, on or off
     void AddTerm1Click(); // add a term to my glossary
+    void TbxLanguages1Click(); // choose a TBX glossary's languages
     void CopyTarget();
     void CopySource();
     void FoldClick(); // a fold on or off: the folds as the items show them
@@ -210,6 +214,11 @@ private:
     // The text the fallback found the hits with, when shorter than the one
     // searched for; empty otherwise.
     QString ShorterTextFound(const SearchOutcome& outcome) const;
+    // What the status says instead of "not found" when a glossary's chosen
+    // languages are not in it.
+    std::optional<QString> MissingLanguagesText() const;
+    // The glossaries a search reads, in order: FILE, MORE, then my glossary.
+    std::vector<formats::GlossaryRef> GlossariesInUse() const;
     void ResetToCompact(const QString& message);
     // The search thread's batches and outcome, and the status line's count
     // while it runs.

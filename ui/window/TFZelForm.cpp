@@ -236,6 +236,7 @@ void TFZel::BuildMenu()
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
+    TbxLanguages1 = item("TbxLanguages1", tr("TBXの言語(&L)…"), &TFZel::TbxLanguages1Click);
     N2 = separator("N2");
     M1 = item("M1", tr("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", tr("閉じる(&Q)"), &TFZel::SpeedButton1Click);

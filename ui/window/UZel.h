@@ -5,6 +5,7 @@
 #include "GlossarySearch.h"
 #include "glossik/TermSearch.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,8 @@ struct UZel : SearchState {
     // The folds (SearchState::Folds) come from FOLD; a file without it stays
     // without it until one is turned on.
     bool FoldsStored = false;
+    // The language pair chosen for a TBX glossary (TBXL), by its full name.
+    QMap<QString, QString> TbxLanguages;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

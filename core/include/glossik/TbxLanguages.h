@@ -42,5 +42,8 @@ LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
 // the file has both; otherwise first and second stay empty and the reader
 // pairs the document's language with the first other (false).
 bool JapaneseWithEnglish(const TbxLanguageList& list, TbxOptions& options);
+// The reader's own pair, named: the document's language (else the first
+// section's) with the first section of another; false when there is none.
+bool DocumentPair(const TbxLanguageList& list, TbxOptions& options);
 
 } // namespace glossik

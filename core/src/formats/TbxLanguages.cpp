@@ -50,4 +50,18 @@ bool JapaneseWithEnglish(const TbxLanguageList& list, TbxOptions& options)
     return true;
 }
 
+bool DocumentPair(const TbxLanguageList& list, TbxOptions& options)
+{
+    const std::string first = !list.document.empty() ? list.document
+                              : !list.sections.empty() ? list.sections.front()
+                                                       : std::string();
+    for (const std::string& section : list.sections)
+        if (!first.empty() && !SameLanguage(first, section)) {
+            options.first = first;
+            options.second = section;
+            return true;
+        }
+    return false;
+}
+
 } // namespace glossik
