@@ -32,6 +32,14 @@ LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, E
             *reason = error;
         return status;
     }
+    if (format == GlossaryFormat::Xlsx) {
+        table.Clear(TextEncoding::Utf8);
+        std::string error;
+        const LoadStatus status = ReadXlsxFile(name, table, error);
+        if (reason)
+            *reason = error;
+        return status;
+    }
     if (format == GlossaryFormat::Plain) {
         TermTable terms;
         const LoadStatus status = terms.LoadTermFile(name, encoding);
@@ -52,6 +60,11 @@ LoadStatus ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format,
         if (reason)
             *reason = error;
         return status;
+    }
+    if (format == GlossaryFormat::Xlsx) {
+        if (reason)
+            *reason = "an XLSX workbook is read from its file, not from standard input";
+        return LoadStatus::ReadError;
     }
     if (format == GlossaryFormat::Plain || format == GlossaryFormat::Detect) {
         TermTable terms;

@@ -109,6 +109,31 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
     return status;
 }
 
+// Each pass reads the workbook again; a workbook is read by name only, as
+// its archive is read at offsets.
+LoadStatus SearchXlsxGlossary(const GlossaryInput& glossary, SearchState& state,
+                              SearchTextHook textFor, Delivery& to, std::string& reason)
+{
+    state.Encoding = TextEncoding::Utf8;
+    if (glossary.standardInput) {
+        reason = "an XLSX workbook is read from its file, not from standard input";
+        return LoadStatus::ReadError;
+    }
+    const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
+                                          std::string_view right, std::string_view comment) {
+        to.Take(row, left, right, comment, {});
+    };
+    const LoadStatus status = SearchEntryStream(
+        TextEncoding::Utf8,
+        [&](EntrySink& sink) {
+            reason.clear();
+            return ReadXlsxFile(glossary.path, sink, reason);
+        },
+        state, fields, textFor);
+    state.Encoding = TextEncoding::Utf8;
+    return status;
+}
+
 GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, SearchState& state,
                           SearchTextHook textFor, const GlossarySearchOptions& options,
                           GlossaryHitSink sink, int64_t firstRow)
@@ -125,6 +150,8 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
         outcome.status = SearchTermGlossary(glossary, state, textFor, options, to);
     else if (format == GlossaryFormat::Tbx)
         outcome.status = SearchTbxGlossary(glossary, state, textFor, options, to, outcome.reason);
+    else if (format == GlossaryFormat::Xlsx)
+        outcome.status = SearchXlsxGlossary(glossary, state, textFor, to, outcome.reason);
     else
         outcome.status = SearchTextGlossary(glossary, format, state, textFor, options, to);
     outcome.error = errno;
