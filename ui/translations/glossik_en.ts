@@ -150,8 +150,8 @@ Quit without saving the settings?</translation>
         <translation>All files(*.*) (*)</translation>
     </message>
     <message>
-        <source>用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)</source>
-        <translation>Glossaries(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)</translation>
+        <source>用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx *.xlsx)</source>
+        <translation>Glossaries(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx *.xlsx)</translation>
     </message>
 </context>
 <context>
