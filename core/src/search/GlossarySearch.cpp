@@ -109,27 +109,17 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
     return status;
 }
 
-// Each pass reads the workbook again; a workbook is read by name only, as
-// its archive is read at offsets.
+// Each pass reads the workbook again (standard input from its copy).
 LoadStatus SearchXlsxGlossary(const GlossaryInput& glossary, SearchState& state,
                               SearchTextHook textFor, Delivery& to, std::string& reason)
 {
-    state.Encoding = TextEncoding::Utf8;
-    if (glossary.standardInput) {
-        reason = "an XLSX workbook is read from its file, not from standard input";
-        return LoadStatus::ReadError;
-    }
     const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
-    const LoadStatus status = SearchEntryStream(
-        TextEncoding::Utf8,
-        [&](EntrySink& sink) {
-            reason.clear();
-            return ReadXlsxFile(glossary.path, sink, reason);
-        },
-        state, fields, textFor);
+    const LoadStatus status = glossary.standardInput
+                                  ? SearchXlsxFile(stdin, state, fields, textFor, reason)
+                                  : SearchXlsxFile(glossary.path, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }
