@@ -18,8 +18,8 @@ using glossik::GlossaryHitSink;
 using glossik::HitOrigin;
 
 struct GlossaryRef {
-    QString name;   // as stored: a bare name, or a full one
-    QString folder; // the folder it was picked from, if known
+    QString name;           // as stored: a bare name, or a full one
+    QString folder;         // the folder it was picked from, if known
     QString languages = {}; // a TBX file's chosen pair, "A,B"; empty: the window's rule
 };
 

@@ -53,7 +53,8 @@ void WriteTbxLanguageChoice(const QString& glossary, const QString& pair)
         choices.insert(glossary, pair);
     QStringList lines;
     for (auto it = choices.cbegin(); it != choices.cend(); ++it)
-        lines << it.key() + QLatin1Char('\t') + QString(it.value()).replace(QLatin1Char(','), QLatin1Char(' '));
+        lines << it.key() + QLatin1Char('\t') +
+                     QString(it.value()).replace(QLatin1Char(','), QLatin1Char(' '));
     store.WriteString(Section, Key, lines.join(QLatin1Char('\n')));
 }
 

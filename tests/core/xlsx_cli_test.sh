@@ -8,39 +8,8 @@
 # Usage: xlsx_cli_test.sh GLOSSIK-SEARCH
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
-
-pass() { passes=$((passes + 1)); }
-fail() {
-    failures=$((failures + 1))
-    echo "FAIL $*"
-}
-check() { # name expected-status expected-stdout command...
-    name=$1 want_status=$2 want_out=$3
-    shift 3
-    out=$("$@" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ]; then
-        pass
-    else
-        fail "$name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out" | head -c 400
-        echo "want:"
-        printf '%s\n' "$want_out"
-        head -c 400 "$dir/err"
-    fi
-}
-check_err() { # name text: the last command's stderr holds text
-    if grep -qF "$2" "$dir/err"; then
-        pass
-    else
-        fail "$1: stderr (want '$2'):"
-        head -c 400 "$dir/err"
-    fi
-}
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 
 cd "$dir" || exit 2
 python3 - <<'PY'

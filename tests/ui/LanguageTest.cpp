@@ -151,9 +151,8 @@ TEST_F(WindowLanguage, MenuStatusLineAndDialogSpeakTheChosenLanguage)
     EXPECT_EQ(Shown(form.windowTitle()), Shown(expected.title));
     EXPECT_EQ(Shown(QApplication::applicationDisplayName()), Shown(expected.title));
     QStringList menu;
-    for (const char* name :
-         {"Find1", "R1", "Inc1", "History1", "Detail1", "Open1", "AddTerm1", "TbxLanguages1", "M1",
-          "Close1"}) {
+    for (const char* name : {"Find1", "R1", "Inc1", "History1", "Detail1", "Open1", "AddTerm1",
+                             "TbxLanguages1", "M1", "Close1"}) {
         const auto* item = form.PopupMenu1->findChild<QAction*>(QLatin1String(name));
         menu << (item ? item->text() : QStringLiteral("<no %1>").arg(QLatin1String(name)));
     }

@@ -99,10 +99,8 @@ TEST_F(TbxWindowTest, AForbiddenTermIsMarkedInItsRowAndItsDetailLine)
     Search(QStringLiteral("印刷装置"));
     ASSERT_EQ(unit_->HitCount, 2);
     const QAbstractItemModel* cells = form.Sgrid->model();
-    EXPECT_EQ(cells->index(0, 1).data(GridCells::kStatusRole).toInt(),
-              int(TermStatus::Deprecated));
-    EXPECT_EQ(cells->index(1, 1).data(GridCells::kStatusRole).toInt(),
-              int(TermStatus::Forbidden));
+    EXPECT_EQ(cells->index(0, 1).data(GridCells::kStatusRole).toInt(), int(TermStatus::Deprecated));
+    EXPECT_EQ(cells->index(1, 1).data(GridCells::kStatusRole).toInt(), int(TermStatus::Forbidden));
     EXPECT_EQ(cells->index(1, 0).data(GridCells::kStatusRole).toInt(), 0);
     // Copied as it stands: the mark is drawn, not part of the text.
     EXPECT_EQ(form.Sgrid->RowText(1), QStringLiteral("印刷装置\tprinting machine"));
@@ -122,7 +120,8 @@ TEST_F(TbxWindowTest, TheFormsFaceDrawsTheMarks)
     const QFontMetrics metrics(form.Sgrid->font());
     for (const TermStatus status : {TermStatus::Forbidden, TermStatus::Deprecated})
         EXPECT_TRUE(metrics.inFont(StatusMark(status).at(0)))
-            << StatusMark(status).toStdString() << " in " << form.Sgrid->font().family().toStdString();
+            << StatusMark(status).toStdString() << " in "
+            << form.Sgrid->font().family().toStdString();
     EXPECT_GE(Contrast(kWarningText, kWindowBackground), kTextContrast);
 }
 
@@ -171,8 +170,8 @@ TEST_F(TbxWindowTest, ChosenLanguagesTheFileLacksAreNamedInTheStatus)
     ASSERT_EQ(unit_->TbxLanguages.value(Key()), QStringLiteral("fr,ja"));
     Search(QStringLiteral("プリンター"));
     EXPECT_EQ(unit_->HitCount, 0);
-    EXPECT_EQ(form.Lb_ex->text(), kLanguagesMissing.arg(QStringLiteral("g.tbx"),
-                                                        QStringLiteral("fr → ja")));
+    EXPECT_EQ(form.Lb_ex->text(),
+              kLanguagesMissing.arg(QStringLiteral("g.tbx"), QStringLiteral("fr → ja")));
 }
 
 // A settings file of an older window stays without the key until a pair

@@ -15,8 +15,8 @@ TermStatus StatusOfComment(const QString& comment, qsizetype* labelLength)
         return TermStatus::None;
     std::size_t bytes = 0;
     const QByteArray utf8 = comment.left(16).toUtf8();
-    const TermStatus status =
-        glossik::StatusOfComment(std::string_view(utf8.constData(), std::size_t(utf8.size())), bytes);
+    const TermStatus status = glossik::StatusOfComment(
+        std::string_view(utf8.constData(), std::size_t(utf8.size())), bytes);
     if (labelLength && status != TermStatus::None)
         *labelLength = QString::fromStdString(StatusLabel(status)).size();
     return status;

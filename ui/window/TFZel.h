@@ -98,10 +98,10 @@ public:
     QMenu* PopupMenu1;
     QAction* Find1;
     QAction* R1;
-    QAction* Inc1;     // search as you type, checked
-    QAction* History1; // empties the search history
-    QAction* Detail1;  // the detail line under the grid, checked
-    QAction* AddTerm1; // appends a term to the person's own glossary
+    QAction* Inc1;          // search as you type, checked
+    QAction* History1;      // empties the search history
+    QAction* Detail1;       // the detail line under the grid, checked
+    QAction* AddTerm1;      // appends a term to the person's own glossary
     QAction* TbxLanguages1; // the language pair of a TBX glossary in use
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
@@ -129,11 +129,11 @@ public:
     // The glossaries to search from now on, full names in order, as the
     // open dialog picks them.
     void UseGlossaries(const QStringList& names);
-    void Sb2Click();      // search mode
-    void Inc1Click();     // search as you type, on or off
-    void History1Click(); // empty the search history
-    void Detail1Click();  // the detail line, on or off
-    void AddTerm1Click(); // add a term to my glossary
+    void Sb2Click();           // search mode
+    void Inc1Click();          // search as you type, on or off
+    void History1Click();      // empty the search history
+    void Detail1Click();       // the detail line, on or off
+    void AddTerm1Click();      // add a term to my glossary
     void TbxLanguages1Click(); // choose a TBX glossary's languages
     void CopyTarget();
     void CopySource();

@@ -3,13 +3,14 @@
 #include "window/TFZel.h"
 
 #include "FileFault.h"
-#include "MyGlossary.h"
 #include "GlossaryPlace.h"
+#include "MyGlossary.h"
 #include "RegIniFile.h"
 #include "SettingsPasses.h"
 #include "TbxLanguageChoices.h"
 #include "app/ErrorDisplay.h"
 #include "results/SearchRun.h"
+#include "results/StatusMark.h"
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
@@ -19,7 +20,6 @@
 #include "window/OpenDialog.h"
 #include "window/ScreenPlacement.h"
 #include "window/TbxLanguagesDialog.h"
-#include "results/StatusMark.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -390,8 +390,7 @@ void TFZel::TbxLanguages1Click()
     std::vector<TbxGlossary> tbx;
     for (const formats::GlossaryRef& glossary : GlossariesInUse()) {
         const formats::GlossaryPlace place = formats::PlaceOf(glossary.name, glossary.folder);
-        if (place.found && FormatOfFile(formats::CoreName(place.open)) ==
-                               GlossaryFormat::Tbx)
+        if (place.found && FormatOfFile(formats::CoreName(place.open)) == GlossaryFormat::Tbx)
             tbx.push_back({TbxGlossaryKey(glossary), place.open, glossary.languages});
     }
     if (tbx.empty()) {

@@ -52,7 +52,7 @@ bool JapaneseWithEnglish(const TbxLanguageList& list, TbxOptions& options)
 
 bool DocumentPair(const TbxLanguageList& list, TbxOptions& options)
 {
-    const std::string first = !list.document.empty() ? list.document
+    const std::string first = !list.document.empty()   ? list.document
                               : !list.sections.empty() ? list.sections.front()
                                                        : std::string();
     for (const std::string& section : list.sections)

@@ -3,6 +3,8 @@
 
 #include "formats/TbxReader.h"
 
+#include "formats/XmlGuards.h"
+
 #include "glossik/TbxLanguages.h"
 #include "glossik/TermStatus.h"
 
@@ -161,8 +163,7 @@ public:
     // languages: only the languages are gathered there, and no entry made.
     Reader(const TbxOptions& options, EntrySink& sink, TbxLanguageList* languages = nullptr)
         : first_(options.first), second_(options.second), cp932_(options.cp932), sink_(sink),
-          languages_(languages),
-          parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
+          languages_(languages), parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
     {
         if (!parser_)
             throw std::bad_alloc();
@@ -175,12 +176,9 @@ public:
         XML_SetDefaultHandlerExpand(p, &Reader::OnOther);
         // TBX has no use for entities of its own: a declared one is
         // refused before it can be referred to, let alone expanded.
-        XML_SetEntityDeclHandler(p, &Reader::OnEntity);
+        GuardXml(p, &Reader::OnEntity, TbxLimits::kText);
         if (cp932_)
             XML_SetUnknownEncodingHandler(p, &Reader::OnEncoding, this);
-        XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 4.0f);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(p, TbxLimits::kText);
     }
 
     LoadStatus Read(const TbxPieces& pieces, std::string& error)
@@ -565,8 +563,7 @@ LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
         void Add(std::string_view, std::string_view, std::string_view) override {}
     } none;
     return detail::Reader(options, none, &list)
-        .Read([fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); },
-              error);
+        .Read([fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); }, error);
 }
 
 bool ParseTbxLanguages(const std::string& text, TbxOptions& options)

@@ -5,6 +5,7 @@
 #include "formats/XlsxReader.h"
 
 #include "formats/RecordEntries.h"
+#include "formats/XmlGuards.h"
 #include "formats/ZipArchive.h"
 #include "platform/Files.h"
 #include "source/TermFile.h"
@@ -70,10 +71,7 @@ public:
         XML_SetElementHandler(p, &PartReader::OnStart, &PartReader::OnEnd);
         XML_SetCharacterDataHandler(p, &PartReader::OnText);
         XML_SetDefaultHandlerExpand(p, &PartReader::OnOther);
-        XML_SetEntityDeclHandler(p, &PartReader::OnEntity);
-        XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 4.0f);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(p, XlsxLimits::kToken);
+        GuardXml(p, &PartReader::OnEntity, XlsxLimits::kToken);
     }
 
     bool Read(ZipArchive::Member& member, std::string& error)
@@ -124,9 +122,9 @@ private:
         try {
             const XML_Index at = XML_GetCurrentByteIndex(reader->parser_.get());
             if (at >= 0)
-                reader->seen_ = static_cast<std::uint64_t>(at) +
-                                static_cast<std::uint64_t>(
-                                    XML_GetCurrentByteCount(reader->parser_.get()));
+                reader->seen_ =
+                    static_cast<std::uint64_t>(at) +
+                    static_cast<std::uint64_t>(XML_GetCurrentByteCount(reader->parser_.get()));
             step(*reader);
         } catch (const Refusal& refusal) {
             reader->refusal_ = refusal.reason;
@@ -317,9 +315,9 @@ bool ReadSheet(ZipArchive& archive, const std::string& part,
                 throw Refusal{"a row of more than 16,384 cells"};
             const XML_Char* t = Attribute(attributes, "t");
             const std::string_view type = t ? t : "n";
-            kind = type == "s"           ? Kind::Shared
-                   : type == "inlineStr" ? Kind::Inline
-                   : type == "b"         ? Kind::Boolean
+            kind = type == "s"                    ? Kind::Shared
+                   : type == "inlineStr"          ? Kind::Inline
+                   : type == "b"                  ? Kind::Boolean
                    : type == "str" || type == "e" ? Kind::Text
                                                   : Kind::Number;
             value.clear();

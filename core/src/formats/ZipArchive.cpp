@@ -8,9 +8,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -65,10 +65,10 @@ struct ZipArchive::Source {
         case ZIP_SOURCE_TELL:
             return s.offset;
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-                                                  ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK,
-                                                  ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+            return zip_source_make_command_bitmap(
+                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                ZIP_SOURCE_SUPPORTS, -1);
         default:
             zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
@@ -136,8 +136,7 @@ std::int64_t ZipArchive::Find(std::string_view name) const
     return zip_name_locate(archive_, std::string(name).c_str(), 0);
 }
 
-bool ZipArchive::OpenMember(std::int64_t index, std::unique_ptr<Member>& member,
-                            std::string& error)
+bool ZipArchive::OpenMember(std::int64_t index, std::unique_ptr<Member>& member, std::string& error)
 {
     zip_stat_t st;
     zip_stat_init(&st);

@@ -102,9 +102,9 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
         tbx.first = glossary.tbxFirst;
         tbx.second = glossary.tbxSecond;
     }
-    const LoadStatus status = glossary.standardInput
-                                  ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason)
-                                  : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
+    const LoadStatus status =
+        glossary.standardInput ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason)
+                               : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }

@@ -3,6 +3,7 @@
 // attributes, a term's status carried into its entries, and the languages a
 // file holds gathered for a front end that chooses its pair.
 
+#include "formats/TbxEntries.h"
 #include "formats/TbxReader.h"
 
 #include "glossik/TbxLanguages.h"
@@ -12,28 +13,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace glossik {
 namespace {
 
-std::vector<std::string> Entries(const std::string& xml, const TbxOptions& languages = {})
-{
-    EntryTable table;
-    table.Clear(TextEncoding::Utf8);
-    std::string error;
-    EXPECT_EQ(ReadTbxBytes(xml, languages, table, error), LoadStatus::Loaded) << error;
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < table.Size(); ++i) {
-        std::string line = std::string(table.First(i)) + "|" + std::string(table.Second(i));
-        if (!table.Comment(i).empty())
-            line += "|" + std::string(table.Comment(i));
-        out.push_back(line);
-    }
-    return out;
-}
+using test::Entries;
 
 std::string Concepts(const std::string& documentLanguage, const std::string& body)
 {
@@ -51,10 +38,10 @@ std::string LangSet(const std::string& language, const std::string& term,
 // As the TBX-Basic sample has it: the document says en-US, its sections en.
 TEST(TbxLanguages, ARegionalDocumentLanguageTakesItsPlainSections)
 {
-    const std::string xml = Concepts(
-        "en-US", "<termEntry>" + LangSet("en", "printer") + LangSet("fr", "imprimante") +
-                     "</termEntry><termEntry>" + LangSet("fr", "écran") + LangSet("EN", "screen") +
-                     "</termEntry>");
+    const std::string xml =
+        Concepts("en-US", "<termEntry>" + LangSet("en", "printer") + LangSet("fr", "imprimante") +
+                              "</termEntry><termEntry>" + LangSet("fr", "écran") +
+                              LangSet("EN", "screen") + "</termEntry>");
     EXPECT_EQ(Entries(xml), (std::vector<std::string>{"printer|imprimante", "screen|écran"}));
 }
 
@@ -66,11 +53,11 @@ TEST(TbxLanguages, PrimarySubtagsMatchBothWays)
         const char* wanted;
         const char* section;
     };
-    for (const Case& c : {Case{"plain wanted, regional found", "en", "en-US"},
-                          Case{"regional wanted, plain found", "en-US", "en"},
-                          Case{"other region", "en-GB", "en-US"},
-                          Case{"posix underscore", "en", "en_GB"},
-                          Case{"letter case", "EN-us", "en"}}) {
+    for (const Case& c :
+         {Case{"plain wanted, regional found", "en", "en-US"},
+          Case{"regional wanted, plain found", "en-US", "en"},
+          Case{"other region", "en-GB", "en-US"}, Case{"posix underscore", "en", "en_GB"},
+          Case{"letter case", "EN-us", "en"}}) {
         const std::string xml = Concepts("", "<termEntry>" + LangSet("ja", "印刷") +
                                                  LangSet(c.section, "print") + "</termEntry>");
         EXPECT_EQ(Entries(xml, {"ja", c.wanted}), (std::vector<std::string>{"印刷|print"}))
@@ -85,7 +72,7 @@ TEST(TbxLanguages, PrimarySubtagsMatchBothWays)
 TEST(TbxLanguages, AnExactTagIsPreferredWhereTheConceptHasOne)
 {
     const std::string entry = "<termEntry>" + LangSet("ja", "色") + LangSet("en-US", "color") +
-                                LangSet("en-GB", "colour") + LangSet("en", "hue") + "</termEntry>";
+                              LangSet("en-GB", "colour") + LangSet("en", "hue") + "</termEntry>";
     const std::string xml = Concepts("ja", entry);
     EXPECT_EQ(Entries(xml, {"ja", "en-GB"}), (std::vector<std::string>{"色|colour"}));
     EXPECT_EQ(Entries(xml, {"ja", "en"}), (std::vector<std::string>{"色|hue"}));
@@ -98,9 +85,9 @@ TEST(TbxLanguages, AnExactTagIsPreferredWhereTheConceptHasOne)
 
 TEST(TbxLanguages, ThreeLanguagesGiveEachOfTheirPairs)
 {
-    const std::string xml = Concepts(
-        "en", "<termEntry>" + LangSet("en", "printer") + LangSet("de", "Drucker") +
-                  LangSet("ja", "プリンター") + "</termEntry>");
+    const std::string xml =
+        Concepts("en", "<termEntry>" + LangSet("en", "printer") + LangSet("de", "Drucker") +
+                           LangSet("ja", "プリンター") + "</termEntry>");
     const std::vector<std::string> words = {"printer", "Drucker", "プリンター"};
     const std::vector<std::string> tags = {"en", "de", "ja"};
     for (std::size_t a = 0; a < tags.size(); ++a)
@@ -161,30 +148,29 @@ TEST(TbxLanguages, EveryStatusValue)
         const char* value;
         const char* label;
     };
-    for (const Case& c : {Case{"preferredTerm-admn-sts", ""}, Case{"admittedTerm-admn-sts", ""},
-                          Case{"deprecatedTerm-admn-sts", "【非推奨】"},
-                          Case{"supersededTerm-admn-sts", "【置換済み】"},
-                          Case{"legalTerm-admn-sts", ""}, Case{"standardizedTerm", ""},
-                          Case{"forbidden", "【使用禁止】"}, Case{"Forbidden", "【使用禁止】"},
-                          Case{"obsolete", "【廃止】"}, Case{"deprecated", "【非推奨】"},
-                          Case{"superseded", "【置換済み】"}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"preferredTerm-admn-sts", ""}, Case{"admittedTerm-admn-sts", ""},
+          Case{"deprecatedTerm-admn-sts", "【非推奨】"},
+          Case{"supersededTerm-admn-sts", "【置換済み】"}, Case{"legalTerm-admn-sts", ""},
+          Case{"standardizedTerm", ""}, Case{"forbidden", "【使用禁止】"},
+          Case{"Forbidden", "【使用禁止】"}, Case{"obsolete", "【廃止】"},
+          Case{"deprecated", "【非推奨】"}, Case{"superseded", "【置換済み】"}, Case{"", ""}}) {
         const std::string label = c.label;
-        const std::string note = std::string("<termNote type=\"administrativeStatus\">") +
-                                 c.value + "</termNote>";
-        const std::string tig =
-            Concepts("ja", "<termEntry><descrip type=\"definition\">d</descrip>" +
-                               LangSet("ja", "印刷") + LangSet("en", "print", note) +
-                               "</termEntry>");
+        const std::string note =
+            std::string("<termNote type=\"administrativeStatus\">") + c.value + "</termNote>";
+        const std::string tig = Concepts(
+            "ja", "<termEntry><descrip type=\"definition\">d</descrip>" + LangSet("ja", "印刷") +
+                      LangSet("en", "print", note) + "</termEntry>");
         EXPECT_EQ(Entries(tig), (std::vector<std::string>{"印刷|print|" + label + "d"})) << c.value;
         for (const char* category : {"termStatus", "usageStatus"}) {
-            const std::string v3 = Concepts(
-                "ja", "<termEntry>" + LangSet("ja", "印刷") +
-                          "<langSet xml:lang=\"en\"><ntig><termGrp><term>print</term>"
-                          "<termNote type=\"" +
-                          category + "\">" + c.value +
-                          "</termNote></termGrp></ntig></langSet></termEntry>");
-            EXPECT_EQ(Entries(v3), (std::vector<std::string>{"印刷|print" +
-                                                             (label.empty() ? "" : "|" + label)}))
+            const std::string v3 =
+                Concepts("ja", "<termEntry>" + LangSet("ja", "印刷") +
+                                   "<langSet xml:lang=\"en\"><ntig><termGrp><term>print</term>"
+                                   "<termNote type=\"" +
+                                   category + "\">" + c.value +
+                                   "</termNote></termGrp></ntig></langSet></termEntry>");
+            EXPECT_EQ(Entries(v3),
+                      (std::vector<std::string>{"印刷|print" + (label.empty() ? "" : "|" + label)}))
                 << c.value << " as " << category;
         }
         const std::string section =
@@ -241,10 +227,10 @@ std::filesystem::path WriteTemp(const std::string& name, const std::string& byte
 TEST(TbxLanguages, TheFilesLanguagesAreGatheredOnceEach)
 {
     const auto path = WriteTemp(
-        "three.tbx", Concepts("en-US", "<termEntry>" + LangSet("en", "printer") +
-                                           LangSet("de", "Drucker") + "</termEntry><termEntry>" +
-                                           LangSet("EN", "screen") + LangSet("ja", "画面") +
-                                           "</termEntry>"));
+        "three.tbx",
+        Concepts("en-US", "<termEntry>" + LangSet("en", "printer") + LangSet("de", "Drucker") +
+                              "</termEntry><termEntry>" + LangSet("EN", "screen") +
+                              LangSet("ja", "画面") + "</termEntry>"));
     TbxLanguageList list;
     std::string error;
     ASSERT_EQ(ReadTbxLanguages(path.string(), {}, list, error), LoadStatus::Loaded) << error;

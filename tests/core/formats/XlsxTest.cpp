@@ -45,7 +45,8 @@ std::filesystem::path WriteArchive(const std::string& name, const std::vector<Pa
     EXPECT_NE(archive, nullptr) << error;
     for (const Part& part : parts) {
         zip_source_t* source = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index =
+            zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         EXPECT_GE(index, 0) << zip_strerror(archive);
         zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
                                  part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
@@ -77,9 +78,8 @@ std::vector<Part> Workbook(const std::string& rows, const std::vector<std::strin
          "<Relationship Id=\"rId7\" Target=\"" +
              sheetPart + "\"/></Relationships>"},
         {"xl/sharedStrings.xml", sst},
-        {"xl/" + sheetPart,
-         "<?xml version=\"1.0\"?><worksheet xmlns=\"" + kMain + "\"><sheetData>" + rows +
-             "</sheetData></worksheet>"},
+        {"xl/" + sheetPart, "<?xml version=\"1.0\"?><worksheet xmlns=\"" + kMain +
+                                "\"><sheetData>" + rows + "</sheetData></worksheet>"},
         {"xl/worksheets/other.xml",
          "<?xml version=\"1.0\"?><worksheet xmlns=\"" + kMain +
              "\"><sheetData><row><c t=\"inlineStr\"><is><t>second</t></is></c>"
@@ -123,24 +123,24 @@ Read ReadWorkbook(const std::filesystem::path& path)
 // inline string, an empty cell, a formula's last result, a boolean.
 TEST(Xlsx, TheFirstSheetReadsAsACsvFile)
 {
-    const std::vector<std::string> shared = {
-        "<t>ja-JP</t>",
-        "<t>en-US</t>",
-        "<t>comment</t>",
-        "<t>printer</t>",
-        "<r><t>プリン</t></r><r><rPr/><t>ター</t></r><rPh sb=\"0\" eb=\"2\"><t>プリンター</t></rPh>",
-        "<t xml:space=\"preserve\">  a device  </t>"};
-    const std::string rows =
-        "<row r=\"1\">" + Shared("A1", 0) + Shared("B1", 1) + Shared("D1", 2) + "</row>" +
-        "<row r=\"2\">" + Shared("A2", 4) + Shared("B2", 3) + Shared("D2", 5) + "</row>" +
-        "<row r=\"3\">" + Inline("A3", "合計") + "<c r=\"B3\"><f>SUM(1,2)</f><v>3</v></c></row>" +
-        "<row r=\"5\">" + Inline("A5", "真") + "<c r=\"B5\" t=\"b\"><v>1</v></c>" +
-        Inline("C5", "not a comment column") + "</row>" +
-        "<row r=\"6\">" + Inline("A6", "空") + Inline("D6", "no source") + "</row>";
+    const std::vector<std::string> shared = {"<t>ja-JP</t>",
+                                             "<t>en-US</t>",
+                                             "<t>comment</t>",
+                                             "<t>printer</t>",
+                                             "<r><t>プリン</t></r><r><rPr/><t>ター</t></r><rPh "
+                                             "sb=\"0\" eb=\"2\"><t>プリンター</t></rPh>",
+                                             "<t xml:space=\"preserve\">  a device  </t>"};
+    const std::string rows = "<row r=\"1\">" + Shared("A1", 0) + Shared("B1", 1) + Shared("D1", 2) +
+                             "</row>" + "<row r=\"2\">" + Shared("A2", 4) + Shared("B2", 3) +
+                             Shared("D2", 5) + "</row>" + "<row r=\"3\">" + Inline("A3", "合計") +
+                             "<c r=\"B3\"><f>SUM(1,2)</f><v>3</v></c></row>" + "<row r=\"5\">" +
+                             Inline("A5", "真") + "<c r=\"B5\" t=\"b\"><v>1</v></c>" +
+                             Inline("C5", "not a comment column") + "</row>" + "<row r=\"6\">" +
+                             Inline("A6", "空") + Inline("D6", "no source") + "</row>";
     const Read read = ReadWorkbook(WriteArchive("sheet.xlsx", Workbook(rows, shared)));
     ASSERT_EQ(read.status, LoadStatus::Loaded) << read.error;
-    EXPECT_EQ(read.entries, (std::vector<std::string>{"printer|プリンター|a device", "3|合計",
-                                                      "TRUE|真"}));
+    EXPECT_EQ(read.entries,
+              (std::vector<std::string>{"printer|プリンター|a device", "3|合計", "TRUE|真"}));
 }
 
 TEST(Xlsx, WithoutAHeaderTheFirstTwoColumnsAreTheFields)
@@ -149,7 +149,8 @@ TEST(Xlsx, WithoutAHeaderTheFirstTwoColumnsAreTheFields)
                              Inline("C1", "n1") + Inline("E1", "n2") + "</row>" +
                              "<row><c t=\"inlineStr\"><is><t>folder</t></is></c>"
                              "<c t=\"s\"><v>0</v></c></row>";
-    const Read read = ReadWorkbook(WriteArchive("plain.xlsx", Workbook(rows, {"<t>フォルダー</t>"})));
+    const Read read =
+        ReadWorkbook(WriteArchive("plain.xlsx", Workbook(rows, {"<t>フォルダー</t>"})));
     ASSERT_EQ(read.status, LoadStatus::Loaded) << read.error;
     EXPECT_EQ(read.entries,
               (std::vector<std::string>{"file|ファイル|n1 / n2", "folder|フォルダー"}));
@@ -303,11 +304,11 @@ TEST(Xlsx, HostileCells)
         EXPECT_TRUE(read.entries.empty()) << c.name;
     }
     // A reference to a shared string there is not is an empty cell.
-    const Read read = ReadWorkbook(WriteArchive(
-        "badref.xlsx",
-        Workbook("<row>" + Inline("A1", "a") + Shared("B1", 99) + Shared("C1", -1) + "</row>" +
-                     "<row>" + Inline("A2", "b") + Shared("B2", 0) + "</row>",
-                 {"<t>zero</t>"})));
+    const Read read = ReadWorkbook(
+        WriteArchive("badref.xlsx", Workbook("<row>" + Inline("A1", "a") + Shared("B1", 99) +
+                                                 Shared("C1", -1) + "</row>" + "<row>" +
+                                                 Inline("A2", "b") + Shared("B2", 0) + "</row>",
+                                             {"<t>zero</t>"})));
     ASSERT_EQ(read.status, LoadStatus::Loaded) << read.error;
     EXPECT_EQ(read.entries, (std::vector<std::string>{"a|", "b|zero"}));
 }
