@@ -11,7 +11,12 @@
 #include "window/FormLook.h"
 #include "window/TbxLanguagesDialog.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QImage>
+#include <QPushButton>
 
 namespace glossik::ui::test {
 namespace {
@@ -196,6 +201,39 @@ TEST_F(TbxWindowTest, OlderSettingsStayValid)
     Search(QStringLiteral("プリンター"));
     EXPECT_EQ(unit_->HitCount, 1);
     EXPECT_FALSE(again.Lb_ex->text().isEmpty());
+}
+
+// The dialog itself: the file's languages come off the GUI thread, a pair
+// of one language twice cannot be taken, and OK gives the pair.
+TEST_F(TbxWindowTest, TheDialogOffersTheFilesLanguages)
+{
+    TFZel& form = Open();
+    QStringList offered;
+    bool sameRefused = false;
+    QTimer::singleShot(0, &form, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        const QList<QComboBox*> boxes = dialog->findChildren<QComboBox*>();
+        ASSERT_EQ(boxes.size(), 3); // the glossary, the source's language, the target's
+        QComboBox* first = boxes[1];
+        QComboBox* second = boxes[2];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first->isEnabled(); }, 10000));
+        for (int i = 0; i < first->count(); ++i)
+            offered << first->itemText(i);
+        QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        first->setCurrentIndex(first->findText(QStringLiteral("de")));
+        second->setCurrentIndex(second->findText(QStringLiteral("de")));
+        sameRefused = !ok->isEnabled();
+        second->setCurrentIndex(second->findText(QStringLiteral("ja")));
+        ok->click();
+    });
+    const std::optional<TbxLanguageAnswer> answer =
+        AskForTbxLanguages(&form, {{Key(), work_.filePath("g.tbx"), QString()}});
+    EXPECT_EQ(offered, (QStringList{"自動", "en", "de", "ja"}));
+    EXPECT_TRUE(sameRefused);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->key, Key());
+    EXPECT_EQ(answer->pair, QStringLiteral("de,ja"));
 }
 
 TEST_F(TbxWindowTest, WithNoTbxInUseTheMenuSaysSo)
