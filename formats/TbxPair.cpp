@@ -78,7 +78,7 @@ TbxPair PairFor(const std::string& open, const QString& chosen)
     if (!chosen.isEmpty() && ParseTbxLanguages(chosen.toStdString(), options)) {
         pair.first = options.first;
         pair.second = options.second;
-        pair.missing = !list.Has(pair.first) || !list.Has(pair.second);
+        pair.missing = !list.cut && (!list.Has(pair.first) || !list.Has(pair.second));
         return pair;
     }
     if (JapaneseWithEnglish(list, options) || DocumentPair(list, options)) {

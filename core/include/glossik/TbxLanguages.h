@@ -28,8 +28,12 @@ struct TbxLanguageList {
     std::string document;              // the file's own xml:lang, if any
     std::vector<std::string> sections; // as its language sections name them, first seen first
     bool cut = false;
+    // Whether any section is Japanese, or English, the list cut or not: the
+    // pair a window offers first never hangs on the file's thousandth tag.
+    bool japanese = false, english = false;
 
-    // By primary subtag, among the sections' languages.
+    // By primary subtag, among the sections' languages. A cut list may
+    // hold a language it does not show: then "not there" is not known.
     bool Has(std::string_view language) const;
 };
 

@@ -43,7 +43,7 @@ bool TbxLanguageList::Has(std::string_view language) const
 
 bool JapaneseWithEnglish(const TbxLanguageList& list, TbxOptions& options)
 {
-    if (!list.Has("ja") || !list.Has("en"))
+    if (!list.japanese || !list.english)
         return false;
     options.first = "ja";
     options.second = "en";

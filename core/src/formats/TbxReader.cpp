@@ -367,6 +367,8 @@ private:
         TbxLanguageList& list = *languages_;
         if (language_.empty() || language_.size() > TbxLanguageList::kLongestTag)
             return;
+        list.japanese = list.japanese || SameLanguage(language_, "ja");
+        list.english = list.english || SameLanguage(language_, "en");
         std::string key = language_;
         for (char& c : key)
             if (c >= 'A' && c <= 'Z')

@@ -242,6 +242,7 @@ TEST(TbxLanguages, TheFilesLanguagesAreGatheredOnceEach)
     EXPECT_EQ(pair.first, "ja");
     EXPECT_EQ(pair.second, "en");
     list.sections = {"en-US", "de"};
+    list.japanese = false;
     pair = {};
     EXPECT_FALSE(JapaneseWithEnglish(list, pair));
     EXPECT_TRUE(pair.first.empty() && pair.second.empty());
@@ -255,7 +256,8 @@ TEST(TbxLanguages, AThousandLanguagesAndMore)
     std::string body = "<termEntry>";
     for (int i = 0; i < 1200; ++i)
         body += LangSet("x" + std::to_string(i), "t" + std::to_string(i));
-    body += LangSet("y-" + std::string(200, 'a'), "long") + "</termEntry>";
+    body += LangSet("y-" + std::string(200, 'a'), "long") + LangSet("ja-JP", "千") +
+            LangSet("en", "thousand") + "</termEntry>";
     const std::string xml = Concepts("x0", body);
     const auto path = WriteTemp("many.tbx", xml);
     TbxLanguageList list;
@@ -263,6 +265,10 @@ TEST(TbxLanguages, AThousandLanguagesAndMore)
     ASSERT_EQ(ReadTbxLanguages(path.string(), {}, list, error), LoadStatus::Loaded) << error;
     EXPECT_EQ(list.sections.size(), TbxLanguageList::kMost);
     EXPECT_TRUE(list.cut);
+    // Japanese and English beyond the bound still give the window's pair.
+    TbxOptions pair;
+    EXPECT_TRUE(JapaneseWithEnglish(list, pair));
+    EXPECT_EQ(Entries(xml, pair), (std::vector<std::string>{"千|thousand"}));
     EXPECT_EQ(Entries(xml), (std::vector<std::string>{"t0|t1"}));
     EXPECT_EQ(Entries(xml, {"x1199", "x7"}), (std::vector<std::string>{"t1199|t7"}));
     std::filesystem::remove(path);
