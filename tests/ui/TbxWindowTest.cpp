@@ -15,8 +15,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QImage>
 #include <QPushButton>
+
+#include <sys/stat.h>
 
 namespace glossik::ui::test {
 namespace {
@@ -177,6 +180,26 @@ TEST_F(TbxWindowTest, ChosenLanguagesTheFileLacksAreNamedInTheStatus)
     EXPECT_EQ(unit_->HitCount, 0);
     EXPECT_EQ(form.Lb_ex->text(),
               kLanguagesMissing.arg(QStringLiteral("g.tbx"), QStringLiteral("fr → ja")));
+}
+
+// Where the settings cannot be written (a FIFO in the file's place), the
+// window says so and reads in the chosen pair for the rest of the run.
+TEST_F(TbxWindowTest, APairThatCannotBeKeptIsSaidAndStillUsed)
+{
+    TFZel& form = Open();
+    ASSERT_TRUE(QFile::remove(IniPath()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(IniPath()).constData(), 0600), 0);
+    SetTbxLanguageTestAnswer([&](const std::vector<TbxGlossary>& glossaries) {
+        return std::optional<TbxLanguageAnswer>({glossaries.front().key, "de,ja"});
+    });
+    form.TbxLanguages1->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(errors_.size(), 1);
+    EXPECT_TRUE(errors_.first().contains(QStringLiteral("TBXL"))) << errors_.first().toStdString();
+    Search(QStringLiteral("Drucker"));
+    ASSERT_EQ(unit_->HitCount, 1);
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("プリンター"));
+    QFile::remove(IniPath());
 }
 
 // A settings file of an older window stays without the key until a pair

@@ -12,6 +12,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -359,7 +360,11 @@ bool ReadSheet(ZipArchive& archive, const std::string& part,
             count = std::max(count, column + 1);
             ++column;
         } else if (name == "row") {
-            entries.Take(cells, count, sink);
+            // A row of no values (a blank line above the header, cells
+            // with only a format) is no record: the header may follow it.
+            if (std::any_of(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count),
+                            [](const std::string& cell) { return !cell.empty(); }))
+                entries.Take(cells, count, sink);
         }
     };
     handlers.text = [&](std::string_view text) {

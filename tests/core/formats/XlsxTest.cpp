@@ -137,10 +137,14 @@ TEST(Xlsx, TheFirstSheetReadsAsACsvFile)
                              Inline("A5", "真") + "<c r=\"B5\" t=\"b\"><v>1</v></c>" +
                              Inline("C5", "not a comment column") + "</row>" + "<row r=\"6\">" +
                              Inline("A6", "空") + Inline("D6", "no source") + "</row>";
-    const Read read = ReadWorkbook(WriteArchive("sheet.xlsx", Workbook(rows, shared)));
-    ASSERT_EQ(read.status, LoadStatus::Loaded) << read.error;
-    EXPECT_EQ(read.entries,
-              (std::vector<std::string>{"printer|プリンター|a device", "3|合計", "TRUE|真"}));
+    // Rows of no value above the header are passed over.
+    const std::string blank = "<row/><row><c s=\"3\"/>" + Inline("B1", "") + "</row>";
+    for (const std::string& above : {std::string(), blank}) {
+        const Read read = ReadWorkbook(WriteArchive("sheet.xlsx", Workbook(above + rows, shared)));
+        ASSERT_EQ(read.status, LoadStatus::Loaded) << read.error;
+        EXPECT_EQ(read.entries,
+                  (std::vector<std::string>{"printer|プリンター|a device", "3|合計", "TRUE|真"}));
+    }
 }
 
 TEST(Xlsx, WithoutAHeaderTheFirstTwoColumnsAreTheFields)
