@@ -459,16 +459,22 @@ private:
     // Which of a concept's terms are in a language: those of its very tag
     // when the concept has any, else those of its primary subtag; two wanted
     // languages of one primary subtag (en-US, en-GB) take only their own.
-    std::vector<const Term*> TermsIn(const std::string& wanted, bool exactOnly) const
+    // into: kept from concept to concept, so that a concept costs no
+    // allocation.
+    void TermsIn(const std::string& wanted, bool exactOnly, std::vector<const Term*>& into)
     {
-        std::vector<const Term*> exact, same;
+        into.clear();
+        bool exact = false;
         for (const Term& term : terms_) {
-            if (ExactLanguage(wanted, term.language))
-                exact.push_back(&term);
-            else if (!exactOnly && SameLanguage(wanted, term.language))
-                same.push_back(&term);
+            if (ExactLanguage(wanted, term.language)) {
+                if (!exact)
+                    into.clear(); // the primary subtag's gathered so far give way
+                exact = true;
+                into.push_back(&term);
+            } else if (!exact && !exactOnly && SameLanguage(wanted, term.language)) {
+                into.push_back(&term);
+            }
         }
-        return exact.empty() ? same : exact;
     }
 
     void Emit()
@@ -485,8 +491,10 @@ private:
         if (first_.empty() || second_.empty())
             return;
         const bool exactOnly = SameLanguage(first_, second_);
-        const std::vector<const Term*> firsts = TermsIn(first_, exactOnly);
-        const std::vector<const Term*> seconds = TermsIn(second_, exactOnly);
+        std::vector<const Term*>& firsts = firsts_;
+        std::vector<const Term*>& seconds = seconds_;
+        TermsIn(first_, exactOnly, firsts);
+        TermsIn(second_, exactOnly, seconds);
         // Every term of one language with every term of the other: a
         // concept of thousands of each would give millions of entries.
         std::uint64_t firstBytes = 0, secondBytes = 0;
@@ -535,6 +543,7 @@ private:
     int collectDepth_ = 0;
     std::string text_;
     std::vector<Term> terms_;
+    std::vector<const Term*> firsts_, seconds_;  // Emit's, kept for their memory
     std::size_t langStart_ = 0, groupStart_ = 0; // the first term of each
     TermStatus langStatus_ = TermStatus::None, groupStatus_ = TermStatus::None;
     bool inGroup_ = false;
