@@ -34,7 +34,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcome.shown = place.shown.isEmpty() ? glossary.name : place.shown;
         GlossaryInput& input = inputs.emplace_back(GlossaryInput{CoreName(place.open)});
         if (FormatOfFile(input.path) == GlossaryFormat::Tbx) {
-            const TbxPair pair = PairFor(input.path, glossary.languages);
+            const TbxPair pair = PairFor(input.path, glossary.languages, state.Cancel);
             input.tbxFirst = pair.first;
             input.tbxSecond = pair.second;
             outcome.languages = pair.Shown();

@@ -35,7 +35,7 @@ std::map<std::string, Kept>& Cache()
 
 // The file's languages as it stands now: gathered again when its size or
 // time has changed since.
-Kept Languages(const std::string& open)
+Kept Languages(const std::string& open, const std::atomic<bool>* cancel = nullptr)
 {
     const QFileInfo info(QFile::decodeName(QByteArray::fromStdString(open)));
     const qint64 size = info.size();
@@ -52,8 +52,12 @@ Kept Languages(const std::string& open)
     TbxOptions options;
     options.cp932 = &encoding::DecodeAt;
     std::string error;
-    if (ReadTbxLanguages(open, options, fresh.list, error) != LoadStatus::Loaded)
+    if (ReadTbxLanguages(open, options, fresh.list, error, cancel) != LoadStatus::Loaded) {
         fresh.error = QString::fromStdString(error);
+        // A search given up learnt nothing of the file.
+        if (cancel && cancel->load())
+            return fresh;
+    }
     const std::lock_guard<std::mutex> hold(CacheLock());
     if (Cache().size() >= kFilesKept)
         Cache().clear();
@@ -70,9 +74,9 @@ QString TbxPair::Shown() const
     return QString::fromStdString(first) + QStringLiteral(" → ") + QString::fromStdString(second);
 }
 
-TbxPair PairFor(const std::string& open, const QString& chosen)
+TbxPair PairFor(const std::string& open, const QString& chosen, const std::atomic<bool>* cancel)
 {
-    const TbxLanguageList list = Languages(open).list;
+    const TbxLanguageList list = Languages(open, cancel).list;
     TbxPair pair;
     TbxOptions options;
     if (!chosen.isEmpty() && ParseTbxLanguages(chosen.toStdString(), options)) {

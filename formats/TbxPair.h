@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <string>
 
 namespace glossik::formats {
@@ -21,8 +22,10 @@ struct TbxPair {
     QString Shown() const;
 };
 
-// open: the name to open; chosen: "A,B", empty for none.
-TbxPair PairFor(const std::string& open, const QString& chosen);
+// open: the name to open; chosen: "A,B", empty for none. A raised cancel
+// ends the gathering of the file's languages (then nothing is kept).
+TbxPair PairFor(const std::string& open, const QString& chosen,
+                const std::atomic<bool>* cancel = nullptr);
 
 // The languages the file's sections name, first seen first; empty for a
 // file that cannot be read (error says why).

@@ -6,6 +6,7 @@
 
 #include "glossik/Glossary.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -38,9 +39,10 @@ struct TbxLanguageList {
 };
 
 // Reads a TBX file through, keeping only its languages; errors as
-// ReadTbxFile's.
+// ReadTbxFile's. A raised cancel ends the read (ReadError, ECANCELED).
 LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
-                            TbxLanguageList& list, std::string& error);
+                            TbxLanguageList& list, std::string& error,
+                            const std::atomic<bool>* cancel = nullptr);
 
 // The pair a reader who chose none is given: Japanese with English where
 // the file has both; otherwise first and second stay empty and the reader

@@ -562,7 +562,8 @@ LoadStatus ReadTbx(const TbxPieces& pieces, const TbxOptions& options, EntrySink
 } // namespace detail
 
 LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
-                            TbxLanguageList& list, std::string& error)
+                            TbxLanguageList& list, std::string& error,
+                            const std::atomic<bool>* cancel)
 {
     list = {};
     errno = 0;
@@ -571,8 +572,11 @@ LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
         return LoadStatus::CannotOpen;
     const int fd = file.get();
     struct NoEntries final : EntrySink {
+        const std::atomic<bool>* cancel;
         void Add(std::string_view, std::string_view, std::string_view) override {}
+        bool Stopped() const override { return cancel && cancel->load(std::memory_order_relaxed); }
     } none;
+    none.cancel = cancel;
     return detail::Reader(options, none, &list)
         .Read([fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); }, error);
 }

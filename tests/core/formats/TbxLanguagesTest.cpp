@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -246,6 +248,22 @@ TEST(TbxLanguages, TheFilesLanguagesAreGatheredOnceEach)
     pair = {};
     EXPECT_FALSE(JapaneseWithEnglish(list, pair));
     EXPECT_TRUE(pair.first.empty() && pair.second.empty());
+    std::filesystem::remove(path);
+}
+
+// The gathering is a pass of its own: a search given up ends it too.
+TEST(TbxLanguages, AGatheringGivenUpEnds)
+{
+    const auto path =
+        WriteTemp("cancelled.tbx", Concepts("en", "<termEntry>" + LangSet("en", "a") +
+                                                      LangSet("ja", "b") + "</termEntry>"));
+    const std::atomic<bool> cancel{true};
+    TbxLanguageList list;
+    std::string error;
+    errno = 0;
+    EXPECT_EQ(ReadTbxLanguages(path.string(), {}, list, error, &cancel), LoadStatus::ReadError);
+    EXPECT_EQ(errno, ECANCELED);
+    EXPECT_TRUE(list.sections.empty());
     std::filesystem::remove(path);
 }
 
