@@ -52,7 +52,7 @@ const char kHelp[] =
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en, en-US and en-GB are one\n"
     "                      language, the exact tag preferred where a concept\n"
-    "                      has it); by default the document's language and\n"
+    "                      has it); by default the file's own language and\n"
     "                      the first other one. A term's status (forbidden,\n"
     "                      deprecated, obsolete, superseded) starts the\n"
     "                      comment as 【使用禁止】, 【非推奨】, 【廃止】, 【置換済み】\n"

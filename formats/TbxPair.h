@@ -1,7 +1,7 @@
 #pragma once
 // The two languages the window reads a TBX glossary in: the pair a person
 // chose for it, else Japanese with English where the file has both, else
-// the document's language with the first other, as the companion reads it.
+// the file's own language with the first other, as the companion reads it.
 // A file's languages are gathered once for its unchanged state, on the
 // search thread (or the dialog's own), never on the GUI thread.
 

@@ -75,7 +75,7 @@ check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" 
 check tbx-stdin-fallback 0 "$(printf 'folder\tフォルダー')" sh -c "\"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-stdin-no-scratch 0 "$(printf 'folder\tフォルダー')" sh -c "TMPDIR=/nonexistent/glossik \"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-among-others 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" "$bin" --file w.txt --file g.tbx file
-# A TBX-Basic file as its sample writes it: the document en-US, its sections
+# A TBX-Basic file as its sample writes it: the file's language en-US, its sections
 # en, a status in the DCT style; the status starts the comment.
 cat >basic.tbx <<'TBX'
 <?xml version="1.0" encoding="UTF-8"?>

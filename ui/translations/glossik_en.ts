@@ -239,7 +239,7 @@ Quit without saving the settings?</translation>
     </message>
     <message>
         <source>自動：日本語と英語があればその組、なければ文書の言語と次の言語。</source>
-        <translation>Automatic: Japanese with English where the file has both, else the document’s language with the next.</translation>
+        <translation>Automatic: Japanese with English where the file has both, else the file’s own language with the next.</translation>
     </message>
 </context>
 <context>

@@ -2,7 +2,7 @@
 // "TBX languages…": the pair of languages one TBX glossary in use is read
 // in, chosen from the languages its sections name (gathered off the GUI
 // thread), or left to the window's rule (Japanese with English where the
-// file has both, else the document's language with the first other).
+// file has both, else the file's own language with the first other).
 
 #include "GlossarySearch.h"
 

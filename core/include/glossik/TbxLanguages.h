@@ -46,9 +46,9 @@ LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
 
 // The pair a reader who chose none is given: Japanese with English where
 // the file has both; otherwise first and second stay empty and the reader
-// pairs the document's language with the first other (false).
+// pairs the file's own language with the first other (false).
 bool JapaneseWithEnglish(const TbxLanguageList& list, TbxOptions& options);
-// The reader's own pair, named: the document's language (else the first
+// The reader's own pair, named: the file's own language (else the first
 // section's) with the first section of another; false when there is none.
 bool DocumentPair(const TbxLanguageList& list, TbxOptions& options);
 

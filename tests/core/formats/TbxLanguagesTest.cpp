@@ -37,7 +37,7 @@ std::string LangSet(const std::string& language, const std::string& term,
            "</tig></langSet>";
 }
 
-// As the TBX-Basic sample has it: the document says en-US, its sections en.
+// As the TBX-Basic sample has it: the file says en-US, its sections en.
 TEST(TbxLanguages, ARegionalDocumentLanguageTakesItsPlainSections)
 {
     const std::string xml =
@@ -100,7 +100,7 @@ TEST(TbxLanguages, ThreeLanguagesGiveEachOfTheirPairs)
                       (std::vector<std::string>{words[a] + "|" + words[b]}))
                 << tags[a] << "," << tags[b];
         }
-    // Unnamed: the document's language with the first other.
+    // Unnamed: the file's own language with the first other.
     EXPECT_EQ(Entries(xml), (std::vector<std::string>{"printer|Drucker"}));
 }
 
