@@ -38,9 +38,6 @@ struct GlossaryOutcome {
     bool languagesMissing = false;
 };
 
-// A file name as the core opens it.
-std::string CoreName(const QString& path);
-
 // textFor must set state.SearchText from the typed text for the encoding it
 // is given. Term files go through terms; hits come as places where they
 // have one. The rest as glossik::SearchGlossaries.

@@ -163,7 +163,7 @@ public:
     // languages: only the languages are gathered there, and no entry made.
     Reader(const TbxOptions& options, EntrySink& sink, TbxLanguageList* languages = nullptr)
         : first_(options.first), second_(options.second), cp932_(options.cp932), sink_(sink),
-          languages_(languages), parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
+          gathered_(languages), parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
     {
         if (!parser_)
             throw std::bad_alloc();
@@ -331,8 +331,8 @@ private:
         if (name == "martif" || name == "tbx") {
             if (first_.empty())
                 first_ = LanguageOf(attributes);
-            if (languages_)
-                languages_->document = LanguageOf(attributes);
+            if (gathered_)
+                gathered_->document = LanguageOf(attributes);
         } else if (name == "termEntry" || name == "conceptEntry") {
             inConcept_ = true;
             terms_.clear();
@@ -344,9 +344,9 @@ private:
             language_ = LanguageOf(attributes);
             langStart_ = terms_.size();
             langStatus_ = TermStatus::None;
-            if (languages_)
+            if (gathered_)
                 KeepLanguage();
-        } else if (languages_) {
+        } else if (gathered_) {
             return;
         } else if (IsTermGroup(name)) {
             groupStart_ = terms_.size();
@@ -364,7 +364,7 @@ private:
 
     void KeepLanguage()
     {
-        TbxLanguageList& list = *languages_;
+        TbxLanguageList& list = *gathered_;
         if (language_.empty() || language_.size() > TbxLanguageList::kLongestTag)
             return;
         list.japanese = list.japanese || SameLanguage(language_, "ja");
@@ -428,7 +428,7 @@ private:
             inGroup_ = false;
         } else if (name == "termEntry" || name == "conceptEntry") {
             inConcept_ = false;
-            if (!languages_)
+            if (!gathered_)
                 Emit();
         }
     }
@@ -445,6 +445,14 @@ private:
         if (held_ > TbxLimits::kConceptText)
             return Refuse("a concept holding more than 16 MiB of text");
         if (what == Collecting::Term) {
+            // A few are named; a file of thousands would cost a look each.
+            constexpr std::size_t kNamed = 64;
+            if (languages_.size() < kNamed &&
+                std::find(languages_.begin(), languages_.end(), language_) == languages_.end()) {
+                languages_.push_back(language_);
+                if (!language_.empty())
+                    sink_.Language(language_);
+            }
             terms_.push_back({language_, std::move(text)});
         } else if (what == Collecting::Status) {
             if (const TermStatus status = StatusOfValue(text); status != TermStatus::None)
@@ -530,8 +538,8 @@ private:
     std::string first_, second_;
     char32_t (*cp932_)(std::string_view, std::size_t, std::size_t&);
     EntrySink& sink_;
-    TbxLanguageList* languages_;
-    std::set<std::string> seenLanguages_; // languages_'s, in lower case
+    TbxLanguageList* gathered_;           // only the languages are gathered
+    std::set<std::string> seenLanguages_; // gathered_'s, in lower case
     std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
     std::string refusal_;
     std::exception_ptr failure_;
@@ -539,6 +547,7 @@ private:
     int depth_ = 0;
     bool inConcept_ = false;
     std::string language_;
+    std::vector<std::string> languages_; // those named to the sink so far
     Collecting collecting_ = Collecting::None;
     int collectDepth_ = 0;
     std::string text_;

@@ -2,6 +2,7 @@
 // A TBX text's entries as "FIRST|SECOND|COMMENT" lines (no "|COMMENT" for
 // none), for the TBX tests to compare.
 
+#include "formats/TbxReader.h"
 #include "glossik/Glossary.h"
 
 #include <gtest/gtest.h>
