@@ -49,6 +49,14 @@ bool LooksLikeTbx(const std::string& text)
     return lower.find("<martif") != std::string::npos || lower.find("<tbx") != std::string::npos;
 }
 
+// A zip archive whose first members are a workbook's.
+bool LooksLikeXlsx(std::string_view head)
+{
+    return head.substr(0, 4) == std::string_view("PK\x03\x04", 4) &&
+           (head.find("[Content_Types].xml") != std::string_view::npos ||
+            head.find("xl/") != std::string_view::npos);
+}
+
 std::string_view FirstLine(std::string_view text)
 {
     return text.substr(0, text.find_first_of("\r\n"));
@@ -142,11 +150,15 @@ GlossaryFormat FormatFromName(std::string_view name)
         return GlossaryFormat::Csv;
     if (extension == "tbx")
         return GlossaryFormat::Tbx;
+    if (extension == "xlsx")
+        return GlossaryFormat::Xlsx;
     return GlossaryFormat::Plain;
 }
 
 GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
 {
+    if (LooksLikeXlsx(head))
+        return GlossaryFormat::Xlsx;
     const std::string text = HeadText(head);
     if (LooksLikeTbx(text))
         return GlossaryFormat::Tbx;
@@ -166,6 +178,8 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
             return GlossaryFormat::Tab;
         return line.find(',') != std::string_view::npos ? GlossaryFormat::Csv
                                                         : GlossaryFormat::Plain;
+    case GlossaryFormat::Xlsx:
+        return byName; // its reader says what else it is
     case GlossaryFormat::Tab:
         // Debian's dictionaries ship UTF-8 term files named .utf8: with no
         // tab in sight the name was wrong.
@@ -223,6 +237,8 @@ bool ParseFormatName(std::string_view name, GlossaryFormat& format)
         format = GlossaryFormat::Csv;
     else if (lower == "tbx")
         format = GlossaryFormat::Tbx;
+    else if (lower == "xlsx")
+        format = GlossaryFormat::Xlsx;
     else
         return false;
     return true;

@@ -75,6 +75,15 @@ GlossaryFacts ReadGlossaryFacts(const std::string& name, const TbxOptions& tbx,
             return fail(status, Cancelled(cancel) ? ECANCELED : errno);
         break;
     }
+    case GlossaryFormat::Xlsx: {
+        // A workbook's text is UTF-8 whatever its archive's bytes look like.
+        facts.encoding = FileEncoding::Utf8;
+        CountingSink sink(facts, cancel);
+        const LoadStatus status = ReadXlsxFile(name, sink, facts.reason);
+        if (status != LoadStatus::Loaded)
+            return fail(status, Cancelled(cancel) ? ECANCELED : errno);
+        break;
+    }
     case GlossaryFormat::Tab:
     case GlossaryFormat::Csv: {
         const LoadStatus status =

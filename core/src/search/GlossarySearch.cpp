@@ -97,10 +97,29 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
+    TbxOptions tbx = options.tbx;
+    if (!glossary.tbxFirst.empty() && !glossary.tbxSecond.empty()) {
+        tbx.first = glossary.tbxFirst;
+        tbx.second = glossary.tbxSecond;
+    }
     const LoadStatus status =
-        glossary.standardInput
-            ? SearchTbxFile(stdin, options.tbx, state, fields, textFor, reason)
-            : SearchTbxFile(glossary.path, options.tbx, state, fields, textFor, reason);
+        glossary.standardInput ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason)
+                               : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
+    state.Encoding = TextEncoding::Utf8;
+    return status;
+}
+
+// Each pass reads the workbook again (standard input from its copy).
+LoadStatus SearchXlsxGlossary(const GlossaryInput& glossary, SearchState& state,
+                              SearchTextHook textFor, Delivery& to, std::string& reason)
+{
+    const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
+                                          std::string_view right, std::string_view comment) {
+        to.Take(row, left, right, comment, {});
+    };
+    const LoadStatus status = glossary.standardInput
+                                  ? SearchXlsxFile(stdin, state, fields, textFor, reason)
+                                  : SearchXlsxFile(glossary.path, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }
@@ -121,6 +140,8 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
         outcome.status = SearchTermGlossary(glossary, state, textFor, options, to);
     else if (format == GlossaryFormat::Tbx)
         outcome.status = SearchTbxGlossary(glossary, state, textFor, options, to, outcome.reason);
+    else if (format == GlossaryFormat::Xlsx)
+        outcome.status = SearchXlsxGlossary(glossary, state, textFor, to, outcome.reason);
     else
         outcome.status = SearchTextGlossary(glossary, format, state, textFor, options, to);
     outcome.error = errno;
