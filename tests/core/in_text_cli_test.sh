@@ -94,5 +94,13 @@ if [ -n "$cache" ]; then
     check cache-rewritten 0 "$size" stat -c %s "$cache"
 fi
 
+# A folded index from the cache: the text is folded at the second look-up
+# as at the first, and an unfolded look-up never takes the folded index.
+folded=$(printf '0\t4\tファイル\tふぁいる file')
+for round in built cached; do
+    check "cache-folded-$round" 0 "$folded" "$bin" -t -o -k width --file "$example" 'ﾌｧｲﾙを開く'
+done
+check cache-unfolded 1 "" "$bin" -t -o --file "$example" 'ﾌｧｲﾙを開く'
+
 echo "in-text: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

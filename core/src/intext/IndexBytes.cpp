@@ -11,6 +11,10 @@ void TermIndex::AppendBytes(std::string& out) const
     detail::ByteWriter w(out);
     w.U8(encoding_ == TextEncoding::Utf8 ? 1 : 0);
     w.U64(walked_);
+    // The folds the sources were folded with: a text is looked up folded
+    // the same way.
+    w.U8(static_cast<std::uint8_t>(folds_.kana | folds_.width << 1 | folds_.letterCase << 2 |
+                                   folds_.longVowel << 3 | folds_.small << 4));
     w.Text(bytes_);
     w.Array(starts_);
     w.Array(entries_);
@@ -28,6 +32,7 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     detail::ByteReader r(bytes);
     const std::uint8_t encoding = r.U8();
     const std::uint64_t walked = r.U64();
+    const std::uint8_t folds = r.U8();
     const std::string_view sources = r.Text();
     r.Array(starts_);
     r.Array(entries_);
@@ -35,7 +40,8 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     for (std::uint32_t& first : firstByte_)
         first = r.U32();
     const std::uint8_t hasLong = r.U8();
-    bool ok = r.Ok() && encoding <= 1 && walked >= 1 && walked <= (1u << 16) && hasLong <= 1;
+    bool ok = r.Ok() && encoding <= 1 && folds < 32 && walked >= 1 && walked <= (1u << 16) &&
+              hasLong <= 1;
     const std::size_t slots = entries_.size();
     ok = ok && starts_.size() == slots + 1 && edges_.size() == slots && starts_[0] == 0 &&
          starts_[slots] == sources.size() && firstByte_[256] == slots;
@@ -66,6 +72,8 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     }
     encoding_ = encoding ? TextEncoding::Utf8 : TextEncoding::Cp932;
     walked_ = walked;
+    folds_ = {(folds & 1) != 0, (folds & 2) != 0, (folds & 4) != 0, (folds & 8) != 0,
+              (folds & 16) != 0};
     bytes_.assign(sources);
     return true;
 }

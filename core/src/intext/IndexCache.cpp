@@ -18,7 +18,7 @@ namespace {
 // The layout below, the index's (TermIndex::AppendBytes) and the rules
 // that shape an index: a change to any of them is a new version.
 constexpr char kMagic[8] = {'G', 'L', 'S', 'K', 'T', 'I', 'X', '\n'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kChecksumBytes = sizeof(std::uint64_t);
 // Far beyond any glossary's cache; a file bigger than this is not read.
 constexpr std::size_t kMostBytes = std::size_t{4} << 30;

@@ -187,7 +187,7 @@ TEST_F(IndexCacheTest, ABadCacheIsNeverTrusted)
         return b;
     };
     std::string version = good;
-    version[8] = 2; // the version, after the 8-byte magic
+    version[8] = 3; // the version, after the 8-byte magic
     const struct {
         const char* what;
         std::string bytes;
