@@ -72,9 +72,11 @@ const char kHelp[] =
     "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
     "                      of the file's encoding, unconverted (otherwise both are\n"
     "                      in the locale's character set, UTF-8 for the C locale);\n"
-    "                      a UTF-16 file is read as UTF-8, so there both are UTF-8\n"
-    "  -e, --encoding=ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
-    "                      its content suggests (TBX goes by its XML declaration)\n"
+    "                      a UTF-16 or EUC-JP file is read as UTF-8, so there both\n"
+    "                      are UTF-8\n"
+    "  -e, --encoding=ENC  read the term file as cp932, utf-8, utf-16 or euc-jp,\n"
+    "                      whatever its content suggests (TBX goes by its XML\n"
+    "                      declaration)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -84,8 +86,13 @@ const char kHelp[] =
     "TEXT; -- ends them, so that a TEXT beginning with - can follow.\n"
     "\n"
     "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
-    "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
-    "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
+    "byte-order mark says which; without one, first bytes with a zero beside\n"
+    "each ASCII character are UTF-16 (LE or BE by the zeros' side); a file\n"
+    "whose text is valid UTF-8 and holds a character beyond ASCII is UTF-8;\n"
+    "one that is EUC-JP to its end (every code a character) with kana,\n"
+    "Japanese punctuation or a full-width form in it is EUC-JP (JIS X 0212's\n"
+    "three-byte codes too); any other is code page 932. UTF-16 and EUC-JP\n"
+    "are copied once as UTF-8 and searched as UTF-8.\n"
     "A regular file is searched as it is read; its hits are printed once its\n"
     "text has shown its encoding (for a UTF-8 file, at its end).\n"
     "Standard input and other pipes are held (in memory, then in a scratch\n"
@@ -154,7 +161,7 @@ constexpr OptionName kOptions[] = {
     {"offsets", 'o', nullptr},
     {"count", 'c', nullptr},
     {"raw", 'r', nullptr},
-    {"encoding", 'e', "cp932, utf-8 or utf-16"},
+    {"encoding", 'e', "cp932, utf-8, utf-16 or euc-jp"},
     {"help", 'h', nullptr},
     {"version", 'V', nullptr},
 };
@@ -193,6 +200,8 @@ bool SetEncoding(std::string_view name, FileEncoding& encoding)
         encoding = FileEncoding::Utf8;
     else if (name == "utf-16" || name == "utf16")
         encoding = FileEncoding::Utf16;
+    else if (name == "euc-jp" || name == "eucjp")
+        encoding = FileEncoding::EucJp;
     else
         return false;
     return true;

@@ -70,7 +70,7 @@ tab tbx|glossik-search --format = t
 auto csv plain tab tbx|glossik-search --format = ''
 csv|glossik-search -F c
 --format=tab --format=tbx|glossik-search --format=t
-cp932 utf-16 utf-8|glossik-search -e ''
+cp932 euc-jp utf-16 utf-8|glossik-search -e ''
 utf-16 utf-8|glossik-search --enc u
 |glossik-search --languages ''
 |glossik-search --f t

@@ -31,7 +31,7 @@ namespace {
 // the window searches the same glossaries again and again.
 class VerdictCache {
 public:
-    bool Find(const FileIdentity& identity, std::int64_t offset, TextEncoding& verdict)
+    bool Find(const FileIdentity& identity, std::int64_t offset, FileEncoding& verdict)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (const Verdict& v : verdicts_)
@@ -41,7 +41,7 @@ public:
             }
         return false;
     }
-    void Keep(const FileIdentity& identity, std::int64_t offset, TextEncoding verdict)
+    void Keep(const FileIdentity& identity, std::int64_t offset, FileEncoding verdict)
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         verdicts_[next_] = {identity, offset, verdict};
@@ -52,7 +52,7 @@ private:
     struct Verdict {
         FileIdentity identity;
         std::int64_t offset = 0;
-        TextEncoding verdict = TextEncoding::Cp932;
+        FileEncoding verdict = FileEncoding::Cp932;
     };
     std::mutex mutex_;
     std::array<Verdict, 16> verdicts_{};
@@ -69,7 +69,7 @@ VerdictCache& Verdicts()
 // first Ctrl-Z or its end (whole tells the last two). Holes read as zero
 // bytes, which are ASCII, and are passed over. The file offset is left
 // where it was; false on a read error or a cancel.
-bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
+bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
                const std::atomic<bool>* cancel)
 {
     // Most files show what they are in their first few kilobytes: the reads
@@ -78,7 +78,7 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
     std::unique_ptr<char[]> block(new char[blockSize]);
     std::int64_t at = offset;
     whole = false;
-    while (!whole && check.Valid()) {
+    while (!whole && !check.Decided()) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             platform::SeekTo(fd, offset);
             errno = ECANCELED;
@@ -90,7 +90,7 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
             blockSize = std::min(16 * blockSize, std::size_t{1} << 20);
             block.reset(new char[blockSize]);
         }
-        if (check.ValidWhole()) {
+        if (check.AtBoundary()) {
             const std::int64_t data = platform::SeekData(fd, at);
             if (data < 0 && errno == ENXIO) {
                 whole = true;
@@ -114,7 +114,46 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
     return platform::SeekTo(fd, offset) >= 0;
 }
 
+// First bytes of UTF-16 without a mark: ASCII text in it has a zero byte
+// beside every character, on the same side each time. At least half the
+// units must be ASCII with the zero on one side, and a unit with the zero
+// on the other side (a character U+xx00, rare) at most one in sixteen;
+// code page 932 and UTF-8 text have no zero bytes at all.
+bool LooksLikeUtf16(std::string_view head, bool& bigEndian)
+{
+    const std::size_t units = std::min(head.size(), kHeadBytes) / 2;
+    if (units < 2)
+        return false;
+    std::size_t little = 0, big = 0, lowZero = 0, highZero = 0;
+    for (std::size_t i = 0; i < units; ++i) {
+        const auto a = static_cast<unsigned char>(head[2 * i]);
+        const auto b = static_cast<unsigned char>(head[2 * i + 1]);
+        little += a != 0 && a < 0x80 && b == 0;
+        big += a == 0 && b != 0 && b < 0x80;
+        lowZero += a == 0;
+        highZero += b == 0;
+    }
+    if (2 * little >= units && 16 * lowZero <= units) {
+        bigEndian = false;
+        return true;
+    }
+    if (2 * big >= units && 16 * highZero <= units) {
+        bigEndian = true;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::unique_ptr<TextConverter> EncodingDecision::Converter() const
+{
+    if (found == FileEncoding::Utf16)
+        return std::make_unique<Utf16ToUtf8>(bigEndian);
+    if (found == FileEncoding::EucJp)
+        return std::make_unique<EucJpToUtf8>();
+    return nullptr;
+}
 
 FileEncoding DecideByMark(std::string_view head, FileEncoding requested, bool whole,
                           EncodingDecision& decision)
@@ -128,6 +167,8 @@ FileEncoding DecideByMark(std::string_view head, FileEncoding requested, bool wh
         decision.mark = utf8Mark ? 3 : 0;
     } else if (requested == FileEncoding::Utf16) {
         decision.mark = utf16Mark ? kUtf16MarkLength : 0;
+        if (!utf16Mark)
+            LooksLikeUtf16(head, decision.bigEndian); // else little-endian, as Windows writes
     } else if (requested == FileEncoding::Detect) {
         if (utf8Mark) {
             decision.mark = 3;
@@ -135,11 +176,12 @@ FileEncoding DecideByMark(std::string_view head, FileEncoding requested, bool wh
         } else if (utf16Mark) {
             decision.mark = kUtf16MarkLength;
             found = FileEncoding::Utf16;
+        } else if (LooksLikeUtf16(head, decision.bigEndian)) {
+            found = FileEncoding::Utf16;
         } else if (whole) {
             TextJudge judge;
             judge.Feed(head.data(), TextEnd(head.data(), head.size()));
-            found = judge.Verdict(true) == TextEncoding::Utf8 ? FileEncoding::Utf8
-                                                              : FileEncoding::Cp932;
+            found = judge.Verdict(true);
         }
     }
     decision.found = found;
@@ -161,19 +203,17 @@ bool DecideFile(int fd, std::int64_t offset, FileEncoding requested, EncodingDec
     if (DecideByMark(head, requested, false, decision) != FileEncoding::Detect)
         return true;
     const FileIdentity identity = IdentityOf(fd);
-    TextEncoding verdict = TextEncoding::Cp932;
+    FileEncoding verdict = FileEncoding::Cp932;
     if (!identity.Known() || !Verdicts().Find(identity, offset, verdict)) {
-        Utf8Check check;
+        TextJudge check;
         bool whole = false;
         if (!CheckFile(fd, offset, check, whole, cancel))
             return false;
-        verdict = (whole ? check.ValidWhole() : check.Valid()) && check.Multibyte()
-                      ? TextEncoding::Utf8
-                      : TextEncoding::Cp932;
+        verdict = check.Verdict(whole);
         if (identity.Known())
             Verdicts().Keep(identity, offset, verdict);
     }
-    decision.found = verdict == TextEncoding::Utf8 ? FileEncoding::Utf8 : FileEncoding::Cp932;
+    decision.found = verdict;
     return true;
 }
 
