@@ -24,7 +24,8 @@
 namespace glossik::ui::test {
 namespace {
 
-enum class Outcome { Hits, NotFound, CannotOpen, CannotRead };
+// Binary: refused as content no form reads, named in the status.
+enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary };
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -105,6 +106,9 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
         : c.outcome == Outcome::CannotRead
             ? QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
                   .arg(QString::fromUtf8(c.fileName), QString::fromLocal8Bit(std::strerror(EIO)))
+        : c.outcome == Outcome::Binary
+            ? QStringLiteral(
+                  "用語ファイル「word.txt」を読み込めませんでした（バイナリデータのようです）。")
             : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.
@@ -187,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      " ", Outcome::NotFound, 0, nullptr, nullptr},
         // Zeros and every other byte that is neither a letter nor a separator,
-        // then an ordinary entry that must still be found whole.
+        // then an ordinary entry: binary data, refused, never shown as hits.
         TermFileCase{"BinaryWithZeros",
                      [](const QDir& work, const QDir&) {
                          QByteArray excluded("\t\n\x0b\x0c\r \x1a");
@@ -197,13 +201,28 @@ INSTANTIATE_TEST_SUITE_P(
                          bytes.replace(0, 1, QByteArray(1, '\0'));
                          Put(work.filePath("word.txt"), bytes + " tail\r\nglossik binary_hit\r\n");
                      },
+                     "glossik", Outcome::Binary, 0, nullptr, nullptr},
+        // The form is judged by the first 4 KiB: text there, the same bytes
+        // after it are read as the term file, and the entry past them is
+        // found whole.
+        TermFileCase{"BinaryAfterTextualHead",
+                     [](const QDir& work, const QDir&) {
+                         QByteArray excluded("\t\n\x0b\x0c\r \x1a");
+                         for (char c = 'A'; c <= 'Z'; ++c)
+                             excluded.append(c).append(char(c + 32));
+                         QByteArray text;
+                         while (text.size() < 8192)
+                             text += "term entry\r\n";
+                         Put(work.filePath("word.txt"), text + RandomBytes(1 << 16, 7, excluded) +
+                                                            " tail\r\nglossik binary_hit\r\n");
+                     },
                      "glossik", Outcome::Hits, 1, nullptr, &CheckBinaryNeighbour},
         // Every byte value but Ctrl-Z, which would end the file at once.
         TermFileCase{"RandomBytes",
                      [](const QDir& work, const QDir&) {
                          Put(work.filePath("word.txt"), RandomBytes(1 << 18, 11, "\x1a"));
                      },
-                     "a", Outcome::Hits, -1, nullptr, nullptr},
+                     "a", Outcome::Binary, 0, nullptr, nullptr},
         TermFileCase{"InvalidCodePage932",
                      [](const QDir& work, const QDir&) {
                          Put(work.filePath("word.txt"), "bad1 x\xa0y\r\n"

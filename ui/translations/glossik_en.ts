@@ -314,5 +314,21 @@ Quit without saving the settings?</translation>
         <source>閉じる(&amp;Q)</source>
         <translation>&amp;Quit</translation>
     </message>
+    <message>
+        <source>Excel のブック（XLSX）</source>
+        <translation>an XLSX workbook</translation>
+    </message>
+    <message>
+        <source>zip ファイル</source>
+        <translation>a zip file</translation>
+    </message>
+    <message>
+        <source>バイナリデータ</source>
+        <translation>binary data</translation>
+    </message>
+    <message>
+        <source>%1のようです</source>
+        <translation>it looks like %1</translation>
+    </message>
 </context>
 </TS>

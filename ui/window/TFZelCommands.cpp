@@ -311,7 +311,23 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
             return kNoGlossary;
         return tr("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
-    const QString reason = source.reason.isEmpty()
+    // Content no form reads is named in the window's own words.
+    QString looksLike;
+    switch (source.looksLike) {
+    case ForeignContent::None:
+        break;
+    case ForeignContent::XlsxWorkbook:
+        looksLike = tr("Excel のブック（XLSX）");
+        break;
+    case ForeignContent::ZipFile:
+        looksLike = tr("zip ファイル");
+        break;
+    case ForeignContent::BinaryData:
+        looksLike = tr("バイナリデータ");
+        break;
+    }
+    const QString reason = !looksLike.isEmpty() ? tr("%1のようです").arg(looksLike)
+                           : source.reason.isEmpty()
                                ? QString::fromLocal8Bit(std::strerror(source.error))
                                : source.reason;
     return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);

@@ -92,10 +92,12 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
 // lies, anything else (and UTF-16) in its copy (InputCopy).
 LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
                       const EntryHitReceiver& receiver, SearchTextHook textFor,
-                      FileEncoding encoding, PlacedHits* placed = nullptr)
+                      FileEncoding encoding, PlacedHits* placed = nullptr,
+                      std::string_view taken = {})
 {
     detail::ByteSource source(fd);
     source.SetCancel(state.Cancel);
+    source.PutBackTaken(taken);
     detail::PreparedInput input;
     detail::CopyRules rules;
     rules.crEndsLines = format != GlossaryFormat::Csv; // CSV's reader takes a CR alone itself
@@ -172,9 +174,9 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
 
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor,
-                              FileEncoding encoding)
+                              FileEncoding encoding, std::string_view taken)
 {
-    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding);
+    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding, nullptr, taken);
 }
 
 } // namespace glossik

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "source/HeldBytes.h"
 
@@ -45,6 +46,16 @@ public:
     // For input read once: bytes already taken from it, handed out again
     // before the rest, which is then read once too.
     void PutBack(HeldBytes prefix);
+    // The same for bytes a caller took from it before handing it over (none:
+    // nothing changes).
+    void PutBackTaken(std::string_view taken)
+    {
+        if (taken.empty())
+            return;
+        HeldBytes bytes;
+        bytes.Append(taken);
+        PutBack(std::move(bytes));
+    }
     // Reads bytes instead of a file, from any offset, as a regular file.
     void HoldBytes(HeldBytes bytes);
     // Hands out every byte as the file holds it, a hole's zero bytes

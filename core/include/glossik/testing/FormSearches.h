@@ -58,11 +58,12 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
                           FileEncoding encoding = FileEncoding::Detect,
                           SearchTextHook textFor = {});
 // The same on a file that is already open (standard input), from where it
-// stands.
+// stands; taken: bytes already read from it (to judge its form), which
+// come first.
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
+                          FileEncoding encoding = FileEncoding::Detect, SearchTextHook textFor = {},
+                          std::string_view taken = {});
 
 // What a name suggests: .tsv, .tab and .utf8 are tab-separated, .csv CSV,
 // .tbx TBX, anything else the term file. Letter case is ignored.
@@ -71,7 +72,9 @@ GlossaryFormat FormatFromName(std::string_view name);
 // whatever the name; a .txt (or other) file whose first line is a comment
 // naming the tab-separated form is tab-separated; a .csv whose first line
 // has tabs and no comma is tab-separated; a .tbx that is no XML is read as
-// its first line suggests. A UTF-16 head is looked at as text.
+// its first line suggests. A UTF-16 head is looked at as text. Detect (no
+// name, as standard input has) also takes lines that each hold the same
+// number of commas or semicolons for CSV.
 GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head);
 
 // Searches the table as SearchTerms searches a term table: textFor, if
@@ -136,10 +139,12 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
                               PlacedHits* placed = nullptr);
-// The same from an open file (standard input), read to its end.
+// The same from an open file (standard input), read to its end, after the
+// bytes already taken from it.
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
-                              FileEncoding encoding = FileEncoding::Detect);
+                              FileEncoding encoding = FileEncoding::Detect,
+                              std::string_view taken = {});
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
 // each pass of the search reads the file again. reason as ReadTbxFile's error (glossik/Glossary.h).
 LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
@@ -148,10 +153,10 @@ LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, Sea
 // The same from an open file read once (standard input, a pipe): the first
 // pass reads it as it comes, keeping a copy (a scratch file, or memory
 // where none can be made) only when a regular search may need its shorter
-// texts.
+// texts. taken: bytes already read from it, which come first.
 LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
-                         std::string& reason);
+                         std::string& reason, std::string_view taken = {});
 
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
