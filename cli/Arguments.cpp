@@ -12,8 +12,10 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--fold LIST] [--count] [--raw] [--encoding ENC] TEXT\n"
-    "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count] TEXT\n";
+    "                      [--fold LIST] [--count] [--with-filename] [--raw]\n"
+    "                      [--encoding ENC] TEXT\n"
+    "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count]\n"
+    "                      [--with-filename] TEXT\n";
 
 const char kHelp[] =
     "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
@@ -36,7 +38,10 @@ const char kHelp[] =
     "                      the default, auto, goes by the name (.tsv .tab .utf8\n"
     "                      tab, .csv csv, .tbx tbx, others plain) and the first\n"
     "                      bytes (a .txt opening with a tab-separated glossary's\n"
-    "                      # comment is tab, XML with a TBX root is tbx)\n"
+    "                      # comment is tab, XML with a TBX root is tbx); standard\n"
+    "                      input and names without an extension by the bytes\n"
+    "                      alone (lines with the same number of commas or\n"
+    "                      semicolons are csv)\n"
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en also takes en-US); by default\n"
     "                      the document's language and the first other one\n"
@@ -69,6 +74,10 @@ const char kHelp[] =
     "                      as OFFSET<TAB>LENGTH<TAB>\n"
     "  -c, --count         print only the number of hits (with --in-text, of\n"
     "                      entries listed)\n"
+    "  -H, --with-filename  put the glossary's name (as given; (standard input)\n"
+    "                      for -) before each line, as NAME<TAB>FIRST<TAB>SECOND;\n"
+    "                      with --count print one count a glossary, as\n"
+    "                      NAME<TAB>COUNT\n"
     "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
     "                      of the file's encoding, unconverted (otherwise both are\n"
     "                      in the locale's character set, UTF-8 for the C locale);\n"
@@ -125,7 +134,9 @@ const char kHelp[] =
     "a concept holding over 16 MiB of text, or pairing its terms into over\n"
     "10,000 entries or 64 MiB of them. A TBX file is read only when it is a\n"
     "regular file. A file that cannot be read is reported and the others\n"
-    "are still searched.\n"
+    "are still searched. Content that no form reads is refused, named as\n"
+    "what it looks like (an XLSX workbook, a zip file, binary data), with exit\n"
+    "status 2, and never printed as hits.\n"
     "\n"
     "With --in-text the glossaries are read whole and their first fields\n"
     "compared in the same forms as a search: code page 932's twin codes and,\n"
@@ -160,6 +171,7 @@ constexpr OptionName kOptions[] = {
     {"all", 'a', nullptr},
     {"offsets", 'o', nullptr},
     {"count", 'c', nullptr},
+    {"with-filename", 'H', nullptr},
     {"raw", 'r', nullptr},
     {"encoding", 'e', "cp932, utf-8, utf-16 or euc-jp"},
     {"help", 'h', nullptr},
@@ -304,6 +316,9 @@ Request ParseArguments(int argc, char** argv)
         case 'c':
             options.count = true;
             break;
+        case 'H':
+            options.withFilename = true;
+            break;
         case 'r':
             options.raw = true;
             break;
@@ -334,7 +349,7 @@ Request ParseArguments(int argc, char** argv)
         case 'e':
             if (!SetEncoding(value, options.fileEncoding))
                 return Mistake("unknown encoding '" + std::string(value) +
-                               "' (cp932, utf-8 or utf-16)");
+                               "' (cp932, utf-8, utf-16 or euc-jp)");
             break;
         case 'h':
             only = only.value_or(Request::Kind::Help);

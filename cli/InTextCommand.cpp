@@ -112,10 +112,14 @@ int RunInText(const Options& options)
         EntryTable table;
         std::string reason;
         errno = 0;
-        const GlossaryFormat format = FormatFor(options, file);
+        const std::string bytes = IsStandardInput(file) ? StandardInputBytes() : std::string();
+        ForeignContent foreign = ForeignContent::None;
+        const GlossaryFormat format = FormatFor(options, file, bytes, foreign);
         LoadStatus status;
-        if (IsStandardInput(file)) {
-            const std::string bytes = StandardInputBytes();
+        if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
+            status = LoadStatus::ReadError; // never listed as terms
+            reason = ForeignContentReason(foreign);
+        } else if (IsStandardInput(file)) {
             status = std::ferror(stdin)
                          ? LoadStatus::ReadError
                          : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
@@ -135,11 +139,16 @@ int RunInText(const Options& options)
         index.Build(sources.Size() > 0 ? sources : table);
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
-        if (options.count)
+        if (options.count) {
+            if (options.withFilename)
+                Write(LineName(file) + "\t" + std::to_string(terms.size()) + "\n");
             continue;
+        }
         CharCounter counter(given, index.Encoding());
         for (const ListedTerm& term : terms) {
             line.clear();
+            if (options.withFilename)
+                line.append(LineName(file)).append(1, '\t');
             if (options.offsets) {
                 line += std::to_string(counter.CharsTo(term.at.offset));
                 line += '\t';
@@ -165,7 +174,7 @@ int RunInText(const Options& options)
                 Write(line);
         }
     }
-    if (options.count)
+    if (options.count && !options.withFilename)
         Write(std::to_string(listed) + "\n");
     CloseOutput();
     if (failed)

@@ -56,6 +56,7 @@ done <<'EOF_TABLE'
 --fold --format|glossik-search --fo
 --prefix|glossik-search --pre
 --count|glossik-search x --cou
+--with-filename|glossik-search -c --wi
 --in-text|glossik-search --in
 --offsets|glossik-search -t --of
 |glossik-search --bogus

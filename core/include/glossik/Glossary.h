@@ -42,6 +42,8 @@ enum class GlossaryFormat {
 enum class ForeignContent { None, XlsxWorkbook, ZipFile, BinaryData };
 // "an XLSX workbook", "a zip file", "binary data"; empty for None.
 const char* ForeignContentName(ForeignContent content);
+// The reason a glossary of such content is not read, for its message.
+std::string ForeignContentReason(ForeignContent content);
 // What head, a glossary's first bytes, shows; tail is a zip archive's last
 // bytes, where it names its members again.
 ForeignContent ForeignContentOf(std::string_view head, std::string_view tail = {});
@@ -51,6 +53,9 @@ ForeignContent ForeignContentOf(std::string_view head, std::string_view tail = {
 GlossaryFormat FormatOfFile(const std::string& name);
 // The same, and in foreign what the content is where no form reads it.
 GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign);
+// The form of input with no name (standard input) by its first bytes alone,
+// and in foreign what they are where no form reads them.
+GlossaryFormat FormatOfBytes(std::string_view head, ForeignContent& foreign);
 // The same for a regular file open at fd, from where it stands, which is
 // left as it was: byName is what its name, if any, suggests.
 GlossaryFormat FormatOfOpenFile(int fd, GlossaryFormat byName, ForeignContent& foreign);

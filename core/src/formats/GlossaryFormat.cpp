@@ -240,6 +240,12 @@ const char* ForeignContentName(ForeignContent content)
     return "";
 }
 
+std::string ForeignContentReason(ForeignContent content)
+{
+    return std::string("it looks like ") + ForeignContentName(content) +
+           ", which is no glossary form read here";
+}
+
 ForeignContent ForeignContentOf(std::string_view head, std::string_view tail)
 {
     if (IsXlsxWorkbook(head, tail))
@@ -338,6 +344,13 @@ GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign)
     const GlossaryFormat format = FormatOfOpenFile(file.get(), byName, foreign);
     errno = saved;
     return format;
+}
+
+GlossaryFormat FormatOfBytes(std::string_view head, ForeignContent& foreign)
+{
+    head = head.substr(0, kFormatHead);
+    foreign = ForeignContentOf(head);
+    return ConfirmFormat(GlossaryFormat::Detect, head);
 }
 
 GlossaryFormat FormatOfOpenFile(int fd, GlossaryFormat byName, ForeignContent& foreign)

@@ -58,8 +58,7 @@ GlossaryFormat FormOf(const GlossaryInput& glossary, ForeignContent& foreign, st
                 taken.append(block, static_cast<std::size_t>(got)).size() >= kFormatHead)
                 break;
         }
-        foreign = ForeignContentOf(taken);
-        found = ConfirmFormat(GlossaryFormat::Detect, taken);
+        found = FormatOfBytes(taken, foreign);
     }
     return glossary.format != GlossaryFormat::Detect ? glossary.format : found;
 }
@@ -147,8 +146,7 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
     if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
         // Never read as text: its bytes would be printed as hits.
         outcome.status = LoadStatus::ReadError;
-        outcome.reason = std::string("it looks like ") + ForeignContentName(foreign) +
-                         ", which is no glossary form read here";
+        outcome.reason = ForeignContentReason(foreign);
         outcome.looksLike = foreign;
     } else if (format == GlossaryFormat::Plain) {
         outcome.status = SearchTermGlossary(glossary, state, textFor, options, to, taken);
