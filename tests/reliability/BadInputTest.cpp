@@ -24,8 +24,8 @@
 namespace glossik::ui::test {
 namespace {
 
-// Binary: refused as content no form reads, named in the status.
-enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary };
+// Binary, Workbook: refused as content no form reads, named in the status.
+enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary, Workbook };
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -109,6 +109,9 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
         : c.outcome == Outcome::Binary
             ? QStringLiteral(
                   "用語ファイル「word.txt」を読み込めませんでした（バイナリデータのようです）。")
+        : c.outcome == Outcome::Workbook
+            ? QStringLiteral("用語ファイル「word.txt」を読み込めませんでした（Excel "
+                             "のブック（XLSX）のようです）。")
             : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.
@@ -153,6 +156,15 @@ void CheckBinaryNeighbour(const TFZel& form)
 {
     EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("glossik"));
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("binary hit"));
+}
+
+// An EUC-JP glossary's row, JIS X 0212's 丂 included, drawn as its
+// characters and read back the same.
+void CheckEucJpRow(const TFZel& form)
+{
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("漢字"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("かんじ 丂"));
+    EXPECT_EQ(Shown(form, 1, 0), QStringLiteral("かんじ 丂"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,6 +214,27 @@ INSTANTIATE_TEST_SUITE_P(
                          Put(work.filePath("word.txt"), bytes + " tail\r\nglossik binary_hit\r\n");
                      },
                      "glossik", Outcome::Binary, 0, nullptr, nullptr},
+        // EUC-JP, as Debian's dictionaries are: found as its characters.
+        TermFileCase{"EucJp",
+                     [](const QDir& work, const QDir&) {
+                         Put(work.filePath("word.txt"), "\xB4\xC1\xBB\xFA \xA4\xAB\xA4\xF3"
+                                                        "\xA4\xB8_\x8F\xB0\xA1\r\n"
+                                                        "\xBC\xAD\xBD\xF1 \xA4\xB8\xA4\xB7"
+                                                        "\xA4\xE7\r\n");
+                     },
+                     "漢字", Outcome::Hits, 1, nullptr, &CheckEucJpRow},
+        // A spreadsheet saved under the glossary's name: a zip archive with
+        // its parts under xl/, whose member names would otherwise be hits.
+        TermFileCase{"XlsxWorkbook",
+                     [](const QDir& work, const QDir&) {
+                         QByteArray zip("PK\x03\x04", 4);
+                         zip += QByteArray(22, '\0');
+                         zip += char(15);
+                         zip += QByteArray(3, '\0');
+                         zip += "xl/workbook.xml PK xl";
+                         Put(work.filePath("word.txt"), zip);
+                     },
+                     "xl", Outcome::Workbook, 0, nullptr, nullptr},
         // The form is judged by the first 4 KiB: text there, the same bytes
         // after it are read as the term file, and the entry past them is
         // found whole.
