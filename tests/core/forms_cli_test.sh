@@ -10,40 +10,27 @@
 # Usage: forms_cli_test.sh GLOSSIK-SEARCH
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
 export LC_ALL=C.UTF-8
-
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 pass() { passes=$((passes + 1)); }
 fail() {
     failures=$((failures + 1))
     echo "FAIL $*"
 }
-# name want-status want-stdout want-stderr-part command...
-check() {
-    name=$1 want_status=$2 want_out=$3 want_err=$4
+# name want-status want-stdout want-stderr-part command...: check, and the
+# stderr's one line holding want-stderr-part when one is given.
+check4() {
+    c4_name=$1 c4_status=$2 c4_out=$3 c4_err=$4
     shift 4
-    out=$("$@" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ] &&
-        { [ -z "$want_err" ] || grep -qF -- "$want_err" "$dir/err"; }; then
-        pass
-    else
-        fail "$name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out" | head -c 600
-        echo "want:"
-        printf '%s\n' "$want_out"
-        echo "stderr (want '$want_err'):"
-        head -c 400 "$dir/err"
-    fi
+    check "$c4_name" "$c4_status" "$c4_out" "$@"
+    [ -z "$c4_err" ] || check_err "$c4_name" "$c4_err"
 }
 # The same search on a file three ways: by name, redirected, piped.
 three_ways() { # name file text want-status want-stdout [want-stderr]
-    check "$1 (file)" "$4" "$5" "${6:-}" "$bin" --file "$2" "$3"
-    check "$1 (standard input)" "$4" "$5" "${6:-}" sh -c '"$1" --file - "$2" <"$3"' sh "$bin" "$3" "$2"
-    check "$1 (pipe)" "$4" "$5" "${6:-}" sh -c 'cat "$3" | "$1" --file - "$2"' sh "$bin" "$3" "$2"
+    check4 "$1 (file)" "$4" "$5" "${6:-}" "$bin" --file "$2" "$3"
+    check4 "$1 (standard input)" "$4" "$5" "${6:-}" sh -c '"$1" --file - "$2" <"$3"' sh "$bin" "$3" "$2"
+    check4 "$1 (pipe)" "$4" "$5" "${6:-}" sh -c 'cat "$3" | "$1" --file - "$2"' sh "$bin" "$3" "$2"
 }
 tab=$(printf '\t')
 
@@ -81,7 +68,7 @@ three_ways "UTF-16 LE tab-separated without a mark" le.txt 犬 0 "動物${tab}�
 three_ways "UTF-16 BE tab-separated without a mark" be.txt 犬 0 "動物${tab}犬 dog${tab}four legs"
 three_ways "UTF-16 LE term file without a mark" le-term.txt 猫 0 "cat${tab}猫"
 # --format still decides.
-check "--format plain on a tab-separated pipe" 0 "動物${tab}犬" "" \
+check4 "--format plain on a tab-separated pipe" 0 "動物${tab}犬" "" \
     sh -c 'cat "$2" | "$1" --format plain --file - 動物' sh "$bin" bare-tab.txt
 
 # --- EUC-JP against its code page 932 copy ----------------------------
@@ -93,7 +80,7 @@ for text in 漢字 かん kanji ｶﾀ じしょ 辞書ソフトウェア; do
     want_status=$?
     [ -n "$want" ] || fail "the code page 932 copy finds nothing for $text"
     three_ways "EUC-JP as its copy: $text" euc.txt "$text" "$want_status" "$want"
-    check "--encoding euc-jp: $text" "$want_status" "$want" "" "$bin" --encoding euc-jp --file euc.txt "$text"
+    check4 "--encoding euc-jp: $text" "$want_status" "$want" "" "$bin" --encoding euc-jp --file euc.txt "$text"
 done
 # JIS X 0212's three-byte codes, which code page 932 has not: found as the
 # characters they are, as in the UTF-8 file.
@@ -104,8 +91,8 @@ for text in 丂 á x0212; do
 done
 # Kanji alone cannot tell; --encoding euc-jp reads it.
 printf '漢字 kanji\n' | iconv -f UTF-8 -t EUC-JP >kanji.euc
-check "kanji alone forced" 0 "漢字${tab}kanji" "" "$bin" --encoding euc-jp --file kanji.euc 漢字
-check "euc-jp in the error of an unknown encoding" 2 "" "unknown encoding" "$bin" --encoding eucjis --file kanji.euc 漢字
+check4 "kanji alone forced" 0 "漢字${tab}kanji" "" "$bin" --encoding euc-jp --file kanji.euc 漢字
+check4 "euc-jp in the error of an unknown encoding" 2 "" "unknown encoding" "$bin" --encoding eucjis --file kanji.euc 漢字
 
 # Debian's own dictionary where Debian installs it, against its copy. The
 # hits are the same entries; each file's characters are its own, so the
@@ -127,7 +114,7 @@ if [ -r "$skk" ]; then
             fail "SKK-JISYO.L '$text': $got_status hits (copy $want_status), $(wc -l <got.out) lines (copy $(wc -l <want.out))"
         fi
     done
-    check "SKK-JISYO.L 漢字 hits" 0 579 "" "$bin" --count --file "$skk" 漢字
+    check4 "SKK-JISYO.L 漢字 hits" 0 579 "" "$bin" --count --file "$skk" 漢字
 else
     echo "skip SKK-JISYO.L: $skk is not installed (scripts/setup.sh installs skkdic)"
 fi
@@ -150,13 +137,13 @@ three_ways "an XLSX workbook" book.xlsx PK 2 "" "it looks like an XLSX workbook"
 three_ways "an XLSX workbook named .txt" book.txt PK 2 "" "it looks like an XLSX workbook"
 three_ways "a zip file" plain.zip PK 2 "" "it looks like a zip file"
 three_ways "binary data" program.txt PK 2 "" "it looks like binary data"
-check "named in the message" 2 "" "cannot read term file 'book.xlsx': it looks like an XLSX workbook" \
+check4 "named in the message" 2 "" "cannot read term file 'book.xlsx': it looks like an XLSX workbook" \
     "$bin" --file book.xlsx PK
-check "the others still searched" 2 "表計算${tab}ひょうけいさん spreadsheet" "'program.txt'" \
+check4 "the others still searched" 2 "表計算${tab}ひょうけいさん spreadsheet" "'program.txt'" \
     "$bin" --file program.txt --file term.txt 表計算
-check "--format tab on binary data" 2 "" "binary data" "$bin" --format tab --file program.txt PK
+check4 "--format tab on binary data" 2 "" "binary data" "$bin" --format tab --file program.txt PK
 # Endless binary input is refused on its first bytes, not read to its end.
-check "endless binary standard input" 2 "" "standard input: it looks like binary data" \
+check4 "endless binary standard input" 2 "" "standard input: it looks like binary data" \
     sh -c 'cat /dev/zero | tr "\0" "\1" | "$1" --file - x' sh "$bin"
 
 # --- Attacks on the judgement -------------------------------------------
@@ -167,19 +154,19 @@ check "endless binary standard input" 2 "" "standard input: it looks like binary
     head -c 1048576 /dev/zero | tr '\0' 'a'
     printf ' x\nテスト test\n' | iconv -f UTF-8 -t CP932
 } >euc-then-sjis.txt
-check "EUC-JP for 1 MB, then code page 932" 0 "テスト${tab}test" "" "$bin" --file euc-then-sjis.txt テスト
+check4 "EUC-JP for 1 MB, then code page 932" 0 "テスト${tab}test" "" "$bin" --file euc-then-sjis.txt テスト
 {
     printf 'かんじ 漢字\n' | iconv -f UTF-8 -t EUC-JP
     head -c 1048576 /dev/zero | tr '\0' 'a'
     printf ' x\n' && printf 'テスト test\n' | iconv -f UTF-8 -t CP932
 } | cat >pipe-euc-then-sjis.txt
-check "the same through a pipe" 0 "テスト${tab}test" "" \
+check4 "the same through a pipe" 0 "テスト${tab}test" "" \
     sh -c 'cat "$2" | "$1" --file - テスト' sh "$bin" pipe-euc-then-sjis.txt
 # 0x8F cut at the end: not EUC-JP to its end, so code page 932; forced,
 # the cut code is one U+FFFD.
 { cat euc.txt; printf 'end \217\260'; } >cut.euc
-check "0x8F cut at the end" 0 1 "" "$bin" --count --file cut.euc end
-check "0x8F cut, forced" 0 "end${tab}�" "" "$bin" --encoding euc-jp --file cut.euc end
+check4 "0x8F cut at the end" 0 1 "" "$bin" --count --file cut.euc end
+check4 "0x8F cut, forced" 0 "end${tab}�" "" "$bin" --encoding euc-jp --file cut.euc end
 # A .utf8 file that turns tab-separated after 1 MB: judged a term file by
 # its first bytes, and read as one to its end.
 {
@@ -187,15 +174,15 @@ check "0x8F cut, forced" 0 "end${tab}�" "" "$bin" --encoding euc-jp --file cut
     while [ $i -lt 40000 ]; do printf 'word%s 語\n' $i; i=$((i + 1)); done
     printf 'late\tlater field\tcomment\n'
 } >dic.utf8
-check "a .utf8 term file turning tab-separated" 0 "word39999${tab}語" "" "$bin" --file dic.utf8 word39999
-check "its late tab line read as the term file's pairs" 0 "late${tab}later" "" "$bin" --file dic.utf8 late
+check4 "a .utf8 term file turning tab-separated" 0 "word39999${tab}語" "" "$bin" --file dic.utf8 word39999
+check4 "its late tab line read as the term file's pairs" 0 "late${tab}later" "" "$bin" --file dic.utf8 late
 # A CSV whose first line is 10 MB: no line end to judge by, read by name.
 {
     printf 'src,'
     head -c 10485760 /dev/zero | tr '\0' 'x'
     printf '\ndog,犬\n'
 } >long.csv
-check "a CSV whose first line is 10 MB" 0 "dog${tab}犬" "" "$bin" --file long.csv dog
+check4 "a CSV whose first line is 10 MB" 0 "dog${tab}犬" "" "$bin" --file long.csv dog
 
 echo "forms: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

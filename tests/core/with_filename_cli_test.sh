@@ -6,33 +6,17 @@
 # Usage: with_filename_cli_test.sh GLOSSIK-SEARCH
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-passes=0
 export LC_ALL=C.UTF-8
+# shellcheck source=checks.sh
+. "$(dirname "$0")/checks.sh"
 cd "$dir" || exit 2
 printf 'dog 犬\ncat 猫\n' >a.txt
 printf '# tab-separated\ndog\tいぬ\tpet\n' >b.tsv
 t=$(printf '\t')
-n=$(printf '\nx')
-n=${n%x}
 
 # name@status@stdout (\n as a line feed)@command
 while IFS='@' read -r name want_status want_out command; do
-    want_out=$(printf '%b' "$want_out")
-    out=$(sh -c "$command" sh "$bin" 2>"$dir/err")
-    status=$?
-    if [ "$status" = "$want_status" ] && [ "$out" = "$want_out" ]; then
-        passes=$((passes + 1))
-    else
-        failures=$((failures + 1))
-        echo "FAIL $name: status $status (want $want_status), stdout:"
-        printf '%s\n' "$out"
-        echo "want:"
-        printf '%s\n' "$want_out"
-        head -c 300 "$dir/err"
-    fi
+    check "$name" "$want_status" "$(printf '%b' "$want_out")" sh -c "$command" sh "$bin"
 done <<EOF_TABLE
 as before without it@0@dog${t}犬\ndog${t}いぬ${t}pet@"\$1" -f a.txt -f b.tsv dog
 each line after its name@0@a.txt${t}dog${t}犬\nb.tsv${t}dog${t}いぬ${t}pet@"\$1" -H -f a.txt -f b.tsv dog

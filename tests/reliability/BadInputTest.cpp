@@ -158,6 +158,16 @@ void CheckBinaryNeighbour(const TFZel& form)
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("binary hit"));
 }
 
+// 64 KiB of zeros and every other byte that is neither a letter nor a
+// separator.
+QByteArray Junk()
+{
+    QByteArray excluded("\t\n\x0b\x0c\r \x1a");
+    for (char c = 'A'; c <= 'Z'; ++c)
+        excluded.append(c).append(char(c + 32));
+    return RandomBytes(1 << 16, 7, excluded);
+}
+
 // An EUC-JP glossary's row, JIS X 0212's 丂 included, drawn as its
 // characters and read back the same.
 void CheckEucJpRow(const TFZel& form)
@@ -206,10 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         // then an ordinary entry: binary data, refused, never shown as hits.
         TermFileCase{"BinaryWithZeros",
                      [](const QDir& work, const QDir&) {
-                         QByteArray excluded("\t\n\x0b\x0c\r \x1a");
-                         for (char c = 'A'; c <= 'Z'; ++c)
-                             excluded.append(c).append(char(c + 32));
-                         QByteArray bytes = RandomBytes(1 << 16, 7, excluded);
+                         QByteArray bytes = Junk();
                          bytes.replace(0, 1, QByteArray(1, '\0'));
                          Put(work.filePath("word.txt"), bytes + " tail\r\nglossik binary_hit\r\n");
                      },
@@ -240,14 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
         // found whole.
         TermFileCase{"BinaryAfterTextualHead",
                      [](const QDir& work, const QDir&) {
-                         QByteArray excluded("\t\n\x0b\x0c\r \x1a");
-                         for (char c = 'A'; c <= 'Z'; ++c)
-                             excluded.append(c).append(char(c + 32));
                          QByteArray text;
                          while (text.size() < 8192)
                              text += "term entry\r\n";
-                         Put(work.filePath("word.txt"), text + RandomBytes(1 << 16, 7, excluded) +
-                                                            " tail\r\nglossik binary_hit\r\n");
+                         Put(work.filePath("word.txt"),
+                             text + Junk() + " tail\r\nglossik binary_hit\r\n");
                      },
                      "glossik", Outcome::Hits, 1, nullptr, &CheckBinaryNeighbour},
         // Every byte value but Ctrl-Z, which would end the file at once.
