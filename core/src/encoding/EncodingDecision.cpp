@@ -114,11 +114,12 @@ bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
     return platform::SeekTo(fd, offset) >= 0;
 }
 
-// First bytes of UTF-16 without a mark: ASCII text in it has a zero byte
-// beside every character, on the same side each time. At least half the
-// units must be ASCII with the zero on one side, and a unit with the zero
-// on the other side (a character U+xx00, rare) at most one in sixteen;
-// code page 932 and UTF-8 text have no zero bytes at all.
+// First bytes of UTF-16 without a mark: ASCII in it has a zero byte beside
+// every character, on the same side each time. At least one unit in
+// sixteen must be ASCII with the zero on one side (Japanese text has its
+// line ends and tabs at least), and a unit with the zero on the other side
+// (a character U+xx00, rare; binary data has them everywhere) at most one
+// in sixteen; code page 932 and UTF-8 text have no zero bytes at all.
 bool LooksLikeUtf16(std::string_view head, bool& bigEndian)
 {
     const std::size_t units = std::min(head.size(), kHeadBytes) / 2;
@@ -133,11 +134,11 @@ bool LooksLikeUtf16(std::string_view head, bool& bigEndian)
         lowZero += a == 0;
         highZero += b == 0;
     }
-    if (2 * little >= units && 16 * lowZero <= units) {
+    if (little >= 2 && 16 * little >= units && 16 * lowZero <= units) {
         bigEndian = false;
         return true;
     }
-    if (2 * big >= units && 16 * highZero <= units) {
+    if (big >= 2 && 16 * big >= units && 16 * highZero <= units) {
         bigEndian = true;
         return true;
     }

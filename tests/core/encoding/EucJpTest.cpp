@@ -157,6 +157,12 @@ TEST(EucJpText, TellsEucJpFromCodePage932AndUtf16WithoutAMark)
         {"UTF-16 BE without a mark", "\0t\0e\0r\0m\0\t\0w\0\n"s, FileEncoding::Utf16},
         {"UTF-16 LE Japanese between ASCII", "\x22\x8A\x57\x5B\t\0k\0a\0n\0\n\0"s,
          FileEncoding::Utf16},
+        {"UTF-16 LE Japanese, its line ends the only ASCII",
+         "\x22\x6F\x57\x5B\x4B\x30\x6A\x30\x0A\x00\x9E\x8F\xF8\x66\x4B\x30\x6A\x30\x0A\x00"s,
+         FileEncoding::Utf16},
+        {"UTF-16 BE Japanese, its line ends the only ASCII",
+         "\x6F\x22\x5B\x57\x30\x4B\x30\x6A\x00\x0A\x8F\x9E\x66\xF8\x30\x4B\x30\x6A\x00\x0A"s,
+         FileEncoding::Utf16},
         {"zeros on both sides: not UTF-16", "a\0\0b\0\0c\0\0d\0\0"s, FileEncoding::Cp932},
         {"a single zero", "a\0"s, FileEncoding::Cp932},
     };
