@@ -40,10 +40,12 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
 // and read again only when it is a hit; a field cut by a zero byte keeps
 // nothing after the zero.
 //
-// The file's encoding is decided before the search: a mark, or a check of
-// the whole text (to its first byte that is not UTF-8, its end or its first
-// Ctrl-Z), whose verdict is kept for the file while it stays unchanged.
-// Input that is not a regular file, and UTF-16 (turned into UTF-8), is
+// The file's encoding is decided before the search: a mark, UTF-16's zeros,
+// or a check of the whole text (to its first byte that is neither UTF-8 nor
+// EUC-JP, its end or its first Ctrl-Z), whose verdict is kept for the file
+// while it stays unchanged (EncodingDecision.h has the rule).
+// Input that is not a regular file, and UTF-16 and EUC-JP (turned into
+// UTF-8), is
 // copied first, judged on the way, into a scratch file in TMPDIR, or into
 // memory where none can be made or written, up to 64 MiB. Past that in
 // memory the input is searched as it streams on, in the encoding its first
