@@ -110,8 +110,8 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
             ? QStringLiteral(
                   "用語ファイル「word.txt」を読み込めませんでした（バイナリデータのようです）。")
         : c.outcome == Outcome::Workbook
-            ? QStringLiteral("用語ファイル「word.txt」を読み込めませんでした（Excel "
-                             "のブック（XLSX）のようです）。")
+            ? QStringLiteral(
+                  "用語ファイル「word.txt」を読み込めませんでした（XLSX ブックのようです）。")
             : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.

@@ -315,7 +315,7 @@ Quit without saving the settings?</translation>
         <translation>&amp;Quit</translation>
     </message>
     <message>
-        <source>Excel のブック（XLSX）</source>
+        <source>XLSX ブック</source>
         <translation>an XLSX workbook</translation>
     </message>
     <message>

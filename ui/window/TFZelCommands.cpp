@@ -317,7 +317,7 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
     case ForeignContent::None:
         break;
     case ForeignContent::XlsxWorkbook:
-        looksLike = tr("Excel のブック（XLSX）");
+        looksLike = tr("XLSX ブック");
         break;
     case ForeignContent::ZipFile:
         looksLike = tr("zip ファイル");
