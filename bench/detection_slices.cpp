@@ -41,7 +41,8 @@ int main(int argc, char** argv)
         std::ifstream in(argv[a], std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         std::size_t mark = 0;
-        std::cout << argv[a] << "\twhole\t" << Name(glossik::DetectFileEncoding(text, mark)) << "\n";
+        std::cout << argv[a] << "\twhole\t" << Name(glossik::DetectFileEncoding(text, mark))
+                  << "\n";
         for (const std::size_t size : {std::size_t{200}, std::size_t{4096}, std::size_t{65536}}) {
             std::map<std::string, int> verdicts;
             for (std::size_t at = 0; at < text.size();) {

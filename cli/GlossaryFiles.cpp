@@ -57,13 +57,9 @@ void Report(LoadStatus status, int error, const std::string& shown, const std::s
 GlossaryFormat FormatFor(const Options& options, const std::string& file, std::string_view input,
                          ForeignContent& foreign)
 {
-    GlossaryFormat found;
-    if (IsStandardInput(file)) {
-        found = FormatOfBytes(input, foreign);
-    } else {
-        found = FormatOfFile(file, foreign);
-    }
-    return options.format != GlossaryFormat::Detect ? options.format : found;
+    const FileForm found = IsStandardInput(file) ? FormOfBytes(input) : FormOfFile(file);
+    foreign = found.foreign;
+    return options.format != GlossaryFormat::Detect ? options.format : found.format;
 }
 
 } // namespace glossik::cli

@@ -1,6 +1,7 @@
 #include "GlossaryPlace.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace glossik::formats {
@@ -22,6 +23,15 @@ GlossaryPlace PlaceOf(const QString& name, const QString& folder)
     place.open = place.shown;
     place.found = there.exists();
     return place;
+}
+
+std::string CoreName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
 }
 
 } // namespace glossik::formats

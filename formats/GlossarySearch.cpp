@@ -4,25 +4,7 @@
 
 #include "glossik/Cp932Encoding.h"
 
-#include <QFile>
-
 namespace glossik::formats {
-
-namespace {
-
-// The core takes file names as the system's bytes: on Windows UTF-8, which
-// it opens by their UTF-16 form, where QFile::encodeName would give the ANSI
-// code page and lose every character outside it.
-std::string CoreName(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toStdString();
-#else
-    return QFile::encodeName(path).toStdString();
-#endif
-}
-
-} // namespace
 
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,

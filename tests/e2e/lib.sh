@@ -86,3 +86,32 @@ app_window() {
   done
   return 1
 }
+
+# make_shot_folder PREFIX LINK: a folder of this run's own under
+# $GLOSSIK_SHOT_DIR, so that two runs at once never read each other's
+# screenshots, the newest linked as LINK for a person; a scratch one without
+# it. Sets shots.
+make_shot_folder() {
+  if [[ -n ${GLOSSIK_SHOT_DIR:-} ]]; then
+    mkdir -p "$GLOSSIK_SHOT_DIR"
+    shots=$(mktemp -d "$GLOSSIK_SHOT_DIR/$1.XXXXXX")
+    ln -sfn "$(basename "$shots")" "$GLOSSIK_SHOT_DIR/$2"
+  else
+    shots=$tmp/shots
+  fi
+  mkdir -p "$shots"
+}
+
+# write_qt6ct_config DIR SCHEME: qt6ct's settings under DIR (an
+# XDG_CONFIG_HOME) with the colour scheme SCHEME and the Fusion style.
+write_qt6ct_config() {
+  local dir=$1 scheme=$2
+  mkdir -p "$dir/qt6ct"
+  cat >"$dir/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=$scheme
+custom_palette=true
+style=Fusion
+standard_dialogs=default
+CONF
+}

@@ -38,6 +38,9 @@ inline constexpr StatusText kFoundByShorter{
 // No glossary given yet, and word.txt not at hand.
 inline constexpr StatusText kNoGlossary{
     QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};
+// Every glossary is turned off in the list of those in use.
+inline constexpr StatusText kNoGlossaryOn{QT_TRANSLATE_NOOP(
+    "FormLook", "使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。")};
 inline constexpr StatusText kNotFound{
     QT_TRANSLATE_NOOP("FormLook", "見つかりませんでした。　別条件で検索して下さい。")};
 

@@ -79,6 +79,8 @@ TFZel::TFZel(UZel& unit)
     Guarded(this, [this] { FormCreate(); });
     Inc1->setChecked(unit_.TypeSearch != 0);
     Detail1->setChecked(unit_.DetailLine != 0);
+    OnTop1->setChecked(unit_.OnTop != 0);
+    ShowOnTop();
     ShowDetailLine();
     ShowFolds();
 }

@@ -39,6 +39,7 @@ class QTimer;
 
 namespace glossik::ui {
 
+struct GlossaryRow;
 struct HitBatch;
 class OpenDialog;
 class PictureBox;
@@ -100,6 +101,10 @@ public:
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* AddTerm1; // appends a term to the person's own glossary
+    // The glossaries in use: order, on and off.
+    QAction* Glossaries1 = nullptr;
+    // Always on top, checked.
+    QAction* OnTop1 = nullptr;
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
     QAction* FoldKana1 = nullptr;
@@ -131,6 +136,14 @@ public:
     void History1Click(); // empty the search history
     void Detail1Click();  // the detail line, on or off
     void AddTerm1Click(); // add a term to my glossary
+    // The list of the glossaries in use; always on top, on or off.
+    void Glossaries1Click();
+    void OnTop1Click();
+    // The glossaries from now on, as the list left them: in order, each on
+    // or off (GlossaryRow, GlossaryListDialog.h).
+    void UseGlossaryList(const QList<GlossaryRow>& rows);
+    // The list's rows as the glossaries stand.
+    QList<GlossaryRow> GlossaryRows() const;
     void CopyTarget();
     void CopySource();
     void FoldClick(); // a fold on or off: the folds as the items show them
@@ -168,6 +181,8 @@ public:
                                                     Qt::Key_S};
     // Opens "Add a term…".
     static constexpr QKeyCombination kAddTermKey{Qt::ControlModifier, Qt::Key_E};
+    // Opens the list of the glossaries in use.
+    static constexpr QKeyCombination kGlossariesKey{Qt::ControlModifier, Qt::Key_L};
     // Switches the search mode as a click on Sb2 does.
     static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
     // Opens the context menu, as the context-menu key does.
@@ -190,6 +205,11 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    // Keeps the window above the others or not, as OnTop says, where it stands.
+    void ShowOnTop();
+    // The glossaries a search goes through, in order: those on, and my
+    // glossary unless it is off.
+    std::vector<formats::GlossaryRef> GlossariesToSearch() const;
     // Puts a field of the selected hit on the clipboard; false when no hit
     // row is selected.
     bool CopyField(int column, int row);
@@ -204,13 +224,15 @@ private:
     void ReleaseSearchMemory();
     // The small window with `message` in the status line, the search's
     // memory given back; ResetToCompact empties the results as well.
-    void ShowCompact(const QString& message);
+    void ShowCompact(const QString& message, const QString& tip = QString());
     // What the status says of a glossary that could not be searched.
     QString TroubleText(const formats::GlossaryOutcome& source) const;
+    // Every glossary that could not be searched, each named whole.
+    QStringList TroubleTexts() const;
     // The text the fallback found the hits with, when shorter than the one
     // searched for; empty otherwise.
     QString ShorterTextFound(const SearchOutcome& outcome) const;
-    void ResetToCompact(const QString& message);
+    void ResetToCompact(const QString& message, const QString& tip = QString());
     // The search thread's batches and outcome, and the status line's count
     // while it runs.
     void OnRows(HitBatch&& batch);

@@ -12,6 +12,7 @@
 #include "widgets/SpeedButton.h"
 #include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
+#include "window/ForeignContentText.h"
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
 #include "window/ScreenPlacement.h"
@@ -55,6 +56,8 @@ void TFZel::FormCreate()
     stored.DetailLineStored = unit_.DetailLineStored;
     stored.Folds = StoredFolds(unit_.Folds);
     stored.FoldsStored = unit_.FoldsStored;
+    stored.OnTop = unit_.OnTop;
+    stored.OnTopStored = unit_.OnTopStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -73,6 +76,8 @@ void TFZel::FormCreate()
                 ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
                     .value_or(TextFolds{});
             unit.FoldsStored = stored.FoldsStored;
+            unit.OnTop = stored.OnTop;
+            unit.OnTopStored = stored.OnTopStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -99,6 +104,7 @@ void TFZel::FormCreate()
     ReadPlaces(places);
     unit_.TermFolder = places.TermFolder;
     unit_.MoreFiles = places.MoreFiles;
+    unit_.GlossaryList = places.List;
     // A history file that cannot be read starts none; the first search's
     // write says what is wrong with it.
     history_ = SearchHistory(SearchHistory::DefaultPath());
@@ -126,11 +132,17 @@ void TFZel::FormClose()
     const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
     // FOLD alike, once a fold was on.
     const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
+    const bool writeOnTop = unit_.OnTop != 0 || unit_.OnTopStored;
+    // LIST as the list stands now, also after an open-file pick since.
+    std::optional<QString> list;
+    if (unit_.GlossaryList)
+        list = ListText(unit_.Listed());
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
-              {unit_.TermFolder, unit_.MoreFiles},
+              {unit_.TermFolder, unit_.MoreFiles, list},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
               writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
-              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt,
+              writeOnTop ? std::optional<int>(unit_.OnTop) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -180,14 +192,13 @@ void TFZel::StartSearch()
         progressTimer_->start();
     }
     searchedFor_ = typed;
-    std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
-    for (const QString& more : unit_.MoreFiles)
-        glossaries.push_back({more, QString()});
-    // The person's own glossary, once a term has gone into it; only a
-    // regular file, since a FIFO there would hold the search.
-    const QString mine = MyGlossaryPath();
-    if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
-        glossaries.push_back({mine, QString()});
+    std::vector<formats::GlossaryRef> glossaries = GlossariesToSearch();
+    if (glossaries.empty()) {
+        // Every glossary turned off in the list.
+        progressTimer_->stop();
+        ResetToCompact(kNoGlossaryOn);
+        return;
+    }
     search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
 }
 
@@ -255,16 +266,21 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
         ResetToCompact(kPrompt);
         throw std::bad_alloc();
     }
+    // The first glossary that could not be searched is named in the status
+    // line; with more, the tooltip names every one, each whole.
+    const QStringList troubles = TroubleTexts();
     QString trouble;
-    for (const formats::GlossaryOutcome& source : unit_.Sources) {
-        if (source.status == LoadStatus::Loaded)
-            continue;
-        trouble = TroubleText(source);
-        break;
+    QString troubleTip;
+    if (!troubles.isEmpty()) {
+        trouble = troubles.front();
+        if (troubles.size() > 1) {
+            trouble += tr("（ほか%1件）").arg(troubles.size() - 1);
+            troubleTip = troubles.join(QLatin1Char('\n'));
+        }
     }
     if (!trouble.isEmpty() && unit_.HitCount == 0) {
         // Hits before a read error are not the answer: the error is.
-        ResetToCompact(trouble);
+        ResetToCompact(trouble, troubleTip);
         return;
     }
     const auto hits = static_cast<int32_t>(unit_.HitCount);
@@ -277,7 +293,9 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
         // One glossary missing hides none of the others' hits.
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
         QStringList tip;
-        if (!trouble.isEmpty())
+        if (!troubleTip.isEmpty())
+            tip << QString::number(unit_.HitCount) + kFound << troubleTip;
+        else if (!trouble.isEmpty())
             tip << Lb_ex->text();
         const QString shorter = ShorterTextFound(outcome);
         if (!shorter.isEmpty())
@@ -312,25 +330,21 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
         return tr("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
     // Content no form reads is named in the window's own words.
-    QString looksLike;
-    switch (source.looksLike) {
-    case ForeignContent::None:
-        break;
-    case ForeignContent::XlsxWorkbook:
-        looksLike = tr("XLSX ブック");
-        break;
-    case ForeignContent::ZipFile:
-        looksLike = tr("zip ファイル");
-        break;
-    case ForeignContent::BinaryData:
-        looksLike = tr("バイナリデータ");
-        break;
-    }
-    const QString reason = !looksLike.isEmpty() ? tr("%1のようです").arg(looksLike)
+    const QString looksLike = ForeignContentText(source.looksLike);
+    const QString reason = !looksLike.isEmpty() ? looksLike
                            : source.reason.isEmpty()
                                ? QString::fromLocal8Bit(std::strerror(source.error))
                                : source.reason;
     return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);
+}
+
+QStringList TFZel::TroubleTexts() const
+{
+    QStringList troubles;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (source.status != LoadStatus::Loaded)
+            troubles << TroubleText(source);
+    return troubles;
 }
 
 QStringList TFZel::RowDetails(int row) const
@@ -410,23 +424,23 @@ QString TFZel::RowTip(int row) const
     return tip;
 }
 
-void TFZel::ResetToCompact(const QString& message)
+void TFZel::ResetToCompact(const QString& message, const QString& tip)
 {
     progressShown_ = false;
     unit_.HitCount = 0;
     Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
     Sgrid->CellsChanged(0, 0);
-    ShowCompact(message);
+    ShowCompact(message, tip);
 }
 
-void TFZel::ShowCompact(const QString& message)
+void TFZel::ShowCompact(const QString& message, const QString& tip)
 {
     Lb_ex->setText(message);
     // A message wider than the status line (a long path, an error's reason)
     // is there whole when the pointer rests on it.
-    Lb_ex->setToolTip(Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width() ? message
-                                                                                       : QString());
+    const bool wide = Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width();
+    Lb_ex->setToolTip(!tip.isEmpty() ? tip : wide ? message : QString());
     SetHeight(kCompactHeight);
     ReleaseSearchMemory();
 }

@@ -236,6 +236,9 @@ void TFZel::BuildMenu()
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
+    Glossaries1 = item("Glossaries1", tr("用語ファイルの一覧(&G)…"), &TFZel::Glossaries1Click);
+    OnTop1 = item("OnTop1", tr("常に手前に表示(&T)"), &TFZel::OnTop1Click);
+    OnTop1->setCheckable(true);
     N2 = separator("N2");
     M1 = item("M1", tr("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", tr("閉じる(&Q)"), &TFZel::SpeedButton1Click);

@@ -51,14 +51,19 @@ ForeignContent ForeignContentOf(std::string_view head, std::string_view tail = {
 // A file's form: what its name suggests, confirmed by its first 4 KiB; a
 // file that cannot be read is taken by its name (its load reports why).
 GlossaryFormat FormatOfFile(const std::string& name);
-// The same, and in foreign what the content is where no form reads it.
-GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign);
-// The form of input with no name (standard input) by its first bytes alone,
-// and in foreign what they are where no form reads them.
-GlossaryFormat FormatOfBytes(std::string_view head, ForeignContent& foreign);
+// The same, whether a tab-separated one is UTX (its "#UTX" header), and
+// what the content is where no form reads it.
+struct FileForm {
+    GlossaryFormat format = GlossaryFormat::Plain;
+    bool utx = false;
+    ForeignContent foreign = ForeignContent::None;
+};
+FileForm FormOfFile(const std::string& name);
+// The form of input with no name (standard input) by its first bytes alone.
+FileForm FormOfBytes(std::string_view head);
 // The same for a regular file open at fd, from where it stands, which is
 // left as it was: byName is what its name, if any, suggests.
-GlossaryFormat FormatOfOpenFile(int fd, GlossaryFormat byName, ForeignContent& foreign);
+FileForm FormOfOpenFile(int fd, GlossaryFormat byName);
 // The bytes a form is judged by, and those at the end of a zip archive
 // looked at for its member names.
 constexpr std::size_t kFormatHead = 4096;
@@ -88,6 +93,9 @@ public:
     virtual void Add(std::string_view first, std::string_view second, std::string_view comment) = 0;
     // The search wants no more entries (it was given up): a reader may stop.
     virtual bool Stopped() const { return false; }
+    // A TBX reader names each language its terms are in, once, as it first
+    // meets it.
+    virtual void Language(std::string_view /*name*/) {}
 
 protected:
     ~EntrySink() = default;

@@ -115,30 +115,38 @@ bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
 }
 
 // First bytes of UTF-16 without a mark: ASCII in it has a zero byte beside
-// every character, on the same side each time. At least one unit in
-// sixteen must be ASCII with the zero on one side (Japanese text has its
-// line ends and tabs at least), and a unit with the zero on the other side
-// (a character U+xx00, rare; binary data has them everywhere) at most one
-// in sixteen; code page 932 and UTF-8 text have no zero bytes at all.
+// every character, on the same side each time. Units of text ASCII (a tab,
+// a line end, a printable) with the zero on one side must be half the
+// units, or four or more and one in sixteen (Japanese text has its line
+// ends and tabs at least); units with the zero on the other side (a
+// character U+xx00, rare; binary data has them everywhere) at most one in
+// sixteen. Code page 932 and UTF-8 text have no zero bytes, or a few at
+// random places.
 bool LooksLikeUtf16(std::string_view head, bool& bigEndian)
 {
     const std::size_t units = std::min(head.size(), kHeadBytes) / 2;
     if (units < 2)
         return false;
     std::size_t little = 0, big = 0, lowZero = 0, highZero = 0;
+    const auto text = [](unsigned char c) {
+        return (c >= 0x20 && c < 0x7F) || c == '\t' || c == '\n' || c == '\r';
+    };
     for (std::size_t i = 0; i < units; ++i) {
         const auto a = static_cast<unsigned char>(head[2 * i]);
         const auto b = static_cast<unsigned char>(head[2 * i + 1]);
-        little += a != 0 && a < 0x80 && b == 0;
-        big += a == 0 && b != 0 && b < 0x80;
+        little += text(a) && b == 0;
+        big += a == 0 && text(b);
         lowZero += a == 0;
         highZero += b == 0;
     }
-    if (little >= 2 && 16 * little >= units && 16 * lowZero <= units) {
+    const auto enough = [units](std::size_t ascii) {
+        return 2 * ascii >= units || (ascii >= 4 && 16 * ascii >= units);
+    };
+    if (enough(little) && 16 * lowZero <= units) {
         bigEndian = false;
         return true;
     }
-    if (big >= 2 && 16 * big >= units && 16 * highZero <= units) {
+    if (enough(big) && 16 * highZero <= units) {
         bigEndian = true;
         return true;
     }

@@ -313,11 +313,10 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
 
 GlossaryFormat FormatOfFile(const std::string& name)
 {
-    ForeignContent foreign;
-    return FormatOfFile(name, foreign);
+    return FormOfFile(name).format;
 }
 
-GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign)
+FileForm FormOfFile(const std::string& name)
 {
     // A name without an extension proposes nothing: the content decides, as
     // for standard input.
@@ -327,10 +326,9 @@ GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign)
                       dot == (slash == std::string::npos ? 0 : slash + 1);
     const GlossaryFormat byName = bare ? GlossaryFormat::Detect : FormatFromName(name);
     const int saved = errno;
-    foreign = ForeignContent::None;
     // Only a regular file is looked into: opening a FIFO would take the
     // writer's bytes from the search that follows, or leave it waiting.
-    const GlossaryFormat unseen = bare ? GlossaryFormat::Plain : byName;
+    const FileForm unseen{bare ? GlossaryFormat::Plain : byName};
     platform::FileStatus st;
     if (!platform::StatusOfName(name, st) || st.type != platform::FileType::Regular) {
         errno = saved;
@@ -341,19 +339,20 @@ GlossaryFormat FormatOfFile(const std::string& name, ForeignContent& foreign)
         errno = saved;
         return unseen;
     }
-    const GlossaryFormat format = FormatOfOpenFile(file.get(), byName, foreign);
+    const FileForm form = FormOfOpenFile(file.get(), byName);
     errno = saved;
-    return format;
+    return form;
 }
 
-GlossaryFormat FormatOfBytes(std::string_view head, ForeignContent& foreign)
+FileForm FormOfBytes(std::string_view head)
 {
     head = head.substr(0, kFormatHead);
-    foreign = ForeignContentOf(head);
-    return ConfirmFormat(GlossaryFormat::Detect, head);
+    const GlossaryFormat format = ConfirmFormat(GlossaryFormat::Detect, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)),
+            ForeignContentOf(head)};
 }
 
-GlossaryFormat FormatOfOpenFile(int fd, GlossaryFormat byName, ForeignContent& foreign)
+FileForm FormOfOpenFile(int fd, GlossaryFormat byName)
 {
     const std::int64_t at = std::max<std::int64_t>(platform::CurrentOffset(fd), 0);
     const auto read = [fd](std::int64_t offset, std::size_t size) {
@@ -376,8 +375,9 @@ GlossaryFormat FormatOfOpenFile(int fd, GlossaryFormat byName, ForeignContent& f
     if (IsZip(head) && platform::StatusOf(fd, st) &&
         st.size > at + static_cast<std::int64_t>(2 * kZipTail))
         tail = read(st.size - static_cast<std::int64_t>(kZipTail), kZipTail);
-    foreign = ForeignContentOf(head, tail);
-    return ConfirmFormat(byName, head);
+    const GlossaryFormat format = ConfirmFormat(byName, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)),
+            ForeignContentOf(head, tail)};
 }
 
 bool ParseFormatName(std::string_view name, GlossaryFormat& format)

@@ -42,13 +42,13 @@ struct Delivery {
 // and its reader hands them out first.
 GlossaryFormat FormOf(const GlossaryInput& glossary, ForeignContent& foreign, std::string& taken)
 {
-    GlossaryFormat found = GlossaryFormat::Plain;
+    FileForm found;
     platform::FileStatus st;
     const int in = platform::DescriptorOf(stdin);
     if (!glossary.standardInput) {
-        found = FormatOfFile(glossary.path, foreign);
+        found = FormOfFile(glossary.path);
     } else if (platform::StatusOf(in, st) && st.type == platform::FileType::Regular) {
-        found = FormatOfOpenFile(in, GlossaryFormat::Detect, foreign);
+        found = FormOfOpenFile(in, GlossaryFormat::Detect);
     } else {
         char block[kFormatHead];
         for (;;) {
@@ -58,9 +58,10 @@ GlossaryFormat FormOf(const GlossaryInput& glossary, ForeignContent& foreign, st
                 taken.append(block, static_cast<std::size_t>(got)).size() >= kFormatHead)
                 break;
         }
-        found = FormatOfBytes(taken, foreign);
+        found = FormOfBytes(taken);
     }
-    return glossary.format != GlossaryFormat::Detect ? glossary.format : found;
+    foreign = found.foreign;
+    return glossary.format != GlossaryFormat::Detect ? glossary.format : found.format;
 }
 
 LoadStatus SearchTermGlossary(const GlossaryInput& glossary, SearchState& state,

@@ -125,6 +125,11 @@ TEST(EucJpText, TurnsEveryKindOfCodeIntoUtf8)
     }
 }
 
+std::string Twice(const std::string& text)
+{
+    return text + text;
+}
+
 TEST(EucJpText, TellsEucJpFromCodePage932AndUtf16WithoutAMark)
 {
     const std::string mb(std::size_t{1} << 20, 'a');
@@ -157,12 +162,14 @@ TEST(EucJpText, TellsEucJpFromCodePage932AndUtf16WithoutAMark)
         {"UTF-16 BE without a mark", "\0t\0e\0r\0m\0\t\0w\0\n"s, FileEncoding::Utf16},
         {"UTF-16 LE Japanese between ASCII", "\x22\x8A\x57\x5B\t\0k\0a\0n\0\n\0"s,
          FileEncoding::Utf16},
-        {"UTF-16 LE Japanese, its line ends the only ASCII",
-         "\x22\x6F\x57\x5B\x4B\x30\x6A\x30\x0A\x00\x9E\x8F\xF8\x66\x4B\x30\x6A\x30\x0A\x00"s,
+        {"UTF-16 LE Japanese, four lines, their ends the only ASCII",
+         Twice("\x22\x6F\x57\x5B\x4B\x30\x6A\x30\x0A\x00\x9E\x8F\xF8\x66\x4B\x30\x6A\x30\x0A\x00"s),
          FileEncoding::Utf16},
-        {"UTF-16 BE Japanese, its line ends the only ASCII",
-         "\x6F\x22\x5B\x57\x30\x4B\x30\x6A\x00\x0A\x8F\x9E\x66\xF8\x30\x4B\x30\x6A\x00\x0A"s,
+        {"UTF-16 BE Japanese, four lines, their ends the only ASCII",
+         Twice("\x6F\x22\x5B\x57\x30\x4B\x30\x6A\x00\x0A\x8F\x9E\x66\xF8\x30\x4B\x30\x6A\x00\x0A"s),
          FileEncoding::Utf16},
+        {"code page 932 with two zero bytes on one side", "\x83\x61\0z\x82\xA0 a\0b\t\x83\x65\n"s,
+         FileEncoding::Cp932},
         {"zeros on both sides: not UTF-16", "a\0\0b\0\0c\0\0d\0\0"s, FileEncoding::Cp932},
         {"a single zero", "a\0"s, FileEncoding::Cp932},
     };
