@@ -6,6 +6,7 @@
 #include "TerminalText.h"
 
 #include "glossik/Cp932Encoding.h"
+#include "glossik/IndexCache.h"
 #include "glossik/TermIndex.h"
 
 #include <algorithm>
@@ -18,23 +19,6 @@
 
 namespace glossik::cli {
 namespace {
-
-// A code page 932 glossary's sources as their characters, so that the text,
-// taken in UTF-8, is compared and its offsets counted in one encoding; the
-// fields shown are the file's own.
-EntryTable SourcesAsUtf8(const EntryTable& table)
-{
-    EntryTable out;
-    out.Clear(TextEncoding::Utf8);
-    out.Reserve(table.Size(), table.Size() * 16);
-    std::string first;
-    for (std::size_t i = 0; i < table.Size(); ++i) {
-        first.clear();
-        encoding::AppendUtf8(table.First(i), first);
-        out.Add(first, {}, {});
-    }
-    return out;
-}
 
 // Counts characters of a text from its start, forward only: the listed
 // entries come by offset, so the count never walks back.
@@ -76,6 +60,16 @@ private:
     std::size_t byte_ = 0, chars_ = 0;
 };
 
+// Everything besides the file that shapes its entries and their index, for
+// the cache's key.
+std::string CacheOptions(GlossaryFormat format, const Options& options, bool asUtf8)
+{
+    return "glossik-search " GLOSSIK_VERSION " form=" + std::to_string(static_cast<int>(format)) +
+           " encoding=" + std::to_string(static_cast<int>(options.fileEncoding)) +
+           " languages=" + options.languages + " utf8=" + (asUtf8 ? "1" : "0") +
+           " walk=" + std::to_string(TermIndex::kWalkedBytes);
+}
+
 } // namespace
 
 int RunInText(const Options& options)
@@ -108,13 +102,23 @@ int RunInText(const Options& options)
     bool failed = false;
     std::size_t listed = 0;
     std::string line;
+    const std::string cacheFolder = IndexCacheFolder();
     for (const std::string& file : files) {
         EntryTable table;
+        TermIndex index;
         std::string reason;
         errno = 0;
         const std::string bytes = IsStandardInput(file) ? StandardInputBytes() : std::string();
         ForeignContent foreign = ForeignContent::None;
         const GlossaryFormat format = FormatFor(options, file, bytes, foreign);
+        // The text, taken in UTF-8 from the terminal, is compared and its
+        // offsets counted in one encoding; the fields shown are the file's own.
+        const auto build = [&terminal](const EntryTable& entries, TermIndex& built) {
+            if (terminal)
+                built.BuildAsUtf8(entries, &encoding::AppendUtf8);
+            else
+                built.Build(entries);
+        };
         LoadStatus status;
         if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
             status = LoadStatus::ReadError; // never listed as terms
@@ -124,19 +128,22 @@ int RunInText(const Options& options)
                          ? LoadStatus::ReadError
                          : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
                                                   &reason);
+            if (status == LoadStatus::Loaded)
+                build(table, index);
         } else {
-            status = ReadGlossaryEntries(file, format, table, options.fileEncoding, tbx, &reason);
+            status = ReadThroughCache(
+                cacheFolder, file, CacheOptions(format, options, terminal.has_value()),
+                [&](EntryTable& entries) {
+                    return ReadGlossaryEntries(file, format, entries, options.fileEncoding, tbx,
+                                               &reason);
+                },
+                build, table, index);
         }
         if (status != LoadStatus::Loaded) {
             Report(status, errno, ShownName(file), reason);
             failed = true;
             continue;
         }
-        EntryTable sources;
-        if (terminal && table.Encoding() == TextEncoding::Cp932)
-            sources = SourcesAsUtf8(table);
-        TermIndex index;
-        index.Build(sources.Size() > 0 ? sources : table);
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
         if (options.count) {

@@ -54,8 +54,9 @@ int Launch(int& argc, char** argv)
     // selection needs the display, and so the window library, to be read.
     PlaceLock lock(start.place.lockPath, kLockWaitMs);
     if (line.source == CommandLine::Source::Text || line.source == CommandLine::Source::Open) {
-        start.message = line.source == CommandLine::Source::Text ? TextMessage(line.text)
-                                                                 : OpenMessage(line.files);
+        start.message = line.source == CommandLine::Source::Open ? OpenMessage(line.files)
+                        : line.inText ? InTextMessage(InTextSearch(line.text))
+                                      : TextMessage(line.text);
         if (FrameMessage(start.message).isEmpty()) {
             Say(QStringLiteral("too many file names to hand over at once"));
             return kExitBadUsage;

@@ -241,22 +241,10 @@ void SearchRun::Run(const Job& job)
                 run.batcher_ = nullptr;
             }
         } shown(*this, batcher);
-        state.SearchText = SearchBytes(job.request.typed);
-        // The typed text goes to each glossary's encoding, whichever it
-        // turns out to be.
-        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
-                                   const QString& text = *static_cast<const QString*>(context);
-                                   s.SearchText = encoding == TextEncoding::Utf8
-                                                      ? Utf8SearchBytes(text)
-                                                      : SearchBytes(text);
-                               },
-                               const_cast<QString*>(&job.request.typed)};
-        outcome.sources = formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state,
-                                                    textFor, [&](const formats::GlossaryHit& hit) {
-                                                        const std::lock_guard lock(batchMutex_);
-                                                        batcher.Take(hit.row, hit.first, hit.second,
-                                                                     hit.comment, hit.origin);
-                                                    });
+        if (job.request.inText)
+            ListTerms(job, state, batcher, outcome);
+        else
+            Search(job, state, batcher, outcome);
         const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {
@@ -275,6 +263,41 @@ void SearchRun::Run(const Job& job)
     outcome.searchText = state.SearchText;
     outcome.encoding = state.Encoding;
     Post(Message{generation, true, {}, std::move(outcome)});
+}
+
+void SearchRun::Search(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome)
+{
+    state.SearchText = SearchBytes(job.request.typed);
+    // The typed text goes to each glossary's encoding, whichever it
+    // turns out to be.
+    SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
+                               const QString& text = *static_cast<const QString*>(context);
+                               s.SearchText = encoding == TextEncoding::Utf8 ? Utf8SearchBytes(text)
+                                                                             : SearchBytes(text);
+                           },
+                           const_cast<QString*>(&job.request.typed)};
+    outcome.sources = formats::SearchGlossaries(
+        job.request.glossaries, unit_.Terms, state, textFor, [&](const formats::GlossaryHit& hit) {
+            const std::lock_guard lock(batchMutex_);
+            batcher.Take(hit.row, hit.first, hit.second, hit.comment, hit.origin);
+        });
+}
+
+void SearchRun::ListTerms(const Job& job, SearchState& state, Batcher& batcher,
+                          SearchOutcome& outcome)
+{
+    // No text to mark in the rows: a row's term is its first field whole,
+    // and where it stands is the outcome's places.
+    state.SearchText.clear();
+    outcome.sources =
+        inText_.List(job.request.glossaries, job.request.typed, false, job.cancel.get(),
+                     [&](const formats::InTextHit& hit) {
+                         const std::lock_guard lock(batchMutex_);
+                         state.Encoding = hit.encoding;
+                         batcher.Take(state.HitCount, hit.first, hit.second, hit.comment, {});
+                         ++state.HitCount;
+                         outcome.places.push_back({hit.offset, hit.length});
+                     });
 }
 
 void SearchRun::FlushHeld()

@@ -442,5 +442,25 @@ Quit without saving the settings?</translation>
         <source>常に手前に表示(&amp;T)</source>
         <translation>Always on &amp;Top</translation>
     </message>
+    <message>
+        <source>文</source>
+        <translation>T</translation>
+    </message>
+    <message>
+        <source>検索モード：文中の用語</source>
+        <translation>Search mode: terms in a text</translation>
+    </message>
+    <message>
+        <source>文中の用語</source>
+        <translation>Terms in the text</translation>
+    </message>
+    <message>
+        <source>文中の用語(&amp;B)</source>
+        <translation>Terms in a te&amp;xt</translation>
+    </message>
+    <message>
+        <source>文中の%1文字目から%2文字</source>
+        <translation>In the text from character %1, %2 characters</translation>
+    </message>
 </context>
 </TS>

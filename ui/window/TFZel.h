@@ -20,12 +20,15 @@
 // settings are read in FormCreate and written in FormClose.
 
 #include "SearchHistory.h"
+#include "results/TermPlace.h"
 #include "window/CloseGuard.h"
 #include "window/UZel.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class QAction;
 class QContextMenuEvent;
@@ -93,6 +96,7 @@ public:
     PictureBox* Image2;
     QLabel* Lb_ex;
     QLabel* Lb_detail; // the selected row's glossary and comment, when Detail1 is on
+    QLabel* Lb_marks;  // terms in a text: the text, its listed terms marked
     OpenDialog* OpenDialog1;
     QMenu* PopupMenu1;
     QAction* Find1;
@@ -105,6 +109,7 @@ public:
     QAction* Glossaries1 = nullptr;
     // Always on top, checked.
     QAction* OnTop1 = nullptr;
+    QAction* InText1; // terms in a text, checked when on
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
     QAction* FoldKana1 = nullptr;
@@ -131,7 +136,11 @@ public:
     // The glossaries to search from now on, full names in order, as the
     // open dialog picks them.
     void UseGlossaries(const QStringList& names);
-    void Sb2Click();      // search mode
+    // Search mode: regular and prefix in turn; from terms in a text, back
+    // to the one it was turned on from.
+    void Sb2Click();
+    void InText1Click(); // terms in a text, on or off
+    void SetInText(bool on);
     void Inc1Click();     // search as you type, on or off
     void History1Click(); // empty the search history
     void Detail1Click();  // the detail line, on or off
@@ -185,6 +194,8 @@ public:
     static constexpr QKeyCombination kGlossariesKey{Qt::ControlModifier, Qt::Key_L};
     // Switches the search mode as a click on Sb2 does.
     static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
+    // Terms in a text, on or off.
+    static constexpr QKeyCombination kInTextKey{Qt::ControlModifier, Qt::Key_T};
     // Opens the context menu, as the context-menu key does.
     static constexpr QKeyCombination kMenuKey{Qt::ShiftModifier, Qt::Key_F10};
 
@@ -210,6 +221,13 @@ private:
     // The glossaries a search goes through, in order: those on, and my
     // glossary unless it is off.
     std::vector<formats::GlossaryRef> GlossariesToSearch() const;
+    // Terms in a text: the marks line shown or hidden with the mode, and
+    // filled around the selected row's term.
+    void ShowMarksLine();
+    void FillMarksLine();
+    // Where a row's term stands, as a tooltip and the detail line say it;
+    // empty outside terms in a text.
+    QString TermPlaceText(int row) const;
     // Puts a field of the selected hit on the clipboard; false when no hit
     // row is selected.
     bool CopyField(int column, int row);
@@ -274,6 +292,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
     QString searchedFor_; // the box's text when the running or last search started
+    // Terms in a text: where each row's term stands in searchedFor_.
+    std::vector<TermPlace> places_;
     SearchHistory history_;
     int historyAt_ = -1; // the entry Edit1 shows, -1 for the text typed
     QString typedBeforeRecall_;
@@ -283,6 +303,7 @@ private:
     static constexpr int kRowsAtOnce = 1000;
     static constexpr int kRowsGrowMs = 40;
     static constexpr int kDetailHeight = 20; // taken from the grid's foot
+    static constexpr int kMarksHeight = 20;  // taken from the grid's top
     static constexpr int kGridHeight = 169;
 };
 

@@ -113,7 +113,12 @@ void TFZel::FormCreate()
 
 void TFZel::ShowSearchMode()
 {
-    if (unit_.PrefixMode != 0) {
+    if (unit_.InText) {
+        // A click goes back to the mode it was turned on from.
+        Sb2->SetCaption(tr("文"));
+        Sb2->SetHint(unit_.PrefixMode != 0 ? tr("前方検索に変更") : tr("正規検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：文中の用語"));
+    } else if (unit_.PrefixMode != 0) {
         Sb2->SetCaption(tr("前"));
         Sb2->SetHint(tr("正規検索に変更"));
         Sb2->setAccessibleName(tr("検索モード：前方検索"));
@@ -122,6 +127,7 @@ void TFZel::ShowSearchMode()
         Sb2->SetHint(tr("前方検索に変更"));
         Sb2->setAccessibleName(tr("検索モード：正規検索"));
     }
+    ShowMarksLine();
 }
 
 void TFZel::FormClose()
@@ -163,7 +169,9 @@ void TFZel::SpeedButton2Click()
         return;
     StartSearch();
     // After the start: the write of the history never holds up the search.
-    RememberSearch(typed);
+    // A paragraph's terms are no search to recall by Up and Down.
+    if (!unit_.InText)
+        RememberSearch(typed);
 }
 
 void TFZel::StartSearch()
@@ -180,7 +188,9 @@ void TFZel::StartSearch()
         QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
+    places_.clear();
     FillDetailLine();
+    FillMarksLine();
     // Whatever the status line says is an older search's: a count goes on at
     // once with this one's, from nothing; anything else gives way to a word
     // that this one runs, until a moment has passed and it counts.
@@ -199,7 +209,7 @@ void TFZel::StartSearch()
         ResetToCompact(kNoGlossaryOn);
         return;
     }
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds, unit_.InText});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -261,6 +271,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     unit_.HitCount = outcome.hitCount;
     unit_.Encoding = outcome.encoding;
     unit_.Sources = outcome.sources;
+    places_ = outcome.places;
     if (outcome.end == SearchOutcome::End::OutOfMemory) {
         // What the failed search took is given back, so that the window goes on.
         ResetToCompact(kPrompt);
@@ -289,6 +300,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     Sgrid->KeepHits(hits);
     Sgrid->CellsChanged(0, hits - 1);
     FillDetailLine();
+    FillMarksLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
         Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
@@ -297,7 +309,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
             tip << QString::number(unit_.HitCount) + kFound << troubleTip;
         else if (!trouble.isEmpty())
             tip << Lb_ex->text();
-        const QString shorter = ShorterTextFound(outcome);
+        const QString shorter = unit_.InText ? QString() : ShorterTextFound(outcome);
         if (!shorter.isEmpty())
             tip << kFoundByShorter.arg(shorter);
         Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
@@ -358,6 +370,9 @@ QStringList TFZel::RowDetails(int row) const
     const QString comment = Sgrid->RowComment(row);
     if (!comment.isEmpty())
         details << comment;
+    const QString place = TermPlaceText(row);
+    if (!place.isEmpty())
+        details << place;
     return details;
 }
 
@@ -389,9 +404,8 @@ void TFZel::Detail1Click()
 void TFZel::ShowDetailLine()
 {
     // Off, the grid is as it always was; on, its foot holds the line.
-    const bool on = unit_.DetailLine != 0;
-    Sgrid->resize(Sgrid->width(), on ? kGridHeight - kDetailHeight : kGridHeight);
-    Lb_detail->setVisible(on);
+    Lb_detail->setVisible(unit_.DetailLine != 0);
+    ShowMarksLine(); // places the grid between the two lines
     FillDetailLine();
 }
 
@@ -413,20 +427,23 @@ QString TFZel::RowTip(int row) const
     // One term file and no comment: no tooltip, as before. The glossary is
     // named once the search has ended.
     const QString comment = Sgrid->RowComment(row);
-    if (unit_.Sources.size() < 2 && comment.isEmpty())
+    const QString place = TermPlaceText(row);
+    if (unit_.Sources.size() < 2 && comment.isEmpty() && place.isEmpty())
         return QString();
     QString tip;
     for (const formats::GlossaryOutcome& source : unit_.Sources)
         if (row >= source.firstRow && row < source.firstRow + source.hits)
             tip = QFileInfo(source.shown).fileName();
-    if (!comment.isEmpty())
-        tip = tip.isEmpty() ? comment : tip + QLatin1Char('\n') + comment;
+    for (const QString& line : {comment, place})
+        if (!line.isEmpty())
+            tip = tip.isEmpty() ? line : tip + QLatin1Char('\n') + line;
     return tip;
 }
 
 void TFZel::ResetToCompact(const QString& message, const QString& tip)
 {
     progressShown_ = false;
+    places_.clear();
     unit_.HitCount = 0;
     Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
@@ -465,9 +482,11 @@ void TFZel::R1Click()
     unit_.SearchText.clear();
     // The rows stay, blank, and say nothing of where they came from.
     unit_.Sources.clear();
+    places_.clear();
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     FillDetailLine();
+    FillMarksLine();
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
@@ -504,7 +523,11 @@ void TFZel::Sb2Click()
         CancelSearch();
         ResetToCompact(kPrompt);
     }
-    unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
+    // Terms in a text was turned on from a mode: a click goes back to it.
+    if (unit_.InText)
+        unit_.InText = false;
+    else
+        unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
     ShowSearchMode();
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)

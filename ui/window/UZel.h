@@ -48,6 +48,9 @@ struct UZel : SearchState {
     {
         return ListFromKeys(TermFileName, MoreFiles, GlossaryList.value_or(QString()));
     }
+    // Terms in a text (文): Enter lists the glossary terms that occur in the
+    // box's text. Not stored: the window starts in PrefixMode's mode.
+    bool InText = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

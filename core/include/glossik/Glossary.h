@@ -106,14 +106,23 @@ protected:
 class EntryTable final : public EntrySink {
 public:
     void Clear(TextEncoding encoding);
-    TextEncoding Encoding() const { return encoding_; }
+    TextEncoding Encoding() const { return terms_ ? terms_->Encoding() : encoding_; }
+    // Takes a term file's table as the entries, read where they lie in its
+    // text instead of copied (a glossary of millions of terms would be held
+    // twice); there are no comments. Until the next Clear, nothing is Added.
+    void HoldTerms(std::unique_ptr<TermTable> terms);
+    const TermTable* HeldTerms() const { return terms_.get(); }
     void Add(std::string_view first, std::string_view second, std::string_view comment) override;
     // Room for about this many entries and bytes of fields, so that a large
     // file is not copied again and again as the table grows.
     void Reserve(std::size_t entries, std::size_t bytes);
-    std::size_t Size() const { return entries_.size(); }
-    // Bytes of fields held, with a separator after each.
-    std::size_t Bytes() const { return text_.size(); }
+    std::size_t Size() const
+    {
+        return terms_ ? static_cast<std::size_t>(terms_->EntryCount()) : entries_.size();
+    }
+    // Bytes of fields held, with a separator after each (a held term
+    // table's text, index and entries).
+    std::size_t Bytes() const { return terms_ ? terms_->ReservedBytes() : text_.size(); }
     std::string_view First(std::size_t i) const;
     std::string_view Second(std::size_t i) const;
     std::string_view Comment(std::size_t i) const;
@@ -134,6 +143,7 @@ private:
     std::string comments_;
     std::vector<TermTable::Entry> entries_;
     std::vector<Span> commentSpans_;
+    std::unique_ptr<const TermTable> terms_;
 };
 
 // Reads a glossary's entries into sink, from its start, and says how that

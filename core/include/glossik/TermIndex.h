@@ -59,9 +59,17 @@ public:
     // steps a byte of the text, whatever the sources.
     static constexpr std::size_t kWalkedBytes = 64;
 
+    // Turns code page 932 text into UTF-8, appending it (encoding/'s
+    // AppendUtf8: the core holds no table of the code page).
+    using ToUtf8 = void (*)(std::string_view cp932, std::string& out);
+
     // Indexes the first field of every entry of table, in its encoding;
     // walkedBytes other than the default is for tests of the long sources.
     void Build(const EntryTable& table, std::size_t walkedBytes = kWalkedBytes);
+    // The same, a code page 932 table's sources turned into UTF-8 first, so
+    // that a text taken as Unicode is looked up, and its offsets counted, in
+    // one encoding (the twin codes come out as one character).
+    void BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8);
     TextEncoding Encoding() const { return encoding_; }
 
     // Every occurrence of every source in text (in Encoding()), by start,
@@ -76,8 +84,15 @@ public:
     // Memory held by the index, not counting the entries it was built from.
     std::size_t ReservedBytes() const;
 
+    // The index as bytes, for a cache, and back from them: false, and an
+    // empty index, for bytes that are not an index of `entries` entries
+    // whose slots are sorted and in bounds (a cache must never be trusted).
+    void AppendBytes(std::string& out) const;
+    bool FromBytes(std::string_view bytes, std::size_t entries);
+
 private:
     struct Prepared;
+    void BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUtf8 toUtf8);
     template <class Take> void Scan(const Prepared& text, Take&& take) const;
 
     TextEncoding encoding_ = TextEncoding::Cp932;
@@ -109,6 +124,9 @@ public:
     const TermIndex& Index() const { return index_; }
     // Whether the last Refresh read the file again.
     bool Rebuilt() const { return rebuilt_; }
+    // From now on a code page 932 glossary's index is built in UTF-8
+    // (TermIndex::BuildAsUtf8); at the next read.
+    void IndexAsUtf8(TermIndex::ToUtf8 toUtf8) { toUtf8_ = toUtf8; }
 
 private:
     std::string name_;
@@ -116,6 +134,7 @@ private:
     EntryTable entries_;
     TermIndex index_;
     bool rebuilt_ = false;
+    TermIndex::ToUtf8 toUtf8_ = nullptr;
 };
 
 // Reads a glossary's entries in any of its forms into table, as the search

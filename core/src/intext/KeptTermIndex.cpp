@@ -27,7 +27,10 @@ LoadStatus KeptTermIndex::Refresh(const std::string& name, const Reader& read)
         errno = error;
         return status;
     }
-    index_.Build(entries_);
+    if (toUtf8_)
+        index_.BuildAsUtf8(entries_, toUtf8_);
+    else
+        index_.Build(entries_);
     // A file that changed in the last seconds may change again unseen
     // within the same time stamp: its identity is unknown, and it is read
     // again at every look-up.

@@ -139,33 +139,66 @@ TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
 
 void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
 {
-    encoding_ = table.Encoding();
+    BuildFrom(table, walkedBytes, nullptr);
+}
+
+void TermIndex::BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8)
+{
+    BuildFrom(table, kWalkedBytes, table.Encoding() == TextEncoding::Cp932 ? toUtf8 : nullptr);
+}
+
+void TermIndex::BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUtf8 toUtf8)
+{
+    encoding_ = toUtf8 ? TextEncoding::Utf8 : table.Encoding();
     walked_ = walkedBytes;
     long_.reset();
-    struct Source {
-        std::uint32_t offset, length, entry;
-    };
     if (table.Size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("too many entries for the term index");
+    // Each source where it lies in the table, or, when its one form differs
+    // from the field (or it was turned into UTF-8), in `changed`: only those
+    // are copied before the index's own sorted copy is made.
+    struct Source {
+        std::uintptr_t at; // kChanged | an offset in `changed`, else the bytes' address
+        std::uint32_t length, entry;
+    };
+    constexpr std::uintptr_t kChanged = std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - 1);
     std::vector<Source> sources;
     sources.reserve(table.Size());
-    std::string all;
-    all.reserve(table.Bytes() / 2);
+    std::string changed;
     std::string one;
+    std::string recoded;
+    std::size_t total = 0;
     for (std::size_t i = 0; i < table.Size(); ++i) {
-        const std::string_view first = table.First(i);
+        const std::string_view field = table.First(i);
+        std::string_view first = field;
         if (first.empty() || IsBlank(first))
             continue;
+        if (toUtf8) {
+            recoded.clear();
+            toUtf8(first, recoded);
+            first = recoded;
+        }
         ToOneForm(first, encoding_, one);
         if (one.empty() || IsBlank(one))
             continue;
-        if (all.size() + one.size() > std::numeric_limits<std::uint32_t>::max())
+        total += one.size();
+        if (total > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("too many source bytes for the term index");
-        sources.push_back({static_cast<std::uint32_t>(all.size()),
-                           static_cast<std::uint32_t>(one.size()), static_cast<std::uint32_t>(i)});
-        all += one;
+        Source source{0, static_cast<std::uint32_t>(one.size()), static_cast<std::uint32_t>(i)};
+        if (!toUtf8 && one == field) {
+            source.at = reinterpret_cast<std::uintptr_t>(field.data());
+        } else {
+            source.at = kChanged | changed.size();
+            changed += one;
+        }
+        sources.push_back(source);
     }
-    auto textOf = [&](const Source& s) { return std::string_view(all).substr(s.offset, s.length); };
+    for (Source& source : sources)
+        if (source.at & kChanged)
+            source.at = reinterpret_cast<std::uintptr_t>(changed.data() + (source.at & ~kChanged));
+    auto textOf = [](const Source& s) {
+        return std::string_view(reinterpret_cast<const char*>(s.at), s.length);
+    };
     // Equal sources keep file order, so that a found one lists its entries so.
     std::sort(sources.begin(), sources.end(), [&](const Source& a, const Source& b) {
         const int c = textOf(a).compare(textOf(b));
@@ -173,7 +206,8 @@ void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
     });
 
     bytes_.clear();
-    bytes_.reserve(all.size());
+    bytes_.shrink_to_fit();
+    bytes_.reserve(total);
     starts_.assign(1, 0);
     starts_.reserve(sources.size() + 1);
     entries_.clear();
@@ -187,6 +221,8 @@ void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
         entries_.push_back(s.entry);
         edges_.push_back(EdgesOf(text, encoding_));
     }
+    std::vector<Source>().swap(sources);
+    std::string().swap(changed);
     std::size_t slot = 0;
     for (std::size_t b = 0; b < 256; ++b) {
         firstByte_[b] = static_cast<std::uint32_t>(slot);
