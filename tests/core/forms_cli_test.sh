@@ -162,6 +162,15 @@ check4 "EUC-JP for 1 MB, then code page 932" 0 "テスト${tab}test" "" "$bin" -
 } | cat >pipe-euc-then-sjis.txt
 check4 "the same through a pipe" 0 "テスト${tab}test" "" \
     sh -c 'cat "$2" | "$1" --file - テスト' sh "$bin" pipe-euc-then-sjis.txt
+# EUC-JP after 1 MB of ASCII: the search has started on the file where it
+# lies by then, so it is taken for code page 932; --encoding euc-jp reads it.
+{
+    head -c 1048576 /dev/zero | tr '\0' 'a'
+    printf ' x\n'
+    printf 'かな 仮名\n' | iconv -f UTF-8 -t EUC-JP
+} >ascii-then-euc.txt
+check4 "EUC-JP after 1 MB of ASCII, forced" 0 "かな${tab}仮名" "" "$bin" --encoding euc-jp --file ascii-then-euc.txt かな
+check4 "EUC-JP after 1 MB of ASCII, judged" 1 "" "" "$bin" --file ascii-then-euc.txt かな
 # 0x8F cut at the end: not EUC-JP to its end, so code page 932; forced,
 # the cut code is one U+FFFD.
 { cat euc.txt; printf 'end \217\260'; } >cut.euc

@@ -27,6 +27,9 @@ FileEncoding DetectFileEncoding(std::string_view bytes, std::size_t& markLength)
 namespace detail {
 namespace {
 
+// How much ASCII lets a search start before its encoding is decided.
+constexpr std::size_t kAsciiLook = std::size_t{1} << 16;
+
 // The verdicts of the last few files checked whole, by identity and offset:
 // the window searches the same glossaries again and again.
 class VerdictCache {
@@ -67,8 +70,8 @@ VerdictCache& Verdicts()
 
 // Checks a regular file's text from offset on, to its first wrong byte, its
 // first Ctrl-Z or its end (whole tells the last two). Holes read as zero
-// bytes, which are ASCII, and are passed over. The file offset is left
-// where it was; false on a read error or a cancel.
+// bytes, which are ASCII, and are passed over. Where the file stands is
+// left as it was; false on a read error or a cancel.
 bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
                const std::atomic<bool>* cancel)
 {
@@ -78,9 +81,13 @@ bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
     std::unique_ptr<char[]> block(new char[blockSize]);
     std::int64_t at = offset;
     whole = false;
+    // Finding data moves where the file stands: it goes back after.
+    const std::int64_t here = platform::CurrentOffset(fd);
+    if (here < 0)
+        return false;
     while (!whole && !check.Decided()) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
-            platform::SeekTo(fd, offset);
+            platform::SeekTo(fd, here);
             errno = ECANCELED;
             return false;
         }
@@ -102,7 +109,7 @@ bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
         const std::int64_t got = platform::ReadAt(fd, block.get(), blockSize, at);
         if (got < 0) {
             const int error = errno;
-            platform::SeekTo(fd, offset);
+            platform::SeekTo(fd, here);
             errno = error;
             return false;
         }
@@ -111,7 +118,7 @@ bool CheckFile(int fd, std::int64_t offset, TextJudge& check, bool& whole,
         whole = got == 0 || n < static_cast<std::size_t>(got);
         at += got;
     }
-    return platform::SeekTo(fd, offset) >= 0;
+    return platform::SeekTo(fd, here) >= 0;
 }
 
 // First bytes of UTF-16 without a mark: ASCII in it has a zero byte beside
@@ -151,6 +158,19 @@ bool LooksLikeUtf16(std::string_view head, bool& bigEndian)
         return true;
     }
     return false;
+}
+
+// Whether the text from offset is ASCII for its first size bytes (or to its
+// end or first Ctrl-Z, whichever comes first).
+bool AsciiFor(int fd, std::int64_t offset, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    const std::int64_t got = platform::ReadAt(fd, bytes.data(), size, offset);
+    if (got < 0)
+        return false;
+    const std::size_t n = TextEnd(bytes.data(), static_cast<std::size_t>(got));
+    return std::all_of(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 } // namespace
@@ -205,25 +225,57 @@ EncodingDecision DecideBytes(std::string_view bytes, FileEncoding requested)
 }
 
 bool DecideFile(int fd, std::int64_t offset, FileEncoding requested, EncodingDecision& decision,
-                const std::atomic<bool>* cancel)
+                const std::atomic<bool>* cancel, bool* pending)
 {
+    if (pending)
+        *pending = false;
     std::string head;
     ReadMark(fd, offset, head);
     if (DecideByMark(head, requested, false, decision) != FileEncoding::Detect)
         return true;
     const FileIdentity identity = IdentityOf(fd);
     FileEncoding verdict = FileEncoding::Cp932;
-    if (!identity.Known() || !Verdicts().Find(identity, offset, verdict)) {
-        TextJudge check;
-        bool whole = false;
-        if (!CheckFile(fd, offset, check, whole, cancel))
-            return false;
-        verdict = check.Verdict(whole);
-        if (identity.Known())
-            Verdicts().Keep(identity, offset, verdict);
+    if (identity.Known() && Verdicts().Find(identity, offset, verdict)) {
+        decision.found = verdict;
+        return true;
     }
+    // EUC-JP is searched in its UTF-8 copy, made before the search starts:
+    // a text whose first bytes go past ASCII is decided now (its whole
+    // check would come at once anyway); one whose first kAsciiLook bytes
+    // are ASCII may start at once.
+    if (pending && AsciiFor(fd, offset, kAsciiLook)) {
+        *pending = true;
+        decision.found = FileEncoding::Cp932;
+        return true;
+    }
+    return DecideFrom(fd, offset, offset, decision, cancel);
+}
+
+bool DecideFrom(int fd, std::int64_t offset, std::int64_t from, EncodingDecision& decision,
+                const std::atomic<bool>* cancel)
+{
+    // ASCII before from: valid in both readings, and no character of
+    // several bytes.
+    TextJudge check;
+    bool whole = false;
+    if (!CheckFile(fd, from, check, whole, cancel))
+        return false;
+    FileEncoding verdict = check.Verdict(whole);
+    // Past kAsciiLook bytes of ASCII the search already reads the file where
+    // it lies: EUC-JP there is taken for code page 932 (--encoding euc-jp
+    // reads it).
+    if (verdict == FileEncoding::EucJp && from > offset)
+        verdict = FileEncoding::Cp932;
+    if (const FileIdentity identity = IdentityOf(fd); identity.Known())
+        Verdicts().Keep(identity, offset, verdict);
     decision.found = verdict;
     return true;
+}
+
+void KeepAsciiVerdict(int fd, std::int64_t offset)
+{
+    if (const FileIdentity identity = IdentityOf(fd); identity.Known())
+        Verdicts().Keep(identity, offset, FileEncoding::Cp932);
 }
 
 } // namespace detail

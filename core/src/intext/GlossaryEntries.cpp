@@ -2,6 +2,8 @@
 
 #include "glossik/testing/FormSearches.h"
 
+#include "formats/TbxReader.h"
+
 #include <memory>
 
 namespace glossik {

@@ -3,9 +3,11 @@
 // encoding decision, the entries from the form's own reader.
 
 #include "glossik/GlossaryFacts.h"
+
 #include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDecision.h"
+#include "formats/TbxReader.h"
 #include "platform/Files.h"
 #include "source/TermFile.h"
 

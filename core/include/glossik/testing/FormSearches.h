@@ -152,7 +152,8 @@ LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchStat
                               FileEncoding encoding = FileEncoding::Detect,
                               std::string_view taken = {});
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
-// each pass of the search reads the file again. reason as ReadTbxFile's error (glossik/Glossary.h).
+// each pass of the search reads the file again. reason as ReadTbxFile's
+// error (formats/TbxReader.h).
 LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason);
