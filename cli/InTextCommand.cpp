@@ -1,5 +1,6 @@
 #include "InTextCommand.h"
 
+#include "BaseFormText.h"
 #include "ExitStatus.h"
 #include "GlossaryFiles.h"
 #include "Output.h"
@@ -67,7 +68,7 @@ std::string CacheOptions(GlossaryFormat format, const Options& options, bool asU
     return "glossik-search " GLOSSIK_VERSION " form=" + std::to_string(static_cast<int>(format)) +
            " encoding=" + std::to_string(static_cast<int>(options.fileEncoding)) +
            " languages=" + options.languages + " utf8=" + (asUtf8 ? "1" : "0") +
-           " walk=" + std::to_string(TermIndex::kWalkedBytes);
+           " walk=" + std::to_string(TermIndex::kWalkedBytes) + " folds=" + FoldList(options.folds);
 }
 
 } // namespace
@@ -98,6 +99,10 @@ int RunInText(const Options& options)
     ParseTbxLanguages(options.languages, tbx); // checked with the options
     tbx.cp932 = &encoding::DecodeAt;
 
+    TermIndexOptions compared;
+    compared.folds = options.folds;
+    compared.baseForms = options.baseForms && BaseFormsReady();
+
     BufferOutput();
     bool failed = false;
     std::size_t listed = 0;
@@ -113,11 +118,14 @@ int RunInText(const Options& options)
         const GlossaryFormat format = FormatFor(options, file, bytes, foreign);
         // The text, taken in UTF-8 from the terminal, is compared and its
         // offsets counted in one encoding; the fields shown are the file's own.
-        const auto build = [&terminal](const EntryTable& entries, TermIndex& built) {
+        const auto build = [&terminal, &compared](const EntryTable& entries, TermIndex& built) {
             if (terminal)
-                built.BuildAsUtf8(entries, &encoding::AppendUtf8);
+                built.BuildAsUtf8(entries, &encoding::AppendUtf8, compared);
             else
-                built.Build(entries);
+                built.Build(entries, compared);
+        };
+        const auto read = [&](EntryTable& entries) {
+            return ReadGlossaryEntries(file, format, entries, options.fileEncoding, tbx, &reason);
         };
         LoadStatus status;
         if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
@@ -130,14 +138,15 @@ int RunInText(const Options& options)
                                                   &reason);
             if (status == LoadStatus::Loaded)
                 build(table, index);
+        } else if (compared.baseForms) {
+            // The cache keeps the exact index only: base forms are found afresh.
+            status = read(table);
+            if (status == LoadStatus::Loaded)
+                build(table, index);
         } else {
-            status = ReadThroughCache(
-                cacheFolder, file, CacheOptions(format, options, terminal.has_value()),
-                [&](EntryTable& entries) {
-                    return ReadGlossaryEntries(file, format, entries, options.fileEncoding, tbx,
-                                               &reason);
-                },
-                build, table, index);
+            status = ReadThroughCache(cacheFolder, file,
+                                      CacheOptions(format, options, terminal.has_value()), read,
+                                      build, table, index);
         }
         if (status != LoadStatus::Loaded) {
             Report(status, errno, ShownName(file), reason);

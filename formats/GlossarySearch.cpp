@@ -8,7 +8,8 @@ namespace glossik::formats {
 
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
-                                              SearchTextHook textFor, GlossaryHitSink hit)
+                                              SearchTextHook textFor, GlossaryHitSink hit,
+                                              const BaseFormText* baseForm)
 {
     std::vector<GlossaryOutcome> outcomes;
     std::vector<GlossaryInput> inputs;
@@ -24,6 +25,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.regularOnly = true;
     options.terms = &terms;
     options.folds = state.Folds;
+    options.baseForm = baseForm;
     // The window pairs a TBX file's own language with the first other.
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
@@ -40,6 +42,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcome.encoding = from.encoding;
         outcome.firstRow = from.firstRow;
         outcome.hits = from.hits;
+        outcome.byBaseForm = from.byBaseForm;
     }
     return outcomes;
 }

@@ -33,7 +33,8 @@ std::vector<qsizetype> Utf16Offsets(const QString& text, std::string& utf8)
 std::vector<GlossaryOutcome> InTextIndexes::List(const std::vector<GlossaryRef>& glossaries,
                                                  const QString& text, bool all,
                                                  const std::atomic<bool>* cancel,
-                                                 const std::function<void(const InTextHit&)>& hit)
+                                                 const std::function<void(const InTextHit&)>& hit,
+                                                 const TermIndexOptions& options)
 {
     rebuilt_ = false;
     std::string utf8;
@@ -61,14 +62,17 @@ std::vector<GlossaryOutcome> InTextIndexes::List(const std::vector<GlossaryRef>&
         index.IndexAsUtf8(&encoding::AppendUtf8);
         std::string reason;
         errno = 0;
-        const LoadStatus status = index.Refresh(name, [&](EntryTable& table) {
-            if (read_)
-                return read_(name, table, reason);
-            TbxOptions tbx;
-            tbx.cp932 = &encoding::DecodeAt;
-            return ReadGlossaryEntries(name, GlossaryFormat::Detect, table, FileEncoding::Detect,
-                                       tbx, &reason);
-        });
+        const LoadStatus status = index.Refresh(
+            name,
+            [&](EntryTable& table) {
+                if (read_)
+                    return read_(name, table, reason);
+                TbxOptions tbx;
+                tbx.cp932 = &encoding::DecodeAt;
+                return ReadGlossaryEntries(name, GlossaryFormat::Detect, table,
+                                           FileEncoding::Detect, tbx, &reason);
+            },
+            options);
         rebuilt_ = rebuilt_ || index.Rebuilt();
         outcome.status = status;
         outcome.error = errno;

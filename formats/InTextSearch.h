@@ -40,13 +40,15 @@ public:
     void SetRead(Read read) { read_ = std::move(read); }
 
     // Lists the terms of text in each glossary, glossary after glossary, in
-    // the order TermIndex::List gives; all lists every entry that occurs.
+    // the order TermIndex::List gives; all lists every entry that occurs;
+    // options fold the sources and the text, and match base forms.
     // A raised cancel stops before the next glossary; the outcomes then hold
     // the glossaries done.
     std::vector<GlossaryOutcome> List(const std::vector<GlossaryRef>& glossaries,
                                       const QString& text, bool all,
                                       const std::atomic<bool>* cancel,
-                                      const std::function<void(const InTextHit&)>& hit);
+                                      const std::function<void(const InTextHit&)>& hit,
+                                      const TermIndexOptions& options = {});
     // Whether the last List built some glossary's index again.
     bool Rebuilt() const { return rebuilt_; }
 

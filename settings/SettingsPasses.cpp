@@ -48,6 +48,9 @@ void ReadPass(StoredSettings& settings)
     const int onTop = store.ReadInteger(Section, QStringLiteral("ONTOP"), kAbsent);
     settings.OnTopStored = onTop != kAbsent;
     settings.OnTop = settings.OnTopStored ? onTop : 0;
+    const int baseForms = store.ReadInteger(Section, QStringLiteral("BASE"), kAbsent);
+    settings.BaseFormsStored = baseForms != kAbsent;
+    settings.BaseForms = settings.BaseFormsStored ? baseForms : 0;
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -63,7 +66,7 @@ void ReadPlaces(GlossaryPlaces& places)
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
                std::optional<int> detailLine, std::optional<QString> folds,
-               std::optional<int> onTop)
+               std::optional<int> onTop, std::optional<int> baseForms)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -78,6 +81,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
         values.append({QStringLiteral("FOLD"), *folds});
     if (onTop)
         values.append({QStringLiteral("ONTOP"), QString::number(*onTop)});
+    if (baseForms)
+        values.append({QStringLiteral("BASE"), QString::number(*baseForms)});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.

@@ -32,6 +32,9 @@ struct StoredSettings {
     // the key has it.
     int OnTop = 0;
     bool OnTopStored = false;
+    // Inflected forms (BASE): 0 off, as a file without the key has it.
+    int BaseForms = 0;
+    bool BaseFormsStored = false;
 };
 
 // Where the glossaries live: "FILE" keeps the bare name of the first, as
@@ -46,25 +49,25 @@ struct GlossaryPlaces {
     std::optional<QString> List = std::nullopt;
 };
 
-// Reads FILE, TOP, LEF, NOR, INC, DET and FOLD in that order, storing each into `settings` as
-// soon as it is read: when a read throws, the values before it are kept and
-// the later ones keep what the caller put there. When something other than a
-// regular file stands in the store's place, all four take their defaults and
-// the read of FILE throws. ONTOP is read last.
+// Reads FILE, TOP, LEF, NOR, INC, DET, FOLD, ONTOP and BASE in that order,
+// storing each into `settings` as soon as it is read: when a read throws,
+// the values before it are kept and the later ones keep what the caller put
+// there. When something other than a regular file stands in the store's
+// place, all four take their defaults and the read of FILE throws.
 void ReadPass(StoredSettings& settings);
 // Reads DIR, MORE and LIST, after the read pass; missing ones are empty.
 void ReadPlaces(GlossaryPlaces& places);
 
 // Writes FILE, TOP, LEF, NOR, DIR and MORE, INC when typeSearch is given,
-// DET when detailLine is, FOLD when folds is, ONTOP when onTop is and LIST
-// when places has one, in one replacement of the
+// DET when detailLine is, FOLD when folds is, ONTOP when onTop is, BASE
+// when baseForms is and LIST when places has one, in one replacement of the
 // file under the store's lock: when two windows close at once, the file ends
 // with one window's values, never some of each. A pass that fails writes
 // none of them, and its message says why.
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places = {}, std::optional<int> typeSearch = std::nullopt,
                std::optional<int> detailLine = std::nullopt,
-               std::optional<QString> folds = std::nullopt,
-               std::optional<int> onTop = std::nullopt);
+               std::optional<QString> folds = std::nullopt, std::optional<int> onTop = std::nullopt,
+               std::optional<int> baseForms = std::nullopt);
 
 } // namespace glossik

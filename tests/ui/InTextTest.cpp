@@ -4,6 +4,7 @@
 // file changes, and a 64 KiB paste that leaves the window's events turning.
 
 #include "WindowFixture.h"
+#include "glossik/BaseForms.h"
 #include "handover/HandOver.h"
 #include "results/SearchRun.h"
 #include "window/FormLook.h"
@@ -198,6 +199,30 @@ TEST_F(InTextTest, A64KiBPasteIsTakenWholeAndNeverHoldsTheWindow)
         QStringLiteral("文中の%1文字目から1文字").arg(pasted.indexOf(QStringLiteral("ジ")) + 1)));
     form.Sgrid->setCurrentIndex(form.Sgrid->model()->index(1, 0));
     EXPECT_TRUE(form.Lb_marks->text().contains(QStringLiteral("bold\">ジ</span>")));
+}
+
+// The folds and base forms chosen in the menu hold for the terms of a text
+// too: ﾌｧｲﾙ finds ファイル with width folded, 削除しました finds 削除する by
+// its base form, from a code page 932 term file, whose sources the
+// analysers read in UTF-8.
+TEST_F(InTextTest, TheFoldsAndBaseFormsHoldInTheMode)
+{
+    WriteTerms(Cp932("ファイル file\r\n削除する delete\r\n"));
+    TFZel& form = Open();
+    form.SetInText(true);
+    const QString text = QStringLiteral("ﾌｧｲﾙを削除しました。");
+    Search(text);
+    EXPECT_EQ(form.Lb_ex->text(), QString(kNotFound));
+    form.FoldWidth1->trigger();
+    QCoreApplication::processEvents(); // the menu's commands are queued
+    Search(text);
+    EXPECT_EQ(Column(0), QStringList({"ファイル"}));
+    if (!BaseForms::Shared().Ready())
+        GTEST_SKIP() << "the analysers do not run here: " << BaseForms::Shared().Problem();
+    form.BaseForms1->trigger();
+    QCoreApplication::processEvents();
+    Search(text);
+    EXPECT_EQ(Column(0), QStringList({"ファイル", "削除する"}));
 }
 
 } // namespace

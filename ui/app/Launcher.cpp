@@ -38,7 +38,7 @@ int Launch(int& argc, char** argv)
         return 0;
     }
     if (line.version) {
-        std::fputs("glossik " GLOSSIK_VERSION "\n", stdout);
+        std::fputs("glossik " GLOSSIK_VERSION "\n" GLOSSIK_BASE_FORMS_TEXT "\n", stdout);
         return 0;
     }
     const QString display = DisplayKey(line.displayOption, line.platformOption, environment);

@@ -2,6 +2,8 @@
 
 #include "window/Cp932Text.h"
 
+#include "glossik/BaseForms.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -269,18 +271,40 @@ void SearchRun::Search(const Job& job, SearchState& state, Batcher& batcher, Sea
 {
     state.SearchText = SearchBytes(job.request.typed);
     // The typed text goes to each glossary's encoding, whichever it
-    // turns out to be.
-    SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
-                               const QString& text = *static_cast<const QString*>(context);
-                               s.SearchText = encoding == TextEncoding::Utf8 ? Utf8SearchBytes(text)
-                                                                             : SearchBytes(text);
-                           },
-                           const_cast<QString*>(&job.request.typed)};
+    // turns out to be; the base form, in the same way, for the round after
+    // the text.
+    const auto toEncoding = [](void* context, TextEncoding encoding, SearchState& s) {
+        const QString& text = *static_cast<const QString*>(context);
+        s.SearchText = encoding == TextEncoding::Utf8 ? Utf8SearchBytes(text) : SearchBytes(text);
+    };
+    SearchTextHook textFor{toEncoding, const_cast<QString*>(&job.request.typed)};
+    QString base;
+    BaseFormText baseForm{{}, {toEncoding, &base}};
+    const BaseFormText* tried = nullptr;
+    if (job.request.baseForms && BaseFormsReady(outcome)) {
+        base = QString::fromStdString(BaseForms::Shared().TextOf(
+            job.request.typed.normalized(QString::NormalizationForm_C).toStdString()));
+        baseForm.text = SearchBytes(base);
+        tried = &baseForm;
+    }
     outcome.sources = formats::SearchGlossaries(
-        job.request.glossaries, unit_.Terms, state, textFor, [&](const formats::GlossaryHit& hit) {
+        job.request.glossaries, unit_.Terms, state, textFor,
+        [&](const formats::GlossaryHit& hit) {
             const std::lock_guard lock(batchMutex_);
             batcher.Take(hit.row, hit.first, hit.second, hit.comment, hit.origin);
-        });
+        },
+        tried);
+    outcome.byBaseForm = !outcome.sources.empty() && outcome.sources.front().byBaseForm;
+    if (outcome.byBaseForm)
+        outcome.baseForm = base;
+}
+
+bool SearchRun::BaseFormsReady(SearchOutcome& outcome)
+{
+    const BaseForms& forms = BaseForms::Shared();
+    if (!forms.Ready())
+        outcome.baseFormProblem = QString::fromStdString(forms.Problem());
+    return forms.Ready();
 }
 
 void SearchRun::ListTerms(const Job& job, SearchState& state, Batcher& batcher,
@@ -297,7 +321,8 @@ void SearchRun::ListTerms(const Job& job, SearchState& state, Batcher& batcher,
                          batcher.Take(state.HitCount, hit.first, hit.second, hit.comment, {});
                          ++state.HitCount;
                          outcome.places.push_back({hit.offset, hit.length});
-                     });
+                     },
+                     {job.request.folds, job.request.baseForms && BaseFormsReady(outcome)});
 }
 
 void SearchRun::FlushHeld()

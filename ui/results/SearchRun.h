@@ -39,6 +39,7 @@ struct SearchRequest {
     QString typed;
     int32_t prefixMode = 0;
     TextFolds folds = {};
+    bool baseForms = false; // the text's base form tried when it finds nothing
     // Terms in a text: the entries whose sources occur in typed, instead of
     // those that hold it (the indexes kept on the thread, InTextIndexes).
     bool inText = false;
@@ -55,6 +56,11 @@ struct SearchOutcome {
     TextEncoding encoding = TextEncoding::Cp932;
     // Terms in a text: each row's term, in row order.
     std::vector<TermPlace> places;
+    // The hits were found by the text's base form, this one.
+    bool byBaseForm = false;
+    QString baseForm;
+    // Base forms were asked for and cannot run: why, in one line.
+    QString baseFormProblem;
 };
 
 class Batcher;
@@ -112,6 +118,8 @@ private:
     // after glossary, into batcher.
     void Search(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome);
     void ListTerms(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome);
+    // Whether the analysers run; when not, why goes into the outcome.
+    static bool BaseFormsReady(SearchOutcome& outcome);
     void Post(Message message);
     void Drain();
     // Hands on the rows the running search holds once they have waited a

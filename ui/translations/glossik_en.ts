@@ -139,6 +139,14 @@ Quit without saving the settings?</translation>
         <translation>Nothing found. Try another search.</translation>
     </message>
     <message>
+        <source>（活用形「%1」で検索）</source>
+        <translation> (found as its base form “%1”)</translation>
+    </message>
+    <message>
+        <source>（活用形は使えません: %1）</source>
+        <translation> (base forms off: %1)</translation>
+    </message>
+    <message>
         <source>使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。</source>
         <translation>No glossary is in use. Choose one in the glossary list (Ctrl+L).</translation>
     </message>
@@ -429,6 +437,10 @@ Quit without saving the settings?</translation>
     <message>
         <source>閉じる(&amp;Q)</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>活用形も検索(&amp;K)</source>
+        <translation>Also Find &amp;Base Forms</translation>
     </message>
     <message>
         <source>（ほか%1件）</source>

@@ -35,6 +35,12 @@ inline constexpr StatusText kSearchStarted{QT_TRANSLATE_NOOP("FormLook", "検索
 // The status line's tooltip when a shorter text of the fallback found the hits.
 inline constexpr StatusText kFoundByShorter{
     QT_TRANSLATE_NOOP("FormLook", "「%1」で検索しました。")};
+// After the status text, when the typed text's base form found the hits.
+inline constexpr StatusText kFoundByBaseForm{
+    QT_TRANSLATE_NOOP("FormLook", "（活用形「%1」で検索）")};
+// After the status text, when base forms are on and cannot run.
+inline constexpr StatusText kBaseFormsOff{
+    QT_TRANSLATE_NOOP("FormLook", "（活用形は使えません: %1）")};
 // No glossary given yet, and word.txt not at hand.
 inline constexpr StatusText kNoGlossary{
     QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};

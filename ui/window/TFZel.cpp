@@ -83,6 +83,7 @@ TFZel::TFZel(UZel& unit)
     ShowOnTop();
     ShowDetailLine();
     ShowFolds();
+    BaseForms1->setChecked(unit_.BaseForms != 0);
 }
 
 TFZel::~TFZel()

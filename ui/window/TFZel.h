@@ -117,6 +117,7 @@ public:
     QAction* FoldCase1 = nullptr;
     QAction* FoldLong1 = nullptr;
     QAction* FoldSmall1 = nullptr;
+    QAction* BaseForms1 = nullptr; // inflected forms, checked
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -157,6 +158,7 @@ public:
     void CopySource();
     void FoldClick(); // a fold on or off: the folds as the items show them
     void ShowFolds();
+    void BaseForms1Click(); // inflected forms on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -249,6 +251,9 @@ private:
     QStringList TroubleTexts() const;
     // The text the fallback found the hits with, when shorter than the one
     // searched for; empty otherwise.
+    // After the status text: the base form that found the hits, or why
+    // base forms are off.
+    QString BaseFormNote(const SearchOutcome& outcome) const;
     QString ShorterTextFound(const SearchOutcome& outcome) const;
     void ResetToCompact(const QString& message, const QString& tip = QString());
     // The search thread's batches and outcome, and the status line's count

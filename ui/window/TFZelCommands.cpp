@@ -58,6 +58,8 @@ void TFZel::FormCreate()
     stored.FoldsStored = unit_.FoldsStored;
     stored.OnTop = unit_.OnTop;
     stored.OnTopStored = unit_.OnTopStored;
+    stored.BaseForms = unit_.BaseForms;
+    stored.BaseFormsStored = unit_.BaseFormsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -78,6 +80,8 @@ void TFZel::FormCreate()
             unit.FoldsStored = stored.FoldsStored;
             unit.OnTop = stored.OnTop;
             unit.OnTopStored = stored.OnTopStored;
+            unit.BaseForms = stored.BaseForms;
+            unit.BaseFormsStored = stored.BaseFormsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -143,12 +147,14 @@ void TFZel::FormClose()
     std::optional<QString> list;
     if (unit_.GlossaryList)
         list = ListText(unit_.Listed());
+    const bool writeBaseForms = unit_.BaseForms != 0 || unit_.BaseFormsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
               {unit_.TermFolder, unit_.MoreFiles, list},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
               writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
               writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt,
-              writeOnTop ? std::optional<int>(unit_.OnTop) : std::nullopt);
+              writeOnTop ? std::optional<int>(unit_.OnTop) : std::nullopt,
+              writeBaseForms ? std::optional<int>(unit_.BaseForms) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -209,7 +215,8 @@ void TFZel::StartSearch()
         ResetToCompact(kNoGlossaryOn);
         return;
     }
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds, unit_.InText});
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds,
+                    unit_.BaseForms != 0, unit_.InText});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -303,20 +310,28 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     FillMarksLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble + BaseFormNote(outcome));
         QStringList tip;
         if (!troubleTip.isEmpty())
             tip << QString::number(unit_.HitCount) + kFound << troubleTip;
-        else if (!trouble.isEmpty())
+        else if (!trouble.isEmpty() || !outcome.baseFormProblem.isEmpty())
             tip << Lb_ex->text();
-        const QString shorter = unit_.InText ? QString() : ShorterTextFound(outcome);
+        const QString shorter =
+            unit_.InText || outcome.byBaseForm ? QString() : ShorterTextFound(outcome);
         if (!shorter.isEmpty())
             tip << kFoundByShorter.arg(shorter);
         Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
-        ShowCompact(kNotFound);
+        ShowCompact(kNotFound + BaseFormNote(outcome));
     }
+}
+
+QString TFZel::BaseFormNote(const SearchOutcome& outcome) const
+{
+    if (!outcome.baseFormProblem.isEmpty())
+        return kBaseFormsOff.arg(outcome.baseFormProblem);
+    return outcome.byBaseForm ? kFoundByBaseForm.arg(outcome.baseForm) : QString();
 }
 
 QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
@@ -553,6 +568,13 @@ void TFZel::ShowFolds()
     FoldCase1->setChecked(unit_.Folds.letterCase);
     FoldLong1->setChecked(unit_.Folds.longVowel);
     FoldSmall1->setChecked(unit_.Folds.small);
+}
+
+void TFZel::BaseForms1Click()
+{
+    unit_.BaseForms = BaseForms1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
 }
 
 void TFZel::Inc1Click()

@@ -253,6 +253,8 @@ void TFZel::BuildMenu()
     FoldCase1 = fold("FoldCase1", QStringLiteral("大文字と小文字(&C)"));
     FoldLong1 = fold("FoldLong1", QStringLiteral("語末の長音(&L)"));
     FoldSmall1 = fold("FoldSmall1", QStringLiteral("小書きの仮名(&S)"));
+    BaseForms1 = item("BaseForms1", tr("活用形も検索(&K)"), &TFZel::BaseForms1Click);
+    BaseForms1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);

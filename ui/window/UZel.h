@@ -36,6 +36,10 @@ struct UZel : SearchState {
     // The folds (SearchState::Folds) come from FOLD; a file without it stays
     // without it until one is turned on.
     bool FoldsStored = false;
+    // Inflected forms tried when the text finds nothing (BASE): off, as a
+    // file without the key has it.
+    int32_t BaseForms = 0;
+    bool BaseFormsStored = false;
     // LIST (GlossaryList.h): the order and the glossaries off, once one was
     // turned off; none before, and FILE then MORE are the list.
     std::optional<QString> GlossaryList;

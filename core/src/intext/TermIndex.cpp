@@ -1,6 +1,8 @@
 #include "glossik/TermIndex.h"
 
+#include "intext/BaseFormSources.h"
 #include "intext/LongSources.h"
+#include "text/Folding.h"
 #include "text/LatinLetters.h"
 #include "text/UnicodeForms.h"
 
@@ -25,9 +27,12 @@ bool IsBlank(std::string_view source)
 }
 
 // A source, or a text, in the one form with its Latin letters folded.
-void ToOneForm(std::string_view text, TextEncoding encoding, std::string& out)
+void ToOneForm(std::string_view text, TextEncoding encoding, const TextFolds& folds,
+               std::string& out)
 {
-    if (encoding == TextEncoding::Utf8) {
+    if (folds.Any()) {
+        out = detail::folding::Folded(text, encoding, folds);
+    } else if (encoding == TextEncoding::Utf8) {
         out = detail::forms::Canonical(text);
     } else {
         out.assign(text);
@@ -51,6 +56,22 @@ std::uint8_t EdgesOf(std::string_view source, TextEncoding encoding)
     return edges;
 }
 
+// The first fields of a code page 932 table in UTF-8, for the analysers,
+// which read UTF-8 only; entries keep their numbers.
+EntryTable SourcesAsUtf8(const EntryTable& table, TermIndex::ToUtf8 toUtf8)
+{
+    EntryTable out;
+    out.Clear(TextEncoding::Utf8);
+    out.Reserve(table.Size(), table.Size() * 16);
+    std::string first;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        first.clear();
+        toUtf8(table.First(i), first);
+        out.Add(first, {}, {});
+    }
+    return out;
+}
+
 } // namespace
 
 // A text put into the index's form: its one form, folded, where each
@@ -61,12 +82,19 @@ struct TermIndex::Prepared {
     std::string text;
     std::vector<std::uint8_t> flags; // kCharStart | kWord, for each byte
     std::optional<detail::forms::CanonicalCopy> copy;
+    std::optional<detail::folding::FoldedCopy> folded;
     static constexpr std::uint8_t kCharStart = 1;
     static constexpr std::uint8_t kWord = 2;
 
-    Prepared(std::string_view givenText, TextEncoding encoding) : given(givenText)
+    Prepared(std::string_view givenText, TextEncoding encoding, const TextFolds& folds)
+        : given(givenText)
     {
-        if (encoding == TextEncoding::Utf8) {
+        if (folds.Any()) {
+            // A fold may change lengths: the copy maps them back.
+            folded.emplace();
+            folded->Make(given, encoding, folds);
+            text = std::move(folded->Text());
+        } else if (encoding == TextEncoding::Utf8) {
             copy.emplace();
             if (copy->Make(given))
                 text = std::move(copy->Text());
@@ -102,6 +130,10 @@ struct TermIndex::Prepared {
 
     TermOccurrence ToGiven(std::size_t begin, std::size_t end) const
     {
+        if (folded) {
+            const std::size_t b = folded->ToFile(begin);
+            return {b, folded->ToFile(end) - b};
+        }
         if (!copy)
             return {begin, end - begin};
         const std::size_t b = ToGiven(begin);
@@ -139,19 +171,33 @@ TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
 
 void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
 {
-    BuildFrom(table, walkedBytes, nullptr);
+    Build(table, TermIndexOptions{}, walkedBytes);
 }
 
-void TermIndex::BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8)
+void TermIndex::Build(const EntryTable& table, const TermIndexOptions& options,
+                      std::size_t walkedBytes)
 {
-    BuildFrom(table, kWalkedBytes, table.Encoding() == TextEncoding::Cp932 ? toUtf8 : nullptr);
+    BuildFrom(table, options, walkedBytes, nullptr);
 }
 
-void TermIndex::BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUtf8 toUtf8)
+void TermIndex::BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8, const TermIndexOptions& options)
+{
+    BuildFrom(table, options, kWalkedBytes,
+              table.Encoding() == TextEncoding::Cp932 ? toUtf8 : nullptr);
+}
+
+void TermIndex::BuildFrom(const EntryTable& table, const TermIndexOptions& options,
+                          std::size_t walkedBytes, ToUtf8 toUtf8)
 {
     encoding_ = toUtf8 ? TextEncoding::Utf8 : table.Encoding();
+    folds_ = options.folds;
     walked_ = walkedBytes;
     long_.reset();
+    baseForms_.reset();
+    if (options.baseForms && toUtf8)
+        baseForms_ = detail::BaseFormSources::Of(SourcesAsUtf8(table, toUtf8), options.folds);
+    else if (options.baseForms && encoding_ == TextEncoding::Utf8)
+        baseForms_ = detail::BaseFormSources::Of(table, options.folds);
     if (table.Size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("too many entries for the term index");
     // Each source where it lies in the table, or, when its one form differs
@@ -178,7 +224,7 @@ void TermIndex::BuildFrom(const EntryTable& table, std::size_t walkedBytes, ToUt
             toUtf8(first, recoded);
             first = recoded;
         }
-        ToOneForm(first, encoding_, one);
+        ToOneForm(first, encoding_, folds_, one);
         if (one.empty() || IsBlank(one))
             continue;
         total += one.size();
@@ -252,7 +298,7 @@ std::size_t TermIndex::ReservedBytes() const
 {
     return bytes_.capacity() + starts_.capacity() * sizeof(std::uint32_t) +
            entries_.capacity() * sizeof(std::uint32_t) + edges_.capacity() + sizeof firstByte_ +
-           (long_ ? long_->ReservedBytes() : 0);
+           (long_ ? long_->ReservedBytes() : 0) + (baseForms_ ? baseForms_->ReservedBytes() : 0);
 }
 
 // Walks the sorted sources down the text from each character: the slots
@@ -342,7 +388,7 @@ template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take
 void TermIndex::ForEachOccurrence(
     std::string_view text, const std::function<void(std::size_t, TermOccurrence)>& take) const
 {
-    const Prepared prepared(text, encoding_);
+    const Prepared prepared(text, encoding_, folds_);
     Scan(prepared, [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
         const TermOccurrence at = prepared.ToGiven(begin, end);
         for (std::uint32_t s = lo; s < hi; ++s)
@@ -352,7 +398,7 @@ void TermIndex::ForEachOccurrence(
 
 std::vector<ListedTerm> TermIndex::List(std::string_view text, bool all) const
 {
-    const Prepared prepared(text, encoding_);
+    const Prepared prepared(text, encoding_, folds_);
     struct Found {
         std::size_t begin, end;
         std::uint32_t hi;
@@ -396,6 +442,8 @@ std::vector<ListedTerm> TermIndex::List(std::string_view text, bool all) const
         for (std::uint32_t s = lo; s < f.hi; ++s)
             listed.push_back({entries_[s], at});
     }
+    if (baseForms_)
+        baseForms_->AddListed(text, all, listed);
     std::sort(listed.begin(), listed.end(), [](const ListedTerm& a, const ListedTerm& b) {
         if (a.at.offset != b.at.offset)
             return a.at.offset < b.at.offset;

@@ -111,7 +111,25 @@ template <class Deliver> void Pass::ScanFoldedAnchored(const Chunk& chunk, Deliv
     const std::size_t end = index.Used();
     auto& found = folds_.found;
     found.clear();
+    // An occurrence at p: in which entry, if it stands at a character
+    // boundary there; whether to look on from after it.
+    auto take = [&](std::size_t p) {
+        FoldState::Found entry{};
+        if (!index.EntryAt(p, entry.ordinal, entry.left, entry.right))
+            return false;
+        // A code page 932 single byte may be another character's trail
+        // byte.
+        const ChunkIndex::Span& field = p < entry.left.end ? entry.left : entry.right;
+        if (!IsCharBoundary(encoding_, {d + field.begin, field.end - field.begin}, p - field.begin))
+            return false;
+        found.push_back(entry);
+        return true;
+    };
+    if (folds_.pairs)
+        folds_.pairScan.Find(d, end, [&](std::size_t p, std::size_t) { take(p); });
     for (const auto& [variant, at] : folds_.anchors) {
+        if (folds_.pairs)
+            break;
         const std::size_t n = variant.size();
         for (std::size_t from = at; from < end;) {
             const auto* hit =
@@ -121,19 +139,9 @@ template <class Deliver> void Pass::ScanFoldedAnchored(const Chunk& chunk, Deliv
             const auto q = static_cast<std::size_t>(hit - d);
             from = q + 1;
             const std::size_t p = q - at;
-            if (p + n > end || std::memcmp(d + p, variant.data(), n) != 0)
+            if (p + n > end || std::memcmp(d + p, variant.data(), n) != 0 || !take(p))
                 continue;
-            FoldState::Found entry{};
-            if (!index.EntryAt(p, entry.ordinal, entry.left, entry.right))
-                continue;
-            // A code page 932 single byte may be another character's
-            // trail byte.
-            const ChunkIndex::Span& field = p < entry.left.end ? entry.left : entry.right;
-            if (!IsCharBoundary(encoding_, {d + field.begin, field.end - field.begin},
-                                p - field.begin))
-                continue;
-            found.push_back(entry);
-            from = std::max<std::size_t>(from, entry.right.end + at);
+            from = std::max<std::size_t>(from, found.back().right.end + at);
         }
     }
     std::sort(found.begin(), found.end(),

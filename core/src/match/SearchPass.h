@@ -15,6 +15,7 @@
 #include "index/Chunk.h"
 #include "index/ChunkIndex.h"
 #include "match/IndexedScan.h"
+#include "match/PairScan.h"
 #include "text/Folding.h"
 #include "text/UnicodeForms.h"
 
@@ -307,8 +308,15 @@ private:
         // The variants of further characters of the text, each list with
         // one at least in an entry that can hold it.
         std::vector<std::vector<std::string>> filters;
+        // Two characters of the text side by side, each way the file may
+        // write them, when they make few enough byte pairs: found in one
+        // pass instead of the anchor's variants one after another.
+        bool pairs = false;
+        PairScan pairScan;
     };
     void ChooseAnchor();
+    void
+    ChoosePair(const std::vector<std::pair<std::string_view, std::vector<std::string>>>& chars);
     mutable FoldState folds_;
     bool folded_; // some fold is on: text and chunks are compared folded
     bool canonical_;
