@@ -19,6 +19,16 @@ const char kUsage[] =
     "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count]\n"
     "                      [--with-filename] TEXT\n";
 
+// Debian has no zip library for mingw: the Windows build names a workbook
+// and reads none.
+#ifdef _WIN32
+#define GLOSSIK_XLSX_NOTE "                      (this Windows build reads no xlsx)\n"
+#define GLOSSIK_XLSX_VERSION "XLSX workbooks are not read in this build.\n"
+#else
+#define GLOSSIK_XLSX_NOTE ""
+#define GLOSSIK_XLSX_VERSION ""
+#endif
+
 const char kHelp[] =
     "Searches a glossary term file (two fields an entry) for TEXT and prints\n"
     "each hit as FIRST<TAB>SECOND, in file order, with a third column\n"
@@ -36,17 +46,23 @@ const char kHelp[] =
     "                      found the longer one (each file on its own with\n"
     "                      standard input or a FIFO among them)\n"
     "  -F, --format=FORM   read every file as plain (blank-separated pairs), tab\n"
-    "                      (tab-separated: source, target, comment), csv or tbx;\n"
+    "                      (tab-separated: source, target, comment), csv, tbx or\n"
+    "                      xlsx (a workbook's first sheet, read as csv is);\n"
     "                      the default, auto, goes by the name (.tsv .tab .utf8\n"
-    "                      tab, .csv csv, .tbx tbx, others plain) and the first\n"
-    "                      bytes (a .txt opening with a tab-separated glossary's\n"
-    "                      # comment is tab, XML with a TBX root is tbx); standard\n"
+    "                      tab, .csv csv, .tbx tbx, .xlsx xlsx, others plain) and\n"
+    "                      the first bytes (a .txt opening with a tab-separated\n"
+    "                      glossary's # comment is tab, XML with a TBX root is\n"
+    "                      tbx, a zip archive of a workbook is xlsx); standard\n"
     "                      input and names without an extension by the bytes\n"
     "                      alone (lines with the same number of commas or\n"
-    "                      semicolons are csv)\n"
+    "                      semicolons are csv)\n" GLOSSIK_XLSX_NOTE
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
-    "                      xml:lang names them (en also takes en-US); by default\n"
-    "                      the document's language and the first other one\n"
+    "                      xml:lang names them (en, en-US and en-GB are one\n"
+    "                      language, the exact tag preferred where a concept\n"
+    "                      has it); by default the file's own language and\n"
+    "                      the first other one. A term's status (forbidden,\n"
+    "                      deprecated, obsolete, superseded) starts the\n"
+    "                      comment as 【使用禁止】, 【非推奨】, 【廃止】, 【置換済み】\n"
     "  -k, --fold=LIST     take ways of writing as one, in TEXT and the file\n"
     "                      alike, in both fields and both modes; LIST is a\n"
     "                      comma-separated choice of: kana (hiragana and\n"
@@ -165,7 +181,7 @@ const char kHelp[] =
 
 const char kVersion[] = "glossik-search " GLOSSIK_VERSION "\n"
                         "Copyright (C) 2026 glossik maintainers\n"
-                        "Licence not yet chosen.\n";
+                        "Licence not yet chosen.\n" GLOSSIK_XLSX_VERSION;
 
 // Every option, in the order --help lists them.
 struct OptionName {

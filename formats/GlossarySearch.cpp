@@ -1,6 +1,7 @@
 #include "GlossarySearch.h"
 
 #include "GlossaryPlace.h"
+#include "TbxPair.h"
 
 #include "glossik/Cp932Encoding.h"
 
@@ -18,7 +19,14 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         GlossaryOutcome& outcome = outcomes.emplace_back();
         outcome.name = glossary.name;
         outcome.shown = place.shown.isEmpty() ? glossary.name : place.shown;
-        inputs.push_back(GlossaryInput{CoreName(place.open)});
+        GlossaryInput& input = inputs.emplace_back(GlossaryInput{CoreName(place.open)});
+        if (FormatOfFile(input.path) == GlossaryFormat::Tbx) {
+            const TbxPair pair = PairFor(input.path, glossary.languages, state.Cancel);
+            input.tbxFirst = pair.first;
+            input.tbxSecond = pair.second;
+            outcome.languages = pair.Shown();
+            outcome.languagesMissing = pair.missing;
+        }
     }
     GlossarySearchOptions options;
     options.places = true;
@@ -26,7 +34,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.terms = &terms;
     options.folds = state.Folds;
     options.baseForm = baseForm;
-    // The window pairs a TBX file's own language with the first other.
+    // Each TBX file's languages are its own (TbxPair).
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
         glossik::SearchGlossaries(inputs, state, textFor, options, hit);

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 namespace glossik::formats {
@@ -17,8 +18,9 @@ using glossik::GlossaryHitSink;
 using glossik::HitOrigin;
 
 struct GlossaryRef {
-    QString name;   // as stored: a bare name, or a full one
-    QString folder; // the folder it was picked from, if known
+    QString name;           // as stored: a bare name, or a full one
+    QString folder;         // the folder it was picked from, if known
+    QString languages = {}; // a TBX file's chosen pair, "A,B"; empty: the window's rule
 };
 
 struct GlossaryOutcome {
@@ -33,6 +35,10 @@ struct GlossaryOutcome {
     int64_t firstRow = 0;
     int64_t hits = 0;
     bool byBaseForm = false; // found by the text's base form
+    // A TBX file's languages as read ("ja → en"), and whether the chosen
+    // ones are missing from it.
+    QString languages = {};
+    bool languagesMissing = false;
 };
 
 // textFor must set state.SearchText from the typed text for the encoding it

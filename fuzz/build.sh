@@ -7,7 +7,8 @@
 # NAME:SECONDS: term_fuzzer (the default: the term file loader and search),
 # utf8_fuzzer (the UTF-8 check), tab_fuzzer and csv_fuzzer (the
 # tab-separated and CSV readers, seeded from corpus-tab and corpus-csv; the
-# others from corpus), tbx_fuzzer (the TBX reader, whole and in pieces).
+# others from corpus), tbx_fuzzer (the TBX reader, whole and in pieces),
+# xlsx_fuzzer (the XLSX reader on whole archives, seeded from corpus-xlsx).
 # Prints each one's executions, coverage and corpus size; exits non-zero
 # when one found a crash, whose input is kept in <build folder>/artifacts.
 set -eu

@@ -122,23 +122,30 @@ fi
 # --- Content no form reads: named, exit 2, nothing printed --------------
 python3 - <<'EOF'
 import zipfile
+sheet = ('<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
+         '<row r="1"><c r="A1" t="inlineStr"><is><t>source</t></is></c><c r="B1" t="inlineStr"><is><t>target</t></is></c></row>'
+         '<row r="2"><c r="A2" t="inlineStr"><is><t>PK</t></is></c><c r="B2" t="inlineStr"><is><t>ピーケー</t></is></c></row>'
+         '</sheetData></worksheet>')
 with zipfile.ZipFile("book.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("[Content_Types].xml", "<Types/>" * 400)
     z.writestr("_rels/.rels", "<Relationships/>")
     z.writestr("xl/workbook.xml", "<workbook/>")
-    z.writestr("xl/sharedStrings.xml", "<sst><si><t>PK</t></si></sst>")
+    z.writestr("xl/worksheets/sheet1.xml", sheet)
 with zipfile.ZipFile("plain.zip", "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("a.txt", "PK PK\n")
 with open("program.txt", "wb") as f:
     f.write(bytes(range(256)) * 64 + b" PK PK\n")
 EOF
 cp book.xlsx book.txt
-three_ways "an XLSX workbook" book.xlsx PK 2 "" "it looks like an XLSX workbook"
-three_ways "an XLSX workbook named .txt" book.txt PK 2 "" "it looks like an XLSX workbook"
+# A workbook is read as one, by name or by content, standard input too.
+three_ways "an XLSX workbook" book.xlsx PK 0 "PK${tab}ピーケー"
+three_ways "an XLSX workbook named .txt" book.txt PK 0 "PK${tab}ピーケー"
 three_ways "a zip file" plain.zip PK 2 "" "it looks like a zip file"
 three_ways "binary data" program.txt PK 2 "" "it looks like binary data"
-check4 "named in the message" 2 "" "cannot read term file 'book.xlsx': it looks like an XLSX workbook" \
-    "$bin" --file book.xlsx PK
+check4 "named in the message" 2 "" "cannot read term file 'plain.zip': it looks like a zip file" \
+    "$bin" --file plain.zip PK
+check4 "a workbook forced to another form" 2 "" "it looks like an XLSX workbook" \
+    "$bin" --format plain --file book.xlsx PK
 check4 "the others still searched" 2 "表計算${tab}ひょうけいさん spreadsheet" "'program.txt'" \
     "$bin" --file program.txt --file term.txt 表計算
 check4 "--format tab on binary data" 2 "" "binary data" "$bin" --format tab --file program.txt PK

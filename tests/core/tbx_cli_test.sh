@@ -75,6 +75,20 @@ check tbx-stdin 0 "$(printf 'file\tファイル\tstored data')" sh -c "\"$bin\" 
 check tbx-stdin-fallback 0 "$(printf 'folder\tフォルダー')" sh -c "\"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-stdin-no-scratch 0 "$(printf 'folder\tフォルダー')" sh -c "TMPDIR=/nonexistent/glossik \"$bin\" --format tbx --file - folderXYZ <g.tbx"
 check tbx-among-others 0 "$(printf 'file\tファイル2\nfile\tファイル\tstored data')" "$bin" --file w.txt --file g.tbx file
+# A TBX-Basic file as its sample writes it: the file's language en-US, its sections
+# en, a status in the DCT style; the status starts the comment.
+cat >basic.tbx <<'TBX'
+<?xml version="1.0" encoding="UTF-8"?>
+<tbx type="TBX-Basic" style="dct" xml:lang="en-US" xmlns="urn:iso:std:iso:30042:ed-2" xmlns:basic="http://www.tbxinfo.net/ns/basic">
+ <text><body><conceptEntry id="c1"><basic:definition>outputs on paper</basic:definition>
+  <langSec xml:lang="en"><termSec><term>printer</term></termSec></langSec>
+  <langSec xml:lang="ja"><termSec><term>印刷機</term><basic:administrativeStatus>forbidden</basic:administrativeStatus></termSec>
+   <termSec><term>プリンター</term></termSec></langSec>
+ </conceptEntry></body></text>
+</tbx>
+TBX
+check tbx-basic-sample 0 "$(printf 'printer\t印刷機\t【使用禁止】outputs on paper\nprinter\tプリンター\toutputs on paper')" "$bin" --file basic.tbx printer
+check tbx-basic-regional 0 "$(printf 'プリンター\tprinter\toutputs on paper')" "$bin" --languages ja-JP,en-US --file basic.tbx プリンター
 # A file declared Shift_JIS is read through the conversion layer's table.
 sed 's/encoding="UTF-8"/encoding="Shift_JIS"/' g.tbx | iconv -f UTF-8 -t CP932 >sjis.tbx
 check tbx-shift-jis 0 "$(printf 'file\tファイル\tstored data')" "$bin" --file sjis.tbx file

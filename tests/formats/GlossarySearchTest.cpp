@@ -108,9 +108,10 @@ TEST_F(GlossarySearchTest, TbxHitsFollowTheTermFileWithTheirComments)
     ASSERT_EQ(hits.size(), 3u);
     EXPECT_EQ(hits[0].row, 0);
     EXPECT_EQ(hits[1].row, 1);
-    EXPECT_EQ(hits[1].line, "file|ファイル|stored data");
+    // A file of Japanese and English is read Japanese first in the window.
+    EXPECT_EQ(hits[1].line, "ファイル|file|stored data");
     EXPECT_EQ(hits[2].row, 2);
-    EXPECT_EQ(hits[2].line, "fold|折る");
+    EXPECT_EQ(hits[2].line, "折る|fold");
     ASSERT_EQ(outcomes_.size(), 2u);
     EXPECT_EQ(outcomes_[1].status, LoadStatus::Loaded);
     EXPECT_EQ(outcomes_[1].encoding, TextEncoding::Utf8);
@@ -127,7 +128,7 @@ TEST_F(GlossarySearchTest, TheFallbackReadsTheTbxFileAgain)
     // find the entry.
     const std::vector<Hit> hits = Search({"g.tbx"}, "folderXYZ");
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].line, "folder|フォルダー");
+    EXPECT_EQ(hits[0].line, "フォルダー|folder");
 }
 
 // The window reads a TBX file declared Shift_JIS too, through the
@@ -141,7 +142,7 @@ TEST_F(GlossarySearchTest, ATbxFileInShiftJisIsRead)
                           "</body></text></martif>");
     const std::vector<Hit> hits = Search({"sjis.tbx"}, "file");
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_EQ(hits[0].line, "file|ファイル");
+    EXPECT_EQ(hits[0].line, "ファイル|file");
     EXPECT_EQ(outcomes_[0].encoding, TextEncoding::Utf8);
 }
 
@@ -159,10 +160,10 @@ TEST_F(GlossarySearchTest, HitsAcrossManyBatchesKeepTheirRowsAndComments)
     ASSERT_EQ(all.size(), static_cast<std::size_t>(kConcepts));
     for (std::size_t i = 0; i < all.size(); i += 997)
         EXPECT_EQ(all[i].row, static_cast<int64_t>(i));
-    EXPECT_EQ(all[19007].line, "term19007 with some words to fill the batch|"
-                               "用語19007番目の訳語と説明のための文|note 19007");
-    EXPECT_EQ(all[19008].line, "term19008 with some words to fill the batch|"
-                               "用語19008番目の訳語と説明のための文");
+    EXPECT_EQ(all[19007].line, "用語19007番目の訳語と説明のための文|"
+                               "term19007 with some words to fill the batch|note 19007");
+    EXPECT_EQ(all[19008].line, "用語19008番目の訳語と説明のための文|"
+                               "term19008 with some words to fill the batch");
     const std::vector<Hit> some = Search({"big.tbx"}, "note 3900", false);
     EXPECT_TRUE(some.empty()); // comments are shown, not searched
     const std::vector<Hit> last = Search({"big.tbx"}, "用語19999番");

@@ -62,13 +62,13 @@ done <<'EOF_TABLE'
 |glossik-search --bogus
 |glossik-search -- --f
 |glossik-search --prefix -- -
-auto csv plain tab tbx|glossik-search --format ''
+auto csv plain tab tbx xlsx|glossik-search --format ''
 tab tbx|glossik-search --for t
 all case kana long small width|glossik-search --fold ''
 kana,case kana,long kana,small kana,width|glossik-search -k kana,
 --fold=kana,small|glossik-search --fold=kana,s
 tab tbx|glossik-search --format = t
-auto csv plain tab tbx|glossik-search --format = ''
+auto csv plain tab tbx xlsx|glossik-search --format = ''
 csv|glossik-search -F c
 --format=tab --format=tbx|glossik-search --format=t
 cp932 euc-jp utf-16 utf-8|glossik-search -e ''

@@ -24,8 +24,8 @@
 namespace glossik::ui::test {
 namespace {
 
-// Binary, Workbook: refused as content no form reads, named in the status.
-enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary, Workbook };
+// Binary, Zip: refused as content no form reads, named in the status.
+enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary, Zip };
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -109,9 +109,9 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
         : c.outcome == Outcome::Binary
             ? QStringLiteral(
                   "用語ファイル「word.txt」を読み込めませんでした（バイナリデータのようです）。")
-        : c.outcome == Outcome::Workbook
+        : c.outcome == Outcome::Zip
             ? QStringLiteral(
-                  "用語ファイル「word.txt」を読み込めませんでした（XLSX ブックのようです）。")
+                  "用語ファイル「word.txt」を読み込めませんでした（zip ファイルのようです）。")
             : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.
@@ -230,18 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                         "\xA4\xE7\r\n");
                      },
                      "漢字", Outcome::Hits, 1, nullptr, &CheckEucJpRow},
-        // A spreadsheet saved under the glossary's name: a zip archive with
-        // its parts under xl/, whose member names would otherwise be hits.
-        TermFileCase{"XlsxWorkbook",
+        // An archive saved under the glossary's name, whose member names
+        // would otherwise be hits.
+        TermFileCase{"ZipArchive",
                      [](const QDir& work, const QDir&) {
                          QByteArray zip("PK\x03\x04", 4);
                          zip += QByteArray(22, '\0');
-                         zip += char(15);
+                         zip += char(9);
                          zip += QByteArray(3, '\0');
-                         zip += "xl/workbook.xml PK xl";
+                         zip += "notes.txt PK notes";
                          Put(work.filePath("word.txt"), zip);
                      },
-                     "xl", Outcome::Workbook, 0, nullptr, nullptr},
+                     "notes", Outcome::Zip, 0, nullptr, nullptr},
         // The form is judged by the first 4 KiB: text there, the same bytes
         // after it are read as the term file, and the entry past them is
         // found whole.

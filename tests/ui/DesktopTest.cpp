@@ -360,7 +360,7 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
     });
     form.Sb1Click();
     EXPECT_EQ(shown, (QStringList{"ﾃｷｽﾄﾌｧｲﾙ(*.txt)", "すべてのﾌｧｲﾙ(*.*)",
-                                  "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx)"}));
+                                  "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx)"}));
     EXPECT_EQ(byFilter[0], (QStringList{"word.txt"}));
     EXPECT_EQ(byFilter[1], (QStringList{"README", "notes.dat", "word.txt"}));
     EXPECT_EQ(unit_->TermFileName, QStringLiteral("README"));

@@ -48,15 +48,16 @@ TEST_F(GlossariesTest, HitsGlossaryAfterGlossaryEachSayingWhereItCameFrom)
     EXPECT_EQ(unit_->TermFileName, QStringLiteral("team.tsv"));
     Search(QStringLiteral("file"));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("3件検索されました。"));
-    // Code page 932 and UTF-8 hits side by side, all shown as written.
-    const QString rows[][2] = {{"file", "ファイル"}, {"file", "ファイル 名"}, {"file", "書類"}};
+    // Code page 932 and UTF-8 hits side by side, all shown as written; the
+    // TBX file's Japanese first, as the window reads a file of both.
+    const QString rows[][2] = {{"file", "ファイル"}, {"file", "ファイル 名"}, {"書類", "file"}};
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(form.Sgrid->CellText(0, row), rows[row][0]) << row;
         EXPECT_EQ(form.Sgrid->CellText(1, row), rows[row][1]) << row;
     }
     EXPECT_EQ(form.RowTip(0), QStringLiteral("team.tsv\nチームの訳"));
     EXPECT_EQ(form.RowTip(1), QStringLiteral("word.txt"));
-    EXPECT_EQ(form.RowTip(2), QStringLiteral("client.tbx"));
+    EXPECT_EQ(form.RowTip(2), QStringLiteral("client.tbx（ja → en）"));
     // Blanks inside a tab-separated field are part of it.
     Search(QStringLiteral("sheet soft"));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1件検索されました。"));
@@ -111,7 +112,7 @@ TEST_F(GlossariesTest, FoundAfterAStartFromAnotherFolder)
     EXPECT_EQ(unit_->MoreFiles, QStringList{other_.filePath("client.tbx")});
     Search(QStringLiteral("file"));
     EXPECT_EQ(again.Lb_ex->text(), QStringLiteral("2件検索されました。"));
-    EXPECT_EQ(again.Sgrid->CellText(1, 1), QStringLiteral("書類"));
+    EXPECT_EQ(again.Sgrid->CellText(0, 1), QStringLiteral("書類"));
 }
 
 TEST_F(GlossariesTest, OneMissingHidesNoneOfTheOthersHits)
@@ -127,8 +128,8 @@ TEST_F(GlossariesTest, OneMissingHidesNoneOfTheOthersHits)
               QStringLiteral("1件検索されました。用語ファイル「%1」を開けませんでした。")
                   .arg(other_.filePath("team.tsv")));
     EXPECT_EQ(unit_->HitCount, 1);
-    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("書類"));
-    EXPECT_EQ(form.RowTip(0), QStringLiteral("client.tbx"));
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("書類"));
+    EXPECT_EQ(form.RowTip(0), QStringLiteral("client.tbx（ja → en）"));
     // None left: the message alone, at the compact height; the status line
     // names the first and counts the rest, the tooltip names every one whole.
     ASSERT_TRUE(QFile::remove(other_.filePath("client.tbx")));
@@ -212,13 +213,13 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"AsciiInEvery",
                  "file",
                  0,
-                 {{{QPoint(0, 4)}, {}}, {{QPoint(0, 4)}, {}}, {{QPoint(0, 4)}, {}}}},
+                 {{{QPoint(0, 4)}, {}}, {{QPoint(0, 4)}, {}}, {{}, {QPoint(0, 4)}}}},
         // Other bytes in each encoding: team.tsv (UTF-8) and word.txt (code page 932).
         MarkCase{
             "KanaInBothEncodings", "ファイル", 0, {{{}, {QPoint(0, 4)}}, {{}, {QPoint(0, 4)}}}},
         // After a blank that was an underscore in the file.
         MarkCase{"KanjiInTheCodePage", "名", 0, {{{}, {QPoint(5, 1)}}}},
-        MarkCase{"KanjiInTheTbx", "書類", 0, {{{}, {QPoint(0, 2)}}}},
+        MarkCase{"KanjiInTheTbx", "書類", 0, {{{QPoint(0, 2)}, {}}}},
         // Prefix search: the beginning of the first field.
         MarkCase{"Prefix", "spread", 1, {{{QPoint(0, 6)}, {}}}}),
     [](const auto& info) { return std::string(info.param.name); });

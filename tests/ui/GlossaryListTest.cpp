@@ -32,6 +32,8 @@ protected:
         WriteTerms(Cp932("file ファイル\r\nfolder フォルダ\r\n"));
         WriteFile(other_.filePath("team.tsv"),
                   "# tab-separated\nfile\tファイル（チーム）\tnote\nx\ty\nz\tw\n");
+        // Japanese and English: the window reads it Japanese first, so its
+        // target is the English term.
         WriteFile(other_.filePath("client.tbx"),
                   "<?xml version=\"1.0\"?><martif xml:lang=\"en\"><text><body><termEntry>"
                   "<langSet xml:lang=\"en\"><tig><term>file</term></tig></langSet>"
@@ -143,7 +145,7 @@ TEST_F(GlossaryListTest, OrderOnOffAddAndRemoveAreKeptAcrossARestart)
     WriteFile(other_.filePath("own.csv"), "source,target\nfile,ファイル（自分）\n");
     Pick({work_.filePath("word.txt"), other_.filePath("team.tsv"), other_.filePath("client.tbx")});
     Search(QStringLiteral("file"));
-    ASSERT_EQ(Targets(), (QStringList{"ファイル", "ファイル（チーム）", "書類"}));
+    ASSERT_EQ(Targets(), (QStringList{"ファイル", "ファイル（チーム）", "file"}));
     OpenDialog::SetTestAnswers([&](const OpenDialog&) -> std::optional<QStringList> {
         return QStringList{other_.filePath("own.csv")};
     });
@@ -166,7 +168,7 @@ TEST_F(GlossaryListTest, OrderOnOffAddAndRemoveAreKeptAcrossARestart)
         list.accept();
     }));
     Search(QStringLiteral("file"));
-    EXPECT_EQ(Targets(), (QStringList{"書類", "ファイル（自分）"}));
+    EXPECT_EQ(Targets(), (QStringList{"file", "ファイル（自分）"}));
     form.close();
     // What older windows read names the glossaries searched; LIST the rest.
     EXPECT_EQ(IniValue("FILE"), QStringLiteral("client.tbx"));
@@ -180,7 +182,7 @@ TEST_F(GlossaryListTest, OrderOnOffAddAndRemoveAreKeptAcrossARestart)
     QDir::setCurrent(elsewhere.path());
     Open();
     Search(QStringLiteral("file"));
-    EXPECT_EQ(Targets(), (QStringList{"書類", "ファイル（自分）"}));
+    EXPECT_EQ(Targets(), (QStringList{"file", "ファイル（自分）"}));
     EXPECT_TRUE(WithList([&](GlossaryListDialog& list) {
         WaitForFacts(list);
         EXPECT_EQ(Column(list, GlossaryListDialog::kName),
@@ -192,7 +194,7 @@ TEST_F(GlossaryListTest, OrderOnOffAddAndRemoveAreKeptAcrossARestart)
         list.accept();
     }));
     Search(QStringLiteral("file"));
-    EXPECT_EQ(Targets(), (QStringList{"書類", "ファイル（チーム）", "ファイル（自分）"}));
+    EXPECT_EQ(Targets(), (QStringList{"file", "ファイル（チーム）", "ファイル（自分）"}));
     form_->close();
     EXPECT_EQ(IniValue("MORE"), other_.filePath("team.tsv") + "\n" + other_.filePath("own.csv"));
     // Once written, LIST goes on saying the order, now all on.
@@ -300,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         OldFileCase{"FileOnly", "FILE=word.txt\n", {"ファイル"}, false},
         OldFileCase{"FileDirAndMore",
                     "FILE=team.tsv\nDIR=%O\nMORE=%O/client.tbx\n",
-                    {"ファイル（チーム）", "書類"},
+                    {"ファイル（チーム）", "file"},
                     false},
         // A list written by this window, then an older one picked other files:
         // those are searched; the one that was off stays listed, off.

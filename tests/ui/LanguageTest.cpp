@@ -108,7 +108,8 @@ WindowTexts Expected(UiLanguage language)
     if (language == UiLanguage::English)
         return {"Glossary Search",
                 {"&Search", "Search &Again", "&Incremental Search", "Clear Search &History",
-                 "Show &Details", "&Open…", "&Add a Term…", "&Minimise", "&Quit"},
+                 "Show &Details", "&Open…", "&Add a Term…", "TBX &languages…", "&Minimise",
+                 "&Quit"},
                 "Enter a text to search for.",
                 "1 found.",
                 "Nothing found. Try another search.",
@@ -119,7 +120,7 @@ WindowTexts Expected(UiLanguage language)
                 "Cancel"};
     return {"用語検索",
             {"検索(&S)", "再検索(&R)", "逐次検索(&I)", "検索履歴を消去(&H)", "詳細を表示(&D)",
-             "開く(&O)", "用語を追加(&A)…", "最小化(&M)", "閉じる(&Q)"},
+             "開く(&O)", "用語を追加(&A)…", "TBXの言語(&L)…", "最小化(&M)", "閉じる(&Q)"},
             "検索文字列を入力して下さい。",
             "1件検索されました。",
             "見つかりませんでした。　別条件で検索して下さい。",
@@ -150,8 +151,8 @@ TEST_F(WindowLanguage, MenuStatusLineAndDialogSpeakTheChosenLanguage)
     EXPECT_EQ(Shown(form.windowTitle()), Shown(expected.title));
     EXPECT_EQ(Shown(QApplication::applicationDisplayName()), Shown(expected.title));
     QStringList menu;
-    for (const char* name :
-         {"Find1", "R1", "Inc1", "History1", "Detail1", "Open1", "AddTerm1", "M1", "Close1"}) {
+    for (const char* name : {"Find1", "R1", "Inc1", "History1", "Detail1", "Open1", "AddTerm1",
+                             "TbxLanguages1", "M1", "Close1"}) {
         const auto* item = form.PopupMenu1->findChild<QAction*>(QLatin1String(name));
         menu << (item ? item->text() : QStringLiteral("<no %1>").arg(QLatin1String(name)));
     }

@@ -2,6 +2,7 @@
 
 #include "results/CellTip.h"
 #include "results/GridLines.h"
+#include "results/StatusMark.h"
 #include "results/VisibleText.h"
 #include "window/Colours.h"
 #include "window/Cp932Text.h"
@@ -101,7 +102,10 @@ public:
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
                                                                         : QPalette::Text));
-        const QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
+        QRect text = option.rect.adjusted(StringGrid::kTextIndent, 2, 0, 0);
+        const auto status = static_cast<TermStatus>(index.data(GridCells::kStatusRole).toInt());
+        if (status != TermStatus::None)
+            text.setLeft(text.left() + DrawStatusMark(*painter, option, text, status, selected));
         const QString shown = Visible(index.data(Qt::DisplayRole).toString());
         const auto marks = index.data(GridCells::kMarkRole).value<QList<QPoint>>();
         if (!marks.isEmpty())
@@ -110,7 +114,29 @@ public:
         painter->restore();
     }
 
+    // The width the mark and a blank after it take.
+    static int StatusMarkWidth(const QFont& font, TermStatus status)
+    {
+        return QFontMetrics(font).horizontalAdvance(StatusMark(status) + QLatin1Char(' '));
+    }
+
 private:
+    // The mark before the target, in the warning colour and bold, so that
+    // the status is seen before the term is taken; returns the room it took.
+    static int DrawStatusMark(QPainter& painter, const QStyleOptionViewItem& option,
+                              const QRect& text, TermStatus status, bool selected)
+    {
+        painter.save();
+        QFont bold = option.font;
+        bold.setBold(true);
+        painter.setFont(bold);
+        painter.setPen(StatusMarkColour(option.palette, selected));
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         StatusMark(status));
+        painter.restore();
+        return StatusMarkWidth(bold, status);
+    }
+
     // The matched parts on a ground of their own, under the text as it is
     // drawn anyway, and underlined: the ground mixes the row's own colours,
     // so the text on it reads under any palette or style sheet, and the line
@@ -517,6 +543,10 @@ QVariant GridCells::data(const QModelIndex& index, int role) const
         return {};
     if (role == kMarkRole)
         return QVariant::fromValue(Marks(index.column(), index.row()));
+    if (role == kStatusRole)
+        return index.column() == 1 && !Cell(1, index.row()).empty()
+                   ? static_cast<int>(StatusOfComment(Comment(index.row())))
+                   : 0;
     if (role != Qt::DisplayRole)
         return {};
     return Text(index.column(), index.row());
@@ -615,7 +645,14 @@ bool StringGrid::CellIsCut(const QModelIndex& index) const
     const QRect cell = visualRect(index);
     // The cell's own width without its line, less what the viewport hides.
     const int right = std::min(cell.left() + kColumnWidth, viewport()->width());
-    const int room = right - cell.left() - kTextIndent;
+    int room = right - cell.left() - kTextIndent;
+    if (const auto status =
+            static_cast<TermStatus>(cells_->data(index, GridCells::kStatusRole).toInt());
+        status != TermStatus::None) {
+        QFont bold = font();
+        bold.setBold(true);
+        room -= CellDelegate::StatusMarkWidth(bold, status);
+    }
     // More than twice as many bytes as the cell has pixels are more
     // characters than pixels, which never fit: such a text is not measured.
     const std::string_view bytes = Cell(index.column(), index.row());

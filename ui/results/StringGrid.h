@@ -72,6 +72,8 @@ public:
     static constexpr int kPageRows = 32;
 
     static constexpr int kMarkRole = Qt::UserRole + 1;
+    // The target cell's status mark (StatusMark.h), as an int TermStatus.
+    static constexpr int kStatusRole = Qt::UserRole + 2;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -150,6 +150,10 @@ Quit without saving the settings?</translation>
         <source>使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。</source>
         <translation>No glossary is in use. Choose one in the glossary list (Ctrl+L).</translation>
     </message>
+    <message>
+        <source>「%1」には選んだ言語（%2）がありません。</source>
+        <translation>“%1” has none of the chosen languages (%2).</translation>
+    </message>
 </context>
 <context>
     <name>LookUp</name>
@@ -177,8 +181,8 @@ Quit without saving the settings?</translation>
         <translation>All files(*.*) (*)</translation>
     </message>
     <message>
-        <source>用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)</source>
-        <translation>Glossaries(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)</translation>
+        <source>用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx *.xlsx)</source>
+        <translation>Glossaries(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx) (*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx *.xlsx)</translation>
     </message>
 </context>
 <context>
@@ -205,6 +209,68 @@ Quit without saving the settings?</translation>
     <message>
         <source>用語検索</source>
         <translation>Glossary Search</translation>
+    </message>
+</context>
+<context>
+    <name>StatusMark</name>
+    <message>
+        <source>使用禁止</source>
+        <translation>Forbidden</translation>
+    </message>
+    <message>
+        <source>非推奨</source>
+        <translation>Deprecated</translation>
+    </message>
+    <message>
+        <source>廃止</source>
+        <translation>Obsolete</translation>
+    </message>
+    <message>
+        <source>置換済み</source>
+        <translation>Superseded</translation>
+    </message>
+</context>
+<context>
+    <name>TbxLanguagesDialog</name>
+    <message>
+        <source>TBXの言語</source>
+        <translation>TBX languages</translation>
+    </message>
+    <message>
+        <source>用語集</source>
+        <translation>Glossary</translation>
+    </message>
+    <message>
+        <source>用語集(&amp;G)</source>
+        <translation>&amp;Glossary</translation>
+    </message>
+    <message>
+        <source>原語の言語</source>
+        <translation>Source language</translation>
+    </message>
+    <message>
+        <source>訳語の言語</source>
+        <translation>Target language</translation>
+    </message>
+    <message>
+        <source>原語(&amp;S)</source>
+        <translation>&amp;Source</translation>
+    </message>
+    <message>
+        <source>訳語(&amp;T)</source>
+        <translation>&amp;Target</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Automatic</translation>
+    </message>
+    <message>
+        <source>読み込み中…</source>
+        <translation>Reading…</translation>
+    </message>
+    <message>
+        <source>自動：日本語と英語があればその組、なければ文書の言語と次の言語。</source>
+        <translation>Automatic: Japanese with English where the file has both, else the file’s own language with the next.</translation>
     </message>
 </context>
 <context>
@@ -473,6 +539,18 @@ Quit without saving the settings?</translation>
     <message>
         <source>文中の%1文字目から%2文字</source>
         <translation>In the text from character %1, %2 characters</translation>
+    </message>
+    <message>
+        <source>使用中の用語集にTBXファイルはありません。</source>
+        <translation>None of the glossaries in use is a TBX file.</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>TBXの言語(&amp;L)…</source>
+        <translation>TBX &amp;languages…</translation>
     </message>
 </context>
 </TS>

@@ -18,6 +18,8 @@ inline const QColor kWindowBackground{0xFF, 0xFF, 0xFF};
 // The classic highlight, for platforms whose own does not stand out.
 inline const QColor kClassicHighlight{0x00, 0x00, 0x80};
 inline const QColor kClassicHighlightedText{0xFF, 0xFF, 0xFF};
+// What warns on the white ground: a term's status mark (6.5:1 on white).
+inline const QColor kWarningText{0xC0, 0x00, 0x00};
 
 // Relative luminance and contrast ratio as the usual readability rules
 // measure them: 1 for equal colours up to 21 for black on white.

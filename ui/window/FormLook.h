@@ -44,6 +44,9 @@ inline constexpr StatusText kBaseFormsOff{
 // No glossary given yet, and word.txt not at hand.
 inline constexpr StatusText kNoGlossary{
     QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};
+// Nothing found, and a TBX glossary's chosen pair (ja → en) is not in it.
+inline constexpr StatusText kLanguagesMissing{
+    QT_TRANSLATE_NOOP("FormLook", "「%1」には選んだ言語（%2）がありません。")};
 // Every glossary is turned off in the list of those in use.
 inline constexpr StatusText kNoGlossaryOn{QT_TRANSLATE_NOOP(
     "FormLook", "使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。")};

@@ -42,6 +42,8 @@ QString FormText(const glossik::GlossaryFacts& facts)
         return QStringLiteral("CSV");
     case GlossaryFormat::Tbx:
         return QStringLiteral("TBX");
+    case GlossaryFormat::Xlsx:
+        return QStringLiteral("XLSX");
     case GlossaryFormat::Detect:
     case GlossaryFormat::Plain:
         break;

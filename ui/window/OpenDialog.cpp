@@ -18,8 +18,8 @@ namespace {
 const char* const kTextFiles = QT_TRANSLATE_NOOP("OpenDialog", "ﾃｷｽﾄﾌｧｲﾙ(*.txt) (*.txt)");
 const char* const kAllFiles = QT_TRANSLATE_NOOP("OpenDialog", "すべてのﾌｧｲﾙ(*.*) (*)");
 const char* const kGlossaries =
-    QT_TRANSLATE_NOOP("OpenDialog", "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx) "
-                                    "(*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx)");
+    QT_TRANSLATE_NOOP("OpenDialog", "用語集(*.txt;*.tsv;*.tab;*.utf8;*.utx;*.csv;*.tbx;*.xlsx) "
+                                    "(*.txt *.tsv *.tab *.utf8 *.utx *.csv *.tbx *.xlsx)");
 
 QString Shown(const char* filter)
 {

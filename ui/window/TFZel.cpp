@@ -37,8 +37,8 @@ TFZel::TFZel(UZel& unit)
       Image3(nullptr), Sb2(nullptr), Edit1(nullptr), Sgrid(nullptr), Pl_ex(nullptr),
       Image2(nullptr), Lb_ex(nullptr), Lb_detail(nullptr), Lb_marks(nullptr), OpenDialog1(nullptr),
       PopupMenu1(nullptr), Find1(nullptr), R1(nullptr), Inc1(nullptr), History1(nullptr),
-      Detail1(nullptr), AddTerm1(nullptr), InText1(nullptr), N1(nullptr), Open1(nullptr),
-      N2(nullptr), M1(nullptr), Close1(nullptr), unit_(unit), client_(nullptr)
+      Detail1(nullptr), AddTerm1(nullptr), TbxLanguages1(nullptr), InText1(nullptr), N1(nullptr),
+      Open1(nullptr), N2(nullptr), M1(nullptr), Close1(nullptr), unit_(unit), client_(nullptr)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -107,6 +108,8 @@ public:
     QAction* AddTerm1; // appends a term to the person's own glossary
     // The glossaries in use: order, on and off.
     QAction* Glossaries1 = nullptr;
+    // The language pair of a TBX glossary in use.
+    QAction* TbxLanguages1 = nullptr;
     // Always on top, checked.
     QAction* OnTop1 = nullptr;
     QAction* InText1; // terms in a text, checked when on
@@ -148,6 +151,7 @@ public:
     void AddTerm1Click(); // add a term to my glossary
     // The list of the glossaries in use; always on top, on or off.
     void Glossaries1Click();
+    void TbxLanguages1Click(); // choose a TBX glossary's languages
     void OnTop1Click();
     // The glossaries from now on, as the list left them: in order, each on
     // or off (GlossaryRow, GlossaryListDialog.h).
@@ -255,6 +259,9 @@ private:
     // base forms are off.
     QString BaseFormNote(const SearchOutcome& outcome) const;
     QString ShorterTextFound(const SearchOutcome& outcome) const;
+    // What the status says instead of "not found" when a glossary's chosen
+    // languages are not in it.
+    std::optional<QString> MissingLanguagesText() const;
     void ResetToCompact(const QString& message, const QString& tip = QString());
     // The search thread's batches and outcome, and the status line's count
     // while it runs.

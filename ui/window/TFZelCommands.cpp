@@ -3,10 +3,14 @@
 #include "window/TFZel.h"
 
 #include "FileFault.h"
+#include "GlossaryPlace.h"
 #include "MyGlossary.h"
+#include "RegIniFile.h"
 #include "SettingsPasses.h"
+#include "TbxLanguageChoices.h"
 #include "app/ErrorDisplay.h"
 #include "results/SearchRun.h"
+#include "results/StatusMark.h"
 #include "results/StringGrid.h"
 #include "widgets/PictureBox.h"
 #include "widgets/SpeedButton.h"
@@ -16,6 +20,7 @@
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
 #include "window/ScreenPlacement.h"
+#include "window/TbxLanguagesDialog.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -109,6 +114,12 @@ void TFZel::FormCreate()
     unit_.TermFolder = places.TermFolder;
     unit_.MoreFiles = places.MoreFiles;
     unit_.GlossaryList = places.List;
+    // A TBXL that is not text costs only the choices, and says so.
+    try {
+        unit_.TbxLanguages = ReadTbxLanguageChoices();
+    } catch (const ERegistryException& e) {
+        ShowMessage(this, e.message());
+    }
     // A history file that cannot be read starts none; the first search's
     // write says what is wrong with it.
     history_ = SearchHistory(SearchHistory::DefaultPath());
@@ -323,7 +334,7 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
         Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
-        ShowCompact(kNotFound + BaseFormNote(outcome));
+        ShowCompact(MissingLanguagesText().value_or(kNotFound + BaseFormNote(outcome)));
     }
 }
 
@@ -332,6 +343,16 @@ QString TFZel::BaseFormNote(const SearchOutcome& outcome) const
     if (!outcome.baseFormProblem.isEmpty())
         return kBaseFormsOff.arg(outcome.baseFormProblem);
     return outcome.byBaseForm ? kFoundByBaseForm.arg(outcome.baseForm) : QString();
+}
+
+std::optional<QString> TFZel::MissingLanguagesText() const
+{
+    // Nothing found where a chosen pair is not in its file: that, not the
+    // text, is why.
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (source.status == LoadStatus::Loaded && source.languagesMissing)
+            return kLanguagesMissing.arg(QFileInfo(source.shown).fileName(), source.languages);
+    return std::nullopt;
 }
 
 QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
@@ -379,10 +400,17 @@ QStringList TFZel::RowDetails(int row) const
     if (row < 0 || row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
         return {};
     QStringList details;
+    // A status first, as its mark is in the row: the term's standing is
+    // read before anything else about it.
+    qsizetype label = 0;
+    QString comment = Sgrid->RowComment(row);
+    if (const TermStatus status = StatusOfComment(comment, &label); status != TermStatus::None) {
+        details << StatusCaption(status);
+        comment = comment.mid(label);
+    }
     for (const formats::GlossaryOutcome& source : unit_.Sources)
         if (row >= source.firstRow && row < source.firstRow + source.hits)
             details << QFileInfo(source.shown).fileName();
-    const QString comment = Sgrid->RowComment(row);
     if (!comment.isEmpty())
         details << comment;
     const QString place = TermPlaceText(row);
@@ -408,6 +436,38 @@ void TFZel::AddTerm1Click()
         return;
     if (const std::optional<FileFault> fault = AppendTerm(MyGlossaryPath(), *term))
         ShowMessage(this, tr("用語を追加できませんでした。\n") + FaultText(*fault));
+}
+
+void TFZel::TbxLanguages1Click()
+{
+    std::vector<TbxGlossary> tbx;
+    for (const formats::GlossaryRef& glossary : GlossariesToSearch()) {
+        const formats::GlossaryPlace place = formats::PlaceOf(glossary.name, glossary.folder);
+        if (place.found && FormatOfFile(formats::CoreName(place.open)) == GlossaryFormat::Tbx)
+            tbx.push_back({TbxGlossaryKey(glossary), place.open, glossary.languages});
+    }
+    if (tbx.empty()) {
+        ShowMessage(this, tr("使用中の用語集にTBXファイルはありません。"));
+        return;
+    }
+    const std::optional<TbxLanguageAnswer> answer = AskForTbxLanguages(this, tbx);
+    activateWindow();
+    if (!answer)
+        return;
+    // Kept at once, not at the close: a choice is a deliberate act, and a
+    // window that ends without closing keeps it too.
+    if (answer->pair.isEmpty())
+        unit_.TbxLanguages.remove(answer->key);
+    else
+        unit_.TbxLanguages.insert(answer->key, answer->pair);
+    try {
+        WriteTbxLanguageChoice(answer->key, answer->pair);
+    } catch (const ERegistryException& e) {
+        ShowMessage(this, e.message());
+    }
+    // The hits on show were read in the old pair.
+    if (!unit_.Sources.empty() && !Edit1->text().isEmpty())
+        StartSearch();
 }
 
 void TFZel::Detail1Click()
@@ -440,19 +500,29 @@ void TFZel::FillDetailLine()
 QString TFZel::RowTip(int row) const
 {
     // One term file and no comment: no tooltip, as before. The glossary is
-    // named once the search has ended.
-    const QString comment = Sgrid->RowComment(row);
+    // named once the search has ended, a TBX file's with the languages read.
+    QString comment = Sgrid->RowComment(row);
     const QString place = TermPlaceText(row);
-    if (unit_.Sources.size() < 2 && comment.isEmpty() && place.isEmpty())
-        return QString();
-    QString tip;
+    const formats::GlossaryOutcome* from = nullptr;
     for (const formats::GlossaryOutcome& source : unit_.Sources)
         if (row >= source.firstRow && row < source.firstRow + source.hits)
-            tip = QFileInfo(source.shown).fileName();
+            from = &source;
+    const bool pair = from && !from->languages.isEmpty();
+    if (unit_.Sources.size() < 2 && comment.isEmpty() && place.isEmpty() && !pair)
+        return QString();
+    QStringList tip;
+    if (from)
+        tip << (pair ? tr("%1（%2）").arg(QFileInfo(from->shown).fileName(), from->languages)
+                     : QFileInfo(from->shown).fileName());
+    qsizetype label = 0;
+    if (const TermStatus status = StatusOfComment(comment, &label); status != TermStatus::None) {
+        tip << StatusCaption(status);
+        comment = comment.mid(label);
+    }
     for (const QString& line : {comment, place})
         if (!line.isEmpty())
-            tip = tip.isEmpty() ? line : tip + QLatin1Char('\n') + line;
-    return tip;
+            tip << line;
+    return tip.join(QLatin1Char('\n'));
 }
 
 void TFZel::ResetToCompact(const QString& message, const QString& tip)

@@ -259,6 +259,7 @@ void TFZel::BuildMenu()
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
     Glossaries1 = item("Glossaries1", tr("用語ファイルの一覧(&G)…"), &TFZel::Glossaries1Click);
+    TbxLanguages1 = item("TbxLanguages1", tr("TBXの言語(&L)…"), &TFZel::TbxLanguages1Click);
     OnTop1 = item("OnTop1", tr("常に手前に表示(&T)"), &TFZel::OnTop1Click);
     OnTop1->setCheckable(true);
     N2 = separator("N2");

@@ -4,6 +4,7 @@
 
 #include "MyGlossary.h"
 #include "window/GlossaryListDialog.h"
+#include "window/TbxLanguagesDialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -26,6 +27,8 @@ std::vector<formats::GlossaryRef> TFZel::GlossariesToSearch() const
     if (!mine.isEmpty() && !unit_.MoreFiles.contains(mine) &&
         !unit_.Listed().contains(ListedGlossary{mine, false}) && QFileInfo(mine).isFile())
         glossaries.push_back({mine, QString()});
+    for (formats::GlossaryRef& glossary : glossaries)
+        glossary.languages = unit_.TbxLanguages.value(TbxGlossaryKey(glossary));
     return glossaries;
 }
 

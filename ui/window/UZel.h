@@ -6,6 +6,7 @@
 #include "GlossarySearch.h"
 #include "glossik/TermSearch.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,8 @@ struct UZel : SearchState {
     // file without the key has it.
     int32_t BaseForms = 0;
     bool BaseFormsStored = false;
+    // The language pair chosen for a TBX glossary (TBXL), by its full name.
+    QMap<QString, QString> TbxLanguages;
     // LIST (GlossaryList.h): the order and the glossaries off, once one was
     // turned off; none before, and FILE then MORE are the list.
     std::optional<QString> GlossaryList;

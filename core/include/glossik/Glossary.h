@@ -34,6 +34,7 @@ enum class GlossaryFormat {
     Tab,    // tab-separated: source, target, comment; "#" lines are comments
     Csv,    // comma-separated with quotes, an optional header row
     Tbx,    // TBX, versions 2 and 3
+    Xlsx,   // an XLSX workbook's first sheet, read as CSV is
 };
 
 // Content that no form reads, named in the message that refuses it: a zip
@@ -68,7 +69,7 @@ FileForm FormOfOpenFile(int fd, GlossaryFormat byName);
 // looked at for its member names.
 constexpr std::size_t kFormatHead = 4096;
 constexpr std::size_t kZipTail = std::size_t{1} << 16;
-// "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
+// "plain", "tab" (or "tsv"), "csv", "tbx", "xlsx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 
 // What a search of a glossary's entries hands on for each hit: its row,
@@ -169,5 +170,18 @@ struct TbxOptions {
 };
 // "ja,en" into a pair; false when it is not two names split by a comma.
 bool ParseTbxLanguages(const std::string& text, TbxOptions& options);
+
+// Whether this build reads XLSX workbooks (the Windows build has no zip
+// library to read them with).
+bool XlsxReadable();
+// Reads an XLSX workbook's first worksheet into sink in UTF-8, as a CSV
+// file is read (a header row naming columns or languages, comments): its
+// shared strings, inline strings and formulas' last results, an empty cell
+// empty. The archive's bounds: at most 10,000 members; a part inflating to
+// at most 1 GiB and at most 200 times its packed size beyond 1 MiB; shared
+// strings held up to 64 MiB; a cell up to 1 MiB, a row up to 16 MiB and
+// 16,384 cells. ReadError with the reason in error beyond them, and for a
+// broken or truncated archive; CannotOpen as ReadTbxFile's.
+LoadStatus ReadXlsxFile(const std::string& name, EntrySink& sink, std::string& error);
 
 } // namespace glossik

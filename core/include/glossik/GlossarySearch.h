@@ -33,6 +33,9 @@ struct GlossaryInput {
     // bytes alone.
     GlossaryFormat format = GlossaryFormat::Detect;
     FileEncoding encoding = FileEncoding::Detect;
+    // A TBX file's own languages, where they are not the options' (the
+    // window's per-glossary pair); empty names leave the options' own.
+    std::string tbxFirst = {}, tbxSecond = {};
 };
 
 // What became of one glossary's search.

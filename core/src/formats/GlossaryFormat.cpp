@@ -189,11 +189,13 @@ bool IsZip(std::string_view head)
            head.starts_with("PK\x07\x08");
 }
 
-// An Office Open XML workbook: a zip archive with its parts under xl/.
-// Where XLSX becomes a form of its own, this is where it is recognised.
+// An Office Open XML workbook, the one place it is recognised: a zip
+// archive whose first members are a workbook's ([Content_Types].xml, parts
+// under xl/), or whose central directory at its end names parts under xl/.
 bool IsXlsxWorkbook(std::string_view head, std::string_view tail)
 {
     return IsZip(head) && (NamesMember(head, "PK\x03\x04", 26, 30, "xl/") ||
+                           NamesMember(head, "PK\x03\x04", 26, 30, "[Content_Types].xml") ||
                            NamesMember(tail, "PK\x01\x02", 28, 46, "xl/"));
 }
 
@@ -274,11 +276,15 @@ GlossaryFormat FormatFromName(std::string_view name)
         return GlossaryFormat::Csv;
     if (extension == "tbx")
         return GlossaryFormat::Tbx;
+    if (extension == "xlsx")
+        return GlossaryFormat::Xlsx;
     return GlossaryFormat::Plain;
 }
 
 GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
 {
+    if (IsXlsxWorkbook(head, {}))
+        return GlossaryFormat::Xlsx;
     const std::string text = HeadText(head);
     if (LooksLikeTbx(text))
         return GlossaryFormat::Tbx;
@@ -302,6 +308,8 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
             return GlossaryFormat::Tab;
         return line.find(',') != std::string_view::npos ? GlossaryFormat::Csv
                                                         : GlossaryFormat::Plain;
+    case GlossaryFormat::Xlsx:
+        return byName; // its reader says what else it is
     case GlossaryFormat::Tab:
         // Debian's dictionaries ship UTF-8 term files named .utf8: with no
         // tab in sight the name was wrong.
@@ -375,9 +383,11 @@ FileForm FormOfOpenFile(int fd, GlossaryFormat byName)
     if (IsZip(head) && platform::StatusOf(fd, st) &&
         st.size > at + static_cast<std::int64_t>(2 * kZipTail))
         tail = read(st.size - static_cast<std::int64_t>(kZipTail), kZipTail);
-    const GlossaryFormat format = ConfirmFormat(byName, head);
-    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)),
-            ForeignContentOf(head, tail)};
+    const ForeignContent foreign = ForeignContentOf(head, tail);
+    const GlossaryFormat format = foreign == ForeignContent::XlsxWorkbook
+                                      ? GlossaryFormat::Xlsx
+                                      : ConfirmFormat(byName, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)), foreign};
 }
 
 bool ParseFormatName(std::string_view name, GlossaryFormat& format)
@@ -393,6 +403,8 @@ bool ParseFormatName(std::string_view name, GlossaryFormat& format)
         format = GlossaryFormat::Csv;
     else if (lower == "tbx")
         format = GlossaryFormat::Tbx;
+    else if (lower == "xlsx")
+        format = GlossaryFormat::Xlsx;
     else
         return false;
     return true;

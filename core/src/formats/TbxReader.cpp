@@ -3,6 +3,11 @@
 
 #include "formats/TbxReader.h"
 
+#include "formats/XmlGuards.h"
+
+#include "glossik/TbxLanguages.h"
+#include "glossik/TermStatus.h"
+
 #include "platform/Files.h"
 #include "source/TermFile.h"
 
@@ -13,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -48,14 +54,22 @@ bool AsciiSameCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// "en" is "en", "EN" and "en-US".
-bool SameLanguage(std::string_view wanted, std::string_view found)
+// What a data category is called: the DCA style names it in the type of a
+// descrip, termNote or admin (<descrip type="definition">), the DCT style
+// makes it the element itself (<basic:definition>, <min:administrativeStatus>).
+std::string_view Category(std::string_view name, const XML_Char** attributes);
+
+// The categories whose value is a term's status.
+bool IsStatusCategory(std::string_view category)
 {
-    if (wanted.empty())
-        return false;
-    return AsciiSameCase(found, wanted) ||
-           (found.size() > wanted.size() && found[wanted.size()] == '-' &&
-            AsciiSameCase(found.substr(0, wanted.size()), wanted));
+    return category == "administrativeStatus" || category == "termStatus" ||
+           category == "usageStatus" || category == "normativeAuthorization";
+}
+
+// The elements that hold one term and what is said of it.
+bool IsTermGroup(std::string_view name)
+{
+    return name == "tig" || name == "ntig" || name == "termSec";
 }
 
 // The length of the white space (Unicode's separators and the ASCII
@@ -111,6 +125,16 @@ const XML_Char* Attribute(const XML_Char** attributes, std::string_view name)
     return nullptr;
 }
 
+std::string_view Category(std::string_view name, const XML_Char** attributes)
+{
+    if (name == "descrip" || name == "termNote" || name == "admin" || name == "descripNote" ||
+        name == "adminNote") {
+        const XML_Char* type = Attribute(attributes, "type");
+        return type ? std::string_view(type) : std::string_view();
+    }
+    return name;
+}
+
 std::string LanguageOf(const XML_Char** attributes)
 {
     const XML_Char* language = Attribute(attributes, kXmlLang);
@@ -136,9 +160,10 @@ struct ParserFree {
 
 class Reader {
 public:
-    Reader(const TbxOptions& options, EntrySink& sink)
+    // languages: only the languages are gathered there, and no entry made.
+    Reader(const TbxOptions& options, EntrySink& sink, TbxLanguageList* languages = nullptr)
         : first_(options.first), second_(options.second), cp932_(options.cp932), sink_(sink),
-          parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
+          gathered_(languages), parser_(XML_ParserCreateNS(nullptr, kNameSeparator))
     {
         if (!parser_)
             throw std::bad_alloc();
@@ -151,12 +176,9 @@ public:
         XML_SetDefaultHandlerExpand(p, &Reader::OnOther);
         // TBX has no use for entities of its own: a declared one is
         // refused before it can be referred to, let alone expanded.
-        XML_SetEntityDeclHandler(p, &Reader::OnEntity);
+        GuardXml(p, &Reader::OnEntity, TbxLimits::kText);
         if (cp932_)
             XML_SetUnknownEncodingHandler(p, &Reader::OnEncoding, this);
-        XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
-        XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, 4.0f);
-        XML_SetBillionLaughsAttackProtectionActivationThreshold(p, TbxLimits::kText);
     }
 
     LoadStatus Read(const TbxPieces& pieces, std::string& error)
@@ -205,8 +227,9 @@ private:
     struct Term {
         std::string language;
         std::string text;
+        TermStatus status = TermStatus::None;
     };
-    enum class Collecting { None, Term, Comment };
+    enum class Collecting { None, Term, Comment, Status };
 
     std::string Line() const
     {
@@ -308,6 +331,8 @@ private:
         if (name == "martif" || name == "tbx") {
             if (first_.empty())
                 first_ = LanguageOf(attributes);
+            if (gathered_)
+                gathered_->document = LanguageOf(attributes);
         } else if (name == "termEntry" || name == "conceptEntry") {
             inConcept_ = true;
             terms_.clear();
@@ -317,13 +342,56 @@ private:
             return;
         } else if (name == "langSet" || name == "langSec") {
             language_ = LanguageOf(attributes);
+            langStart_ = terms_.size();
+            langStatus_ = TermStatus::None;
+            if (gathered_)
+                KeepLanguage();
+        } else if (gathered_) {
+            return;
+        } else if (IsTermGroup(name)) {
+            groupStart_ = terms_.size();
+            groupStatus_ = TermStatus::None;
+            inGroup_ = true;
         } else if (name == "term") {
             Collect(Collecting::Term);
-        } else if (name == "note" ||
-                   (name == "descrip" && Attribute(attributes, "type") &&
-                    std::string_view(Attribute(attributes, "type")) == "definition")) {
+        } else if (const std::string_view category = Category(name, attributes);
+                   name == "note" || category == "definition") {
             Collect(Collecting::Comment);
+        } else if (IsStatusCategory(category)) {
+            Collect(Collecting::Status);
         }
+    }
+
+    void KeepLanguage()
+    {
+        TbxLanguageList& list = *gathered_;
+        if (language_.empty() || language_.size() > TbxLanguageList::kLongestTag)
+            return;
+        list.japanese = list.japanese || SameLanguage(language_, "ja");
+        list.english = list.english || SameLanguage(language_, "en");
+        std::string key = language_;
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        if (seenLanguages_.contains(key))
+            return;
+        if (list.sections.size() == TbxLanguageList::kMost) {
+            list.cut = true;
+            return;
+        }
+        seenLanguages_.insert(std::move(key));
+        list.sections.push_back(language_);
+    }
+
+    // A status said of a term group, or of a language section outside one,
+    // is each of its terms' that has none of its own.
+    static void Mark(std::vector<Term>& terms, std::size_t from, TermStatus status)
+    {
+        if (status == TermStatus::None)
+            return;
+        for (std::size_t i = from; i < terms.size(); ++i)
+            if (terms[i].status == TermStatus::None)
+                terms[i].status = status;
     }
 
     void Collect(Collecting what)
@@ -353,10 +421,15 @@ private:
             return;
         }
         if (name == "langSet" || name == "langSec") {
+            Mark(terms_, langStart_, langStatus_);
             language_.clear();
+        } else if (IsTermGroup(name)) {
+            Mark(terms_, groupStart_, groupStatus_);
+            inGroup_ = false;
         } else if (name == "termEntry" || name == "conceptEntry") {
             inConcept_ = false;
-            Emit();
+            if (!gathered_)
+                Emit();
         }
     }
 
@@ -381,10 +454,34 @@ private:
                     sink_.Language(language_);
             }
             terms_.push_back({language_, std::move(text)});
+        } else if (what == Collecting::Status) {
+            if (const TermStatus status = StatusOfValue(text); status != TermStatus::None)
+                (inGroup_ ? groupStatus_ : langStatus_) = status;
         } else {
             if (!comment_.empty())
                 comment_ += " / ";
             comment_ += text;
+        }
+    }
+
+    // Which of a concept's terms are in a language: those of its very tag
+    // when the concept has any, else those of its primary subtag; two wanted
+    // languages of one primary subtag (en-US, en-GB) take only their own.
+    // into: kept from concept to concept, so that a concept costs no
+    // allocation.
+    void TermsIn(const std::string& wanted, bool exactOnly, std::vector<const Term*>& into)
+    {
+        into.clear();
+        bool exact = false;
+        for (const Term& term : terms_) {
+            if (ExactLanguage(wanted, term.language)) {
+                if (!exact)
+                    into.clear(); // the primary subtag's gathered so far give way
+                exact = true;
+                into.push_back(&term);
+            } else if (!exact && !exactOnly && SameLanguage(wanted, term.language)) {
+                into.push_back(&term);
+            }
         }
     }
 
@@ -399,37 +496,50 @@ private:
             else if (second_.empty() && !SameLanguage(first_, term.language))
                 second_ = term.language;
         }
+        if (first_.empty() || second_.empty())
+            return;
+        const bool exactOnly = SameLanguage(first_, second_);
+        std::vector<const Term*>& firsts = firsts_;
+        std::vector<const Term*>& seconds = seconds_;
+        TermsIn(first_, exactOnly, firsts);
+        TermsIn(second_, exactOnly, seconds);
         // Every term of one language with every term of the other: a
         // concept of thousands of each would give millions of entries.
-        std::uint64_t firsts = 0, seconds = 0, firstBytes = 0, secondBytes = 0;
-        for (const Term& term : terms_) {
-            if (SameLanguage(first_, term.language)) {
-                ++firsts;
-                firstBytes += term.text.size();
-            }
-            if (SameLanguage(second_, term.language)) {
-                ++seconds;
-                secondBytes += term.text.size();
-            }
-        }
-        if (firsts * seconds > TbxLimits::kConceptEntries)
-            return Refuse("a concept pairing " + std::to_string(firsts) + " terms with " +
-                          std::to_string(seconds) + ", more than 10,000 entries");
-        if (firstBytes * seconds + secondBytes * firsts + firsts * seconds * comment_.size() >
+        std::uint64_t firstBytes = 0, secondBytes = 0;
+        for (const Term* term : firsts)
+            firstBytes += term->text.size();
+        for (const Term* term : seconds)
+            secondBytes += term->text.size();
+        const std::uint64_t pairs = std::uint64_t{firsts.size()} * seconds.size();
+        if (pairs > TbxLimits::kConceptEntries)
+            return Refuse("a concept pairing " + std::to_string(firsts.size()) + " terms with " +
+                          std::to_string(seconds.size()) + ", more than 10,000 entries");
+        if (firstBytes * seconds.size() + secondBytes * firsts.size() +
+                pairs * (comment_.size() + kLongestLabel) >
             TbxLimits::kConceptOutput)
             return Refuse("a concept giving more than 64 MiB of entries");
-        for (const Term& a : terms_) {
-            if (!SameLanguage(first_, a.language))
-                continue;
-            for (const Term& b : terms_)
-                if (SameLanguage(second_, b.language))
-                    sink_.Add(a.text, b.text, comment_);
-        }
+        std::string labelled;
+        for (const Term* a : firsts)
+            for (const Term* b : seconds) {
+                // The status of the term to be used first, else the one looked up.
+                const TermStatus status = b->status != TermStatus::None ? b->status : a->status;
+                if (status == TermStatus::None) {
+                    sink_.Add(a->text, b->text, comment_);
+                    continue;
+                }
+                labelled = StatusLabel(status);
+                labelled += comment_;
+                sink_.Add(a->text, b->text, labelled);
+            }
     }
+
+    static constexpr std::size_t kLongestLabel = 32;
 
     std::string first_, second_;
     char32_t (*cp932_)(std::string_view, std::size_t, std::size_t&);
     EntrySink& sink_;
+    TbxLanguageList* gathered_;           // only the languages are gathered
+    std::set<std::string> seenLanguages_; // gathered_'s, in lower case
     std::unique_ptr<XML_ParserStruct, ParserFree> parser_;
     std::string refusal_;
     std::exception_ptr failure_;
@@ -442,6 +552,10 @@ private:
     int collectDepth_ = 0;
     std::string text_;
     std::vector<Term> terms_;
+    std::vector<const Term*> firsts_, seconds_;  // Emit's, kept for their memory
+    std::size_t langStart_ = 0, groupStart_ = 0; // the first term of each
+    TermStatus langStatus_ = TermStatus::None, groupStatus_ = TermStatus::None;
+    bool inGroup_ = false;
     std::string comment_;
     std::size_t held_ = 0;
 };
@@ -455,6 +569,26 @@ LoadStatus ReadTbx(const TbxPieces& pieces, const TbxOptions& options, EntrySink
 }
 
 } // namespace detail
+
+LoadStatus ReadTbxLanguages(const std::string& name, const TbxOptions& options,
+                            TbxLanguageList& list, std::string& error,
+                            const std::atomic<bool>* cancel)
+{
+    list = {};
+    errno = 0;
+    const detail::FileHandle file = detail::OpenTermFile(name, detail::FileKind::RegularOnly);
+    if (!file)
+        return LoadStatus::CannotOpen;
+    const int fd = file.get();
+    struct NoEntries final : EntrySink {
+        const std::atomic<bool>* cancel;
+        void Add(std::string_view, std::string_view, std::string_view) override {}
+        bool Stopped() const override { return cancel && cancel->load(std::memory_order_relaxed); }
+    } none;
+    none.cancel = cancel;
+    return detail::Reader(options, none, &list)
+        .Read([fd](char* dst, std::size_t max) { return platform::ReadSome(fd, dst, max); }, error);
+}
 
 bool ParseTbxLanguages(const std::string& text, TbxOptions& options)
 {

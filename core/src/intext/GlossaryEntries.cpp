@@ -21,6 +21,14 @@ LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, E
             *reason = error;
         return status;
     }
+    if (format == GlossaryFormat::Xlsx) {
+        table.Clear(TextEncoding::Utf8);
+        std::string error;
+        const LoadStatus status = ReadXlsxFile(name, table, error);
+        if (reason)
+            *reason = error;
+        return status;
+    }
     if (format == GlossaryFormat::Plain) {
         // A term file's entries as its table cuts them (the underscore pass
         // made on the second field), held where they lie.
@@ -43,6 +51,11 @@ LoadStatus ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format,
         if (reason)
             *reason = error;
         return status;
+    }
+    if (format == GlossaryFormat::Xlsx) {
+        if (reason)
+            *reason = "an XLSX workbook is read from its file, not from standard input";
+        return LoadStatus::ReadError;
     }
     if (format == GlossaryFormat::Plain || format == GlossaryFormat::Detect) {
         auto terms = std::make_unique<TermTable>();

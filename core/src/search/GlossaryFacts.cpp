@@ -56,7 +56,8 @@ GlossaryFacts ReadGlossaryFacts(const std::string& name, const TbxOptions& tbx,
                     st.type == platform::FileType::Directory ? EISDIR : EINVAL);
     facts.form = FormOfFile(name);
     // Content no form reads is named as a search names it, never counted.
-    if (facts.form.foreign != ForeignContent::None && facts.form.format != GlossaryFormat::Tbx) {
+    if (facts.form.foreign != ForeignContent::None && facts.form.format != GlossaryFormat::Tbx &&
+        facts.form.format != GlossaryFormat::Xlsx) {
         facts.reason = ForeignContentReason(facts.form.foreign);
         return fail(LoadStatus::ReadError, 0);
     }
@@ -76,6 +77,15 @@ GlossaryFacts ReadGlossaryFacts(const std::string& name, const TbxOptions& tbx,
     case GlossaryFormat::Tbx: {
         CountingSink sink(facts, cancel);
         const LoadStatus status = ReadTbxFile(name, tbx, sink, facts.reason);
+        if (status != LoadStatus::Loaded)
+            return fail(status, Cancelled(cancel) ? ECANCELED : errno);
+        break;
+    }
+    case GlossaryFormat::Xlsx: {
+        // A workbook's text is UTF-8 whatever its archive's bytes look like.
+        facts.encoding = FileEncoding::Utf8;
+        CountingSink sink(facts, cancel);
+        const LoadStatus status = ReadXlsxFile(name, sink, facts.reason);
         if (status != LoadStatus::Loaded)
             return fail(status, Cancelled(cancel) ? ECANCELED : errno);
         break;

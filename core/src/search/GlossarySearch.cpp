@@ -122,10 +122,30 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
+    TbxOptions tbx = options.tbx;
+    if (!glossary.tbxFirst.empty() && !glossary.tbxSecond.empty()) {
+        tbx.first = glossary.tbxFirst;
+        tbx.second = glossary.tbxSecond;
+    }
     const LoadStatus status =
-        glossary.standardInput
-            ? SearchTbxFile(stdin, options.tbx, state, fields, textFor, reason, taken)
-            : SearchTbxFile(glossary.path, options.tbx, state, fields, textFor, reason);
+        glossary.standardInput ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason, taken)
+                               : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
+    state.Encoding = TextEncoding::Utf8;
+    return status;
+}
+
+// Each pass reads the workbook again (standard input from its copy).
+LoadStatus SearchXlsxGlossary(const GlossaryInput& glossary, SearchState& state,
+                              SearchTextHook textFor, Delivery& to, std::string& reason,
+                              std::string_view taken)
+{
+    const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
+                                          std::string_view right, std::string_view comment) {
+        to.Take(row, left, right, comment, {});
+    };
+    const LoadStatus status = glossary.standardInput
+                                  ? SearchXlsxFile(stdin, state, fields, textFor, reason, taken)
+                                  : SearchXlsxFile(glossary.path, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
 }
@@ -144,7 +164,8 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
     std::string taken;
     const GlossaryFormat format = FormOf(glossary, foreign, taken);
     errno = 0;
-    if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
+    if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx &&
+        format != GlossaryFormat::Xlsx) {
         // Never read as text: its bytes would be printed as hits.
         outcome.status = LoadStatus::ReadError;
         outcome.reason = ForeignContentReason(foreign);
@@ -154,6 +175,8 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
     } else if (format == GlossaryFormat::Tbx) {
         outcome.status =
             SearchTbxGlossary(glossary, state, textFor, options, to, outcome.reason, taken);
+    } else if (format == GlossaryFormat::Xlsx) {
+        outcome.status = SearchXlsxGlossary(glossary, state, textFor, to, outcome.reason, taken);
     } else {
         outcome.status = SearchTextGlossary(glossary, format, state, textFor, options, to, taken);
     }

@@ -163,11 +163,11 @@ TEST_F(GlossaryFactsTest, EachFormAsASearchTakesIt)
 TEST_F(GlossaryFactsTest, ContentNoFormReadsIsNamed)
 {
     std::string zip("PK\x03\x04", 4);
-    zip += std::string(22, '\0') + char(15) + std::string(3, '\0') + "xl/workbook.xml";
-    const GlossaryFacts facts = ReadGlossaryFacts(Write("book.txt", zip));
+    zip += std::string(22, '\0') + char(9) + std::string(3, '\0') + "notes.txt";
+    const GlossaryFacts facts = ReadGlossaryFacts(Write("notes.txt", zip));
     EXPECT_EQ(facts.status, LoadStatus::ReadError);
-    EXPECT_EQ(facts.form.foreign, ForeignContent::XlsxWorkbook);
-    EXPECT_EQ(facts.reason, "it looks like an XLSX workbook, which is no glossary form read here");
+    EXPECT_EQ(facts.form.foreign, ForeignContent::ZipFile);
+    EXPECT_EQ(facts.reason, "it looks like a zip file, which is no glossary form read here");
     EXPECT_EQ(facts.entries, 0);
 }
 

@@ -2,6 +2,7 @@
 // documents that try to make the reader load or expand what it must not,
 // and the bounds that keep a hostile file from holding a search.
 
+#include "formats/TbxEntries.h"
 #include "formats/TbxReader.h"
 
 #include "glossik/Cp932Encoding.h"
@@ -46,25 +47,7 @@ std::string FileUrl(const std::filesystem::path& path)
     return url + generic;
 }
 
-std::vector<std::string> Entries(const std::string& xml, const TbxOptions& languages = {},
-                                 LoadStatus expected = LoadStatus::Loaded,
-                                 std::string* reason = nullptr)
-{
-    EntryTable table;
-    table.Clear(TextEncoding::Utf8);
-    std::string error;
-    EXPECT_EQ(ReadTbxBytes(xml, languages, table, error), expected) << error;
-    if (reason)
-        *reason = error;
-    std::vector<std::string> out;
-    for (std::size_t i = 0; i < table.Size(); ++i) {
-        std::string line = std::string(table.First(i)) + "|" + std::string(table.Second(i));
-        if (!table.Comment(i).empty())
-            line += "|" + std::string(table.Comment(i));
-        out.push_back(line);
-    }
-    return out;
-}
+using test::Entries;
 
 const std::string kVersion2 = R"(<?xml version="1.0" encoding="UTF-8"?>
 <martif type="TBX" xml:lang="en">

@@ -165,6 +165,18 @@ LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason, std::string_view taken = {});
 
+// Searches an XLSX workbook as SearchEntryStream does, each pass reading
+// it again; reason as ReadXlsxFile's error.
+LoadStatus SearchXlsxFile(const std::string& name, SearchState& state,
+                          const EntryHitReceiver& receiver, SearchTextHook textFor,
+                          std::string& reason);
+// The same from an open file read once (standard input): its archive is
+// read at offsets, so it is copied whole to a scratch file first, at most
+// 1 GiB (ReadError, EFBIG beyond; ScratchError when none can be made),
+// taken (bytes already read from it to judge its form) first.
+LoadStatus SearchXlsxFile(std::FILE* file, SearchState& state, const EntryHitReceiver& receiver,
+                          SearchTextHook textFor, std::string& reason, std::string_view taken = {});
+
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
                         FileEncoding encoding = FileEncoding::Detect);
