@@ -14,9 +14,10 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--fold LIST] [--base-forms] [--count] [--raw] [--encoding ENC]\n"
-    "                      TEXT\n"
-    "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count] TEXT\n";
+    "                      [--fold LIST] [--base-forms] [--count] [--with-filename]\n"
+    "                      [--raw] [--encoding ENC] TEXT\n"
+    "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count]\n"
+    "                      [--with-filename] TEXT\n";
 
 // Debian has no zip library for mingw: the Windows build names a workbook
 // and reads none.
@@ -51,7 +52,10 @@ const char kHelp[] =
     "                      tab, .csv csv, .tbx tbx, .xlsx xlsx, others plain) and\n"
     "                      the first bytes (a .txt opening with a tab-separated\n"
     "                      glossary's # comment is tab, XML with a TBX root is\n"
-    "                      tbx, a zip archive of a workbook is xlsx)\n" GLOSSIK_XLSX_NOTE
+    "                      tbx, a zip archive of a workbook is xlsx); standard\n"
+    "                      input and names without an extension by the bytes\n"
+    "                      alone (lines with the same number of commas or\n"
+    "                      semicolons are csv)\n" GLOSSIK_XLSX_NOTE
     "  -l, --languages=A,B  for TBX: pair terms in language A with those in B, as\n"
     "                      xml:lang names them (en, en-US and en-GB are one\n"
     "                      language, the exact tag preferred where a concept\n"
@@ -99,12 +103,18 @@ const char kHelp[] =
     "                      as OFFSET<TAB>LENGTH<TAB>\n"
     "  -c, --count         print only the number of hits (with --in-text, of\n"
     "                      entries listed)\n"
+    "  -H, --with-filename  put the glossary's name (as given; (standard input)\n"
+    "                      for -) before each line, as NAME<TAB>FIRST<TAB>SECOND;\n"
+    "                      with --count print one count a glossary, as\n"
+    "                      NAME<TAB>COUNT\n"
     "  -r, --raw           take TEXT's bytes and print the fields' bytes as bytes\n"
     "                      of the file's encoding, unconverted (otherwise both are\n"
     "                      in the locale's character set, UTF-8 for the C locale);\n"
-    "                      a UTF-16 file is read as UTF-8, so there both are UTF-8\n"
-    "  -e, --encoding=ENC  read the term file as cp932, utf-8 or utf-16, whatever\n"
-    "                      its content suggests (TBX goes by its XML declaration)\n"
+    "                      a UTF-16 or EUC-JP file is read as UTF-8, so there both\n"
+    "                      are UTF-8\n"
+    "  -e, --encoding=ENC  read the term file as cp932, utf-8, utf-16 or euc-jp,\n"
+    "                      whatever its content suggests (TBX goes by its XML\n"
+    "                      declaration)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -114,8 +124,13 @@ const char kHelp[] =
     "TEXT; -- ends them, so that a TEXT beginning with - can follow.\n"
     "\n"
     "The term file's encoding is found from its content: a UTF-8 or UTF-16\n"
-    "byte-order mark says which; without one, a file whose text is valid UTF-8\n"
-    "and holds a character beyond ASCII is UTF-8, any other is code page 932.\n"
+    "byte-order mark says which; without one, first bytes with a zero beside\n"
+    "each ASCII character are UTF-16 (LE or BE by the zeros' side); a file\n"
+    "whose text is valid UTF-8 and holds a character beyond ASCII is UTF-8;\n"
+    "one that is EUC-JP to its end (every code a character) with kana,\n"
+    "Japanese punctuation or a full-width form in it is EUC-JP (JIS X 0212's\n"
+    "three-byte codes too); any other is code page 932. UTF-16 and EUC-JP\n"
+    "are copied once as UTF-8 and searched as UTF-8.\n"
     "A regular file is searched as it is read; its hits are printed once its\n"
     "text has shown its encoding (for a UTF-8 file, at its end).\n"
     "Standard input and other pipes are held (in memory, then in a scratch\n"
@@ -148,7 +163,10 @@ const char kHelp[] =
     "a concept holding over 16 MiB of text, or pairing its terms into over\n"
     "10,000 entries or 64 MiB of them. A TBX file is read only when it is a\n"
     "regular file. A file that cannot be read is reported and the others\n"
-    "are still searched.\n"
+    "are still searched. Content that no form reads is refused, named as\n"
+    "what it looks like (a zip file, binary data; an XLSX workbook where\n"
+    "another form is forced on one), with exit\n"
+    "status 2, and never printed as hits.\n"
     "\n"
     "With --in-text the glossaries are read whole and their first fields\n"
     "compared in the same forms as a search: code page 932's twin codes and,\n"
@@ -184,8 +202,9 @@ constexpr OptionName kOptions[] = {
     {"all", 'a', nullptr},
     {"offsets", 'o', nullptr},
     {"count", 'c', nullptr},
+    {"with-filename", 'H', nullptr},
     {"raw", 'r', nullptr},
-    {"encoding", 'e', "cp932, utf-8 or utf-16"},
+    {"encoding", 'e', "cp932, utf-8, utf-16 or euc-jp"},
     {"help", 'h', nullptr},
     {"version", 'V', nullptr},
 };
@@ -224,6 +243,8 @@ bool SetEncoding(std::string_view name, FileEncoding& encoding)
         encoding = FileEncoding::Utf8;
     else if (name == "utf-16" || name == "utf16")
         encoding = FileEncoding::Utf16;
+    else if (name == "euc-jp" || name == "eucjp")
+        encoding = FileEncoding::EucJp;
     else
         return false;
     return true;
@@ -329,6 +350,9 @@ Request ParseArguments(int argc, char** argv)
         case 'c':
             options.count = true;
             break;
+        case 'H':
+            options.withFilename = true;
+            break;
         case 'r':
             options.raw = true;
             break;
@@ -359,7 +383,7 @@ Request ParseArguments(int argc, char** argv)
         case 'e':
             if (!SetEncoding(value, options.fileEncoding))
                 return Mistake("unknown encoding '" + std::string(value) +
-                               "' (cp932, utf-8 or utf-16)");
+                               "' (cp932, utf-8, utf-16 or euc-jp)");
             break;
         case 'h':
             only = only.value_or(Request::Kind::Help);

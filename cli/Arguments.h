@@ -17,9 +17,10 @@ struct Options {
     bool prefix = false;
     bool count = false;
     bool raw = false;
-    bool inText = false;  // --in-text: the entries whose source occurs in the text
-    bool all = false;     // --all: also those inside a longer found term
-    bool offsets = false; // --offsets: where each one's first listed occurrence stands
+    bool inText = false;       // --in-text: the entries whose source occurs in the text
+    bool all = false;          // --all: also those inside a longer found term
+    bool offsets = false;      // --offsets: where each one's first listed occurrence stands
+    bool withFilename = false; // --with-filename: each line, and each count, after its glossary
     FileEncoding fileEncoding = FileEncoding::Detect;
     std::string file = "word.txt";
     // Further glossaries, each a --file after the first, searched in order.

@@ -19,6 +19,11 @@ std::string ShownName(const std::string& file)
     return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
 }
 
+std::string LineName(const std::string& file)
+{
+    return IsStandardInput(file) ? std::string("(standard input)") : file;
+}
+
 std::string StandardInputBytes()
 {
     std::string bytes;
@@ -49,11 +54,12 @@ void Report(LoadStatus status, int error, const std::string& shown, const std::s
     }
 }
 
-GlossaryFormat FormatFor(const Options& options, const std::string& file)
+GlossaryFormat FormatFor(const Options& options, const std::string& file, std::string_view input,
+                         ForeignContent& foreign)
 {
-    if (options.format != GlossaryFormat::Detect)
-        return options.format;
-    return IsStandardInput(file) ? GlossaryFormat::Plain : FormatOfFile(file);
+    const FileForm found = IsStandardInput(file) ? FormOfBytes(input) : FormOfFile(file);
+    foreign = found.foreign;
+    return options.format != GlossaryFormat::Detect ? options.format : found.format;
 }
 
 } // namespace glossik::cli

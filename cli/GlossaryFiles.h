@@ -13,12 +13,17 @@ namespace glossik::cli {
 // given as "./-".
 bool IsStandardInput(const std::string& file);
 std::string ShownName(const std::string& file);
+// The name --with-filename puts before a glossary's lines: as given, or
+// "(standard input)".
+std::string LineName(const std::string& file);
 // Standard input read to its end (std::ferror tells whether it all came).
 std::string StandardInputBytes();
 
 // The form a file is read in: as --format says, else by its name and first
-// bytes; standard input is the term file unless told otherwise.
-GlossaryFormat FormatFor(const Options& options, const std::string& file);
+// bytes; standard input, read whole into input, by its first bytes. foreign
+// tells content that no form reads.
+GlossaryFormat FormatFor(const Options& options, const std::string& file, std::string_view input,
+                         ForeignContent& foreign);
 
 // Reports a file's read that ended in an error; `error` is errno as the
 // read left it, `reason` what a TBX reader found wrong.

@@ -113,7 +113,9 @@ int RunInText(const Options& options)
         TermIndex index;
         std::string reason;
         errno = 0;
-        const GlossaryFormat format = FormatFor(options, file);
+        const std::string bytes = IsStandardInput(file) ? StandardInputBytes() : std::string();
+        ForeignContent foreign = ForeignContent::None;
+        const GlossaryFormat format = FormatFor(options, file, bytes, foreign);
         // The text, taken in UTF-8 from the terminal, is compared and its
         // offsets counted in one encoding; the fields shown are the file's own.
         const auto build = [&terminal, &compared](const EntryTable& entries, TermIndex& built) {
@@ -126,8 +128,10 @@ int RunInText(const Options& options)
             return ReadGlossaryEntries(file, format, entries, options.fileEncoding, tbx, &reason);
         };
         LoadStatus status;
-        if (IsStandardInput(file)) {
-            const std::string bytes = StandardInputBytes();
+        if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx) {
+            status = LoadStatus::ReadError; // never listed as terms
+            reason = ForeignContentReason(foreign);
+        } else if (IsStandardInput(file)) {
             status = std::ferror(stdin)
                          ? LoadStatus::ReadError
                          : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
@@ -151,11 +155,16 @@ int RunInText(const Options& options)
         }
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
-        if (options.count)
+        if (options.count) {
+            if (options.withFilename)
+                Write(LineName(file) + "\t" + std::to_string(terms.size()) + "\n");
             continue;
+        }
         CharCounter counter(given, index.Encoding());
         for (const ListedTerm& term : terms) {
             line.clear();
+            if (options.withFilename)
+                line.append(LineName(file)).append(1, '\t');
             if (options.offsets) {
                 line += std::to_string(counter.CharsTo(term.at.offset));
                 line += '\t';
@@ -181,7 +190,7 @@ int RunInText(const Options& options)
                 Write(line);
         }
     }
-    if (options.count)
+    if (options.count && !options.withFilename)
         Write(std::to_string(listed) + "\n");
     CloseOutput();
     if (failed)

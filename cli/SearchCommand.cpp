@@ -77,11 +77,15 @@ int RunSearch(const Options& options)
     }
 
     BufferOutput();
+    std::vector<std::string> files{options.file};
+    files.insert(files.end(), options.moreFiles.begin(), options.moreFiles.end());
     std::string line;
     const auto receive = [&](const GlossaryHit& hit) {
         if (options.count)
             return;
         line.clear();
+        if (options.withFilename)
+            line.append(LineName(files[hit.glossary])).append(1, '\t');
         if (options.raw) {
             line.append(hit.first).append(1, '\t').append(hit.second);
             if (!hit.comment.empty())
@@ -101,8 +105,6 @@ int RunSearch(const Options& options)
         else
             WriteText(line);
     };
-    std::vector<std::string> files{options.file};
-    files.insert(files.end(), options.moreFiles.begin(), options.moreFiles.end());
     for (const std::string& file : files)
         if (HitsWouldFeedTermFile(options, file))
             return Fail("the term file " + ShownName(file) + " is also the output");
@@ -132,8 +134,11 @@ int RunSearch(const Options& options)
         hits += outcome.handedOn;
         Report(outcome.status, outcome.error, ShownName(files[i]), outcome.reason);
         failed = failed || outcome.status != LoadStatus::Loaded;
+        // As grep does: a count for each glossary read, the others reported.
+        if (options.count && options.withFilename && outcome.status == LoadStatus::Loaded)
+            Write(LineName(files[i]) + "\t" + std::to_string(outcome.handedOn) + "\n");
     }
-    if (options.count)
+    if (options.count && !options.withFilename)
         Write(std::to_string(hits) + "\n");
     CloseOutput();
     if (failed)

@@ -46,6 +46,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcome.status = from.status;
         outcome.error = from.error;
         outcome.reason = QString::fromStdString(from.reason);
+        outcome.looksLike = from.looksLike;
         outcome.encoding = from.encoding;
         outcome.firstRow = from.firstRow;
         outcome.hits = from.hits;

@@ -29,6 +29,8 @@ struct GlossaryOutcome {
     LoadStatus status = LoadStatus::Loaded;
     int error = 0;  // errno for CannotOpen and a read error
     QString reason; // what a TBX reader found wrong
+    // Content no form reads: what it is.
+    ForeignContent looksLike = ForeignContent::None;
     TextEncoding encoding = TextEncoding::Cp932;
     int64_t firstRow = 0;
     int64_t hits = 0;

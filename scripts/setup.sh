@@ -19,6 +19,7 @@ qt6-wayland weston
 dpkg-dev file lintian appstream desktop-file-utils shared-mime-info
 time
 g++-mingw-w64-x86-64 wine wine64 googletest
+skkdic edict zip
 "
 
 missing=""

@@ -81,7 +81,7 @@ ambiguous-after-text|2||is ambiguous|x --f t.tsv
 missing-value-long|2||option '--file' needs a PATH|a --file
 missing-value-short|2||option '-f' needs a PATH|a -f
 missing-value-in-bundle|2||option '-f' needs a PATH|a -cf
-missing-value-abbreviated|2||option '--encoding' needs cp932, utf-8 or utf-16|a --enc
+missing-value-abbreviated|2||option '--encoding' needs cp932, utf-8, utf-16 or euc-jp|a --enc
 missing-format|2||option '--format' needs plain, tab, csv, tbx or auto|a --format
 missing-languages|2||option '-l' needs two languages, as ja,en|a -l
 bad-value-short|2||unknown format 'xml'|-F xml a

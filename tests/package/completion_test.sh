@@ -56,6 +56,7 @@ done <<'EOF_TABLE'
 --fold --format|glossik-search --fo
 --prefix|glossik-search --pre
 --count|glossik-search x --cou
+--with-filename|glossik-search -c --wi
 --in-text|glossik-search --in
 --offsets|glossik-search -t --of
 |glossik-search --bogus
@@ -70,7 +71,7 @@ tab tbx|glossik-search --format = t
 auto csv plain tab tbx xlsx|glossik-search --format = ''
 csv|glossik-search -F c
 --format=tab --format=tbx|glossik-search --format=t
-cp932 utf-16 utf-8|glossik-search -e ''
+cp932 euc-jp utf-16 utf-8|glossik-search -e ''
 utf-16 utf-8|glossik-search --enc u
 |glossik-search --languages ''
 |glossik-search --f t

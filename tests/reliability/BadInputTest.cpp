@@ -24,7 +24,8 @@
 namespace glossik::ui::test {
 namespace {
 
-enum class Outcome { Hits, NotFound, CannotOpen, CannotRead };
+// Binary, Zip: refused as content no form reads, named in the status.
+enum class Outcome { Hits, NotFound, CannotOpen, CannotRead, Binary, Zip };
 
 void Put(const QString& path, const QByteArray& bytes)
 {
@@ -105,6 +106,12 @@ TEST_P(BadTermFileTest, ClearOutcomeTheSameTwice)
         : c.outcome == Outcome::CannotRead
             ? QStringLiteral("用語ファイル「%1」を読み込めませんでした（%2）。")
                   .arg(QString::fromUtf8(c.fileName), QString::fromLocal8Bit(std::strerror(EIO)))
+        : c.outcome == Outcome::Binary
+            ? QStringLiteral(
+                  "用語ファイル「word.txt」を読み込めませんでした（バイナリデータのようです）。")
+        : c.outcome == Outcome::Zip
+            ? QStringLiteral(
+                  "用語ファイル「word.txt」を読み込めませんでした（zip ファイルのようです）。")
             : CannotOpenText(c.fileName);
     // A second run of the same search reads the file again into the reused
     // buffer and must come out the same.
@@ -151,6 +158,25 @@ void CheckBinaryNeighbour(const TFZel& form)
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("binary hit"));
 }
 
+// 64 KiB of zeros and every other byte that is neither a letter nor a
+// separator.
+QByteArray Junk()
+{
+    QByteArray excluded("\t\n\x0b\x0c\r \x1a");
+    for (char c = 'A'; c <= 'Z'; ++c)
+        excluded.append(c).append(char(c + 32));
+    return RandomBytes(1 << 16, 7, excluded);
+}
+
+// An EUC-JP glossary's row, JIS X 0212's 丂 included, drawn as its
+// characters and read back the same.
+void CheckEucJpRow(const TFZel& form)
+{
+    EXPECT_EQ(form.Sgrid->CellText(0, 0), QStringLiteral("漢字"));
+    EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("かんじ 丂"));
+    EXPECT_EQ(Shown(form, 1, 0), QStringLiteral("かんじ 丂"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, BadTermFileTest,
     ::testing::Values(
@@ -187,15 +213,45 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      " ", Outcome::NotFound, 0, nullptr, nullptr},
         // Zeros and every other byte that is neither a letter nor a separator,
-        // then an ordinary entry that must still be found whole.
+        // then an ordinary entry: binary data, refused, never shown as hits.
         TermFileCase{"BinaryWithZeros",
                      [](const QDir& work, const QDir&) {
-                         QByteArray excluded("\t\n\x0b\x0c\r \x1a");
-                         for (char c = 'A'; c <= 'Z'; ++c)
-                             excluded.append(c).append(char(c + 32));
-                         QByteArray bytes = RandomBytes(1 << 16, 7, excluded);
+                         QByteArray bytes = Junk();
                          bytes.replace(0, 1, QByteArray(1, '\0'));
                          Put(work.filePath("word.txt"), bytes + " tail\r\nglossik binary_hit\r\n");
+                     },
+                     "glossik", Outcome::Binary, 0, nullptr, nullptr},
+        // EUC-JP, as Debian's dictionaries are: found as its characters.
+        TermFileCase{"EucJp",
+                     [](const QDir& work, const QDir&) {
+                         Put(work.filePath("word.txt"), "\xB4\xC1\xBB\xFA \xA4\xAB\xA4\xF3"
+                                                        "\xA4\xB8_\x8F\xB0\xA1\r\n"
+                                                        "\xBC\xAD\xBD\xF1 \xA4\xB8\xA4\xB7"
+                                                        "\xA4\xE7\r\n");
+                     },
+                     "漢字", Outcome::Hits, 1, nullptr, &CheckEucJpRow},
+        // An archive saved under the glossary's name, whose member names
+        // would otherwise be hits.
+        TermFileCase{"ZipArchive",
+                     [](const QDir& work, const QDir&) {
+                         QByteArray zip("PK\x03\x04", 4);
+                         zip += QByteArray(22, '\0');
+                         zip += char(9);
+                         zip += QByteArray(3, '\0');
+                         zip += "notes.txt PK notes";
+                         Put(work.filePath("word.txt"), zip);
+                     },
+                     "notes", Outcome::Zip, 0, nullptr, nullptr},
+        // The form is judged by the first 4 KiB: text there, the same bytes
+        // after it are read as the term file, and the entry past them is
+        // found whole.
+        TermFileCase{"BinaryAfterTextualHead",
+                     [](const QDir& work, const QDir&) {
+                         QByteArray text;
+                         while (text.size() < 8192)
+                             text += "term entry\r\n";
+                         Put(work.filePath("word.txt"),
+                             text + Junk() + " tail\r\nglossik binary_hit\r\n");
                      },
                      "glossik", Outcome::Hits, 1, nullptr, &CheckBinaryNeighbour},
         // Every byte value but Ctrl-Z, which would end the file at once.
@@ -203,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const QDir& work, const QDir&) {
                          Put(work.filePath("word.txt"), RandomBytes(1 << 18, 11, "\x1a"));
                      },
-                     "a", Outcome::Hits, -1, nullptr, nullptr},
+                     "a", Outcome::Binary, 0, nullptr, nullptr},
         TermFileCase{"InvalidCodePage932",
                      [](const QDir& work, const QDir&) {
                          Put(work.filePath("word.txt"), "bad1 x\xa0y\r\n"

@@ -90,6 +90,25 @@ Quit without saving the settings?</translation>
     </message>
 </context>
 <context>
+    <name>ForeignContentText</name>
+    <message>
+        <source>XLSX ブック</source>
+        <translation>an XLSX workbook</translation>
+    </message>
+    <message>
+        <source>zip ファイル</source>
+        <translation>a zip file</translation>
+    </message>
+    <message>
+        <source>バイナリデータ</source>
+        <translation>binary data</translation>
+    </message>
+    <message>
+        <source>%1のようです</source>
+        <translation>it looks like %1</translation>
+    </message>
+</context>
+<context>
     <name>FormLook</name>
     <message>
         <source>検索文字列を入力して下さい。</source>

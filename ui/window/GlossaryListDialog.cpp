@@ -1,5 +1,6 @@
 #include "window/GlossaryListDialog.h"
 
+#include "window/ForeignContentText.h"
 #include "window/GlossaryFactsWorker.h"
 #include "window/OpenDialog.h"
 
@@ -57,6 +58,8 @@ QString EncodingText(const glossik::GlossaryFacts& facts)
         return QStringLiteral("UTF-8");
     case FileEncoding::Utf16:
         return facts.bigEndian ? QStringLiteral("UTF-16BE") : QStringLiteral("UTF-16LE");
+    case FileEncoding::EucJp:
+        return QStringLiteral("EUC-JP");
     case FileEncoding::Detect:
     case FileEncoding::Cp932:
         break;
@@ -70,8 +73,11 @@ QString TroubleOf(const glossik::GlossaryFacts& facts)
         return QString();
     if (facts.status == LoadStatus::CannotOpen && facts.error == ENOENT)
         return GlossaryListDialog::tr("見つかりません");
-    const QString reason = facts.reason.empty() ? QString::fromLocal8Bit(std::strerror(facts.error))
-                                                : QString::fromStdString(facts.reason);
+    const QString looksLike = ForeignContentText(facts.form.foreign);
+    const QString reason = !looksLike.isEmpty() ? looksLike
+                           : facts.reason.empty()
+                               ? QString::fromLocal8Bit(std::strerror(facts.error))
+                               : QString::fromStdString(facts.reason);
     return facts.status == LoadStatus::CannotOpen
                ? GlossaryListDialog::tr("開けません（%1）").arg(reason)
                : GlossaryListDialog::tr("読み込めません（%1）").arg(reason);

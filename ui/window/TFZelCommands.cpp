@@ -16,6 +16,7 @@
 #include "widgets/SpeedButton.h"
 #include "window/AddTermDialog.h"
 #include "window/Cp932Text.h"
+#include "window/ForeignContentText.h"
 #include "window/FormLook.h"
 #include "window/OpenDialog.h"
 #include "window/ScreenPlacement.h"
@@ -376,7 +377,10 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
             return kNoGlossary;
         return tr("用語ファイル「%1」を開けませんでした。").arg(source.shown);
     }
-    const QString reason = source.reason.isEmpty()
+    // Content no form reads is named in the window's own words.
+    const QString looksLike = ForeignContentText(source.looksLike);
+    const QString reason = !looksLike.isEmpty() ? looksLike
+                           : source.reason.isEmpty()
                                ? QString::fromLocal8Bit(std::strerror(source.error))
                                : source.reason;
     return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);

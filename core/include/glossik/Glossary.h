@@ -37,15 +37,38 @@ enum class GlossaryFormat {
     Xlsx,   // an XLSX workbook's first sheet, read as CSV is
 };
 
+// Content that no form reads, named in the message that refuses it: a zip
+// archive with parts under xl/, any other zip archive, and zero bytes and
+// controls that no text (UTF-16 aside) holds.
+enum class ForeignContent { None, XlsxWorkbook, ZipFile, BinaryData };
+// "an XLSX workbook", "a zip file", "binary data"; empty for None.
+const char* ForeignContentName(ForeignContent content);
+// The reason a glossary of such content is not read, for its message.
+std::string ForeignContentReason(ForeignContent content);
+// What head, a glossary's first bytes, shows; tail is a zip archive's last
+// bytes, where it names its members again.
+ForeignContent ForeignContentOf(std::string_view head, std::string_view tail = {});
+
 // A file's form: what its name suggests, confirmed by its first 4 KiB; a
 // file that cannot be read is taken by its name (its load reports why).
 GlossaryFormat FormatOfFile(const std::string& name);
-// The same, and whether a tab-separated one is UTX (its "#UTX" header).
+// The same, whether a tab-separated one is UTX (its "#UTX" header), and
+// what the content is where no form reads it.
 struct FileForm {
     GlossaryFormat format = GlossaryFormat::Plain;
     bool utx = false;
+    ForeignContent foreign = ForeignContent::None;
 };
 FileForm FormOfFile(const std::string& name);
+// The form of input with no name (standard input) by its first bytes alone.
+FileForm FormOfBytes(std::string_view head);
+// The same for a regular file open at fd, from where it stands, which is
+// left as it was: byName is what its name, if any, suggests.
+FileForm FormOfOpenFile(int fd, GlossaryFormat byName);
+// The bytes a form is judged by, and those at the end of a zip archive
+// looked at for its member names.
+constexpr std::size_t kFormatHead = 4096;
+constexpr std::size_t kZipTail = std::size_t{1} << 16;
 // "plain", "tab" (or "tsv"), "csv", "tbx", "xlsx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 

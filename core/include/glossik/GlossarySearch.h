@@ -29,8 +29,8 @@ namespace glossik {
 struct GlossaryInput {
     std::string path;
     bool standardInput = false;
-    // Detect: by the name and the first bytes; standard input is the term
-    // file unless told otherwise.
+    // Detect: by the name and the first bytes; standard input by its first
+    // bytes alone.
     GlossaryFormat format = GlossaryFormat::Detect;
     FileEncoding encoding = FileEncoding::Detect;
     // A TBX file's own languages, where they are not the options' (the
@@ -42,7 +42,10 @@ struct GlossaryInput {
 struct GlossaryOutcome {
     LoadStatus status = LoadStatus::Loaded;
     int error = 0;      // errno for CannotOpen and a read error
-    std::string reason; // what a TBX reader found wrong
+    std::string reason; // what a TBX reader found wrong, or what the content looks like
+    // Content no form reads (ReadError, reason saying it whole): what it
+    // is, for a front end's own words.
+    ForeignContent looksLike = ForeignContent::None;
     TextEncoding encoding = TextEncoding::Cp932;
     int64_t firstRow = 0;
     // Its rows: 0 when its search failed, so that the next glossary's rows

@@ -24,9 +24,9 @@
 // bytes and asks the index which entry an occurrence falls in; entries are
 // cut out, and the underscore pass run, only for what is asked for.
 //
-// A term file is code page 932, UTF-8 or UTF-16, decided from its content
-// before the search (DetectFileEncoding's rule); UTF-16 is turned into
-// UTF-8 on the way, so the text the search works on is code
+// A term file is code page 932, UTF-8, UTF-16 or EUC-JP, decided from its
+// content before the search (DetectFileEncoding's rule); UTF-16 and EUC-JP
+// are turned into UTF-8 on the way, so the text the search works on is code
 // page 932 or UTF-8, and the search text has to be in the same one. The
 // rules below hold for both, with UTF-8's characters in place of the code
 // page's; the fallback counts a character's length as the code page does,
@@ -65,7 +65,7 @@ class ChunkIndex;
 enum class TextEncoding { Cp932, Utf8 };
 
 // How a term file is read: from what its content says, or as forced.
-enum class FileEncoding { Detect, Cp932, Utf8, Utf16 };
+enum class FileEncoding { Detect, Cp932, Utf8, Utf16, EucJp };
 
 enum class LoadStatus {
     Loaded,     // the file was read; EntryCount() may still be 0

@@ -2,6 +2,8 @@
 // UTF-16 in, UTF-8 out, a piece at a time: how a UTF-16 term file becomes
 // text the search reads as any UTF-8 file.
 
+#include "encoding/TextConverter.h"
+
 #include <cstddef>
 #include <string>
 
@@ -10,11 +12,11 @@ namespace glossik::detail {
 // A lone surrogate or a lone last byte becomes U+FFFD. Zero, CR, separators
 // and Ctrl-Z come out as the one byte they are in UTF-8, so every field rule
 // reads them as before.
-class Utf16ToUtf8 {
+class Utf16ToUtf8 final : public TextConverter {
 public:
     explicit Utf16ToUtf8(bool bigEndian) : big_(bigEndian) {}
-    void Feed(const char* data, std::size_t size, std::string& out);
-    void Finish(std::string& out);
+    void Feed(const char* data, std::size_t size, std::string& out) override;
+    void Finish(std::string& out) override;
 
 private:
     void Unit(unsigned u, std::string& out);

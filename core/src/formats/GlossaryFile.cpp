@@ -5,7 +5,6 @@
 #include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDecision.h"
-#include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
 #include "match/TabSearch.h"
 #include "platform/Files.h"
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace glossik {
@@ -45,16 +45,15 @@ bool ReadAll(int fd, std::string& bytes, const std::atomic<bool>* cancel)
 }
 
 // The text of a file's bytes in the encoding found: the mark skipped,
-// UTF-16 turned into UTF-8 (into converted).
+// UTF-16 and EUC-JP turned into UTF-8 (into converted).
 std::string_view DecodedText(std::string_view bytes, FileEncoding encoding, std::string& converted,
                              TextEncoding& textEncoding)
 {
     const detail::EncodingDecision decision = detail::DecideBytes(bytes, encoding);
     std::string_view text = bytes.substr(std::min(decision.mark, bytes.size()));
-    if (decision.found == FileEncoding::Utf16) {
-        detail::Utf16ToUtf8 convert(decision.bigEndian);
-        convert.Feed(text.data(), text.size(), converted);
-        convert.Finish(converted);
+    if (const std::unique_ptr<detail::TextConverter> convert = decision.Converter()) {
+        convert->Feed(text.data(), text.size(), converted);
+        convert->Finish(converted);
         text = converted;
     }
     textEncoding = decision.Text();
@@ -93,10 +92,12 @@ LoadStatus LoadFrom(int fd, GlossaryFormat format, EntryTable& table, FileEncodi
 // lies, anything else (and UTF-16) in its copy (InputCopy).
 LoadStatus SearchFrom(int fd, GlossaryFormat format, SearchState& state,
                       const EntryHitReceiver& receiver, SearchTextHook textFor,
-                      FileEncoding encoding, PlacedHits* placed = nullptr)
+                      FileEncoding encoding, PlacedHits* placed = nullptr,
+                      std::string_view taken = {})
 {
     detail::ByteSource source(fd);
     source.SetCancel(state.Cancel);
+    source.PutBackTaken(taken);
     detail::PreparedInput input;
     detail::CopyRules rules;
     rules.crEndsLines = format != GlossaryFormat::Csv; // CSV's reader takes a CR alone itself
@@ -199,9 +200,9 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
 
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor,
-                              FileEncoding encoding)
+                              FileEncoding encoding, std::string_view taken)
 {
-    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding);
+    return SearchFrom(::fileno(file), format, state, receiver, textFor, encoding, nullptr, taken);
 }
 
 } // namespace glossik

@@ -4,6 +4,7 @@
 #include "glossik/Glossary.h"
 #include "glossik/testing/FormSearches.h"
 
+#include "encoding/EncodingDecision.h"
 #include "encoding/Utf16ToUtf8.h"
 #include "platform/Files.h"
 #include "source/TermFile.h"
@@ -25,14 +26,15 @@ std::string LowerAscii(std::string_view text)
     return lower;
 }
 
-// The head as UTF-8 or single-byte text, without a byte-order mark.
+// The head as UTF-8 or single-byte text, without a byte-order mark; UTF-16
+// with a mark or without one.
 std::string HeadText(std::string_view head)
 {
-    if (head.size() >= 2 &&
-        ((head[0] == '\xFF' && head[1] == '\xFE') || (head[0] == '\xFE' && head[1] == '\xFF'))) {
+    detail::EncodingDecision decision;
+    if (detail::DecideByMark(head, FileEncoding::Detect, false, decision) == FileEncoding::Utf16) {
         std::string text;
-        detail::Utf16ToUtf8 convert(head[0] == '\xFE');
-        convert.Feed(head.data() + 2, head.size() - 2, text);
+        detail::Utf16ToUtf8 convert(decision.bigEndian);
+        convert.Feed(head.data() + decision.mark, head.size() - decision.mark, text);
         return text;
     }
     if (head.substr(0, 3) == "\xEF\xBB\xBF")
@@ -47,14 +49,6 @@ bool LooksLikeTbx(const std::string& text)
         return false;
     const std::string lower = LowerAscii(text);
     return lower.find("<martif") != std::string::npos || lower.find("<tbx") != std::string::npos;
-}
-
-// A zip archive whose first members are a workbook's.
-bool LooksLikeXlsx(std::string_view head)
-{
-    return head.substr(0, 4) == std::string_view("PK\x03\x04", 4) &&
-           (head.find("[Content_Types].xml") != std::string_view::npos ||
-            head.find("xl/") != std::string_view::npos);
 }
 
 std::string_view FirstLine(std::string_view text)
@@ -134,7 +128,139 @@ bool ReadsAsTabSeparated(std::string_view text)
     return lines && every && differs;
 }
 
+// Content with no name to propose a form (standard input): CSV when at
+// least two whole lines, none with a tab, each hold the same number of
+// commas (or of semicolons), one or more, outside quotes. A term file's
+// lines seldom do: glosses hold commas here and there.
+bool ReadsAsCsv(std::string_view text)
+{
+    for (const char delimiter : {',', ';'}) {
+        std::size_t lines = 0, count = 0;
+        bool steady = true;
+        ForEachWholeLine(text, [&](std::string_view line) {
+            if (line.empty() || !steady)
+                return;
+            std::size_t n = 0;
+            bool quoted = false;
+            for (const char c : line) {
+                quoted = c == '"' ? !quoted : quoted;
+                n += !quoted && c == delimiter;
+            }
+            steady = n > 0 && !HoldsTab(line) && (lines == 0 || n == count);
+            count = n;
+            ++lines;
+        });
+        if (steady && lines >= 2)
+            return true;
+    }
+    return false;
+}
+
+std::uint32_t Little(std::string_view bytes, std::size_t at, int width)
+{
+    std::uint32_t value = 0;
+    for (int k = width - 1; k >= 0; --k)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+    return value;
+}
+
+// Whether a zip archive's member names, where the bytes show them, include
+// one under prefix: local headers (signature, the name's length at 26, the
+// name at 30) in the head, the central directory (the length at 28, the
+// name at 46) in the tail.
+bool NamesMember(std::string_view bytes, std::string_view signature, std::size_t lengthAt,
+                 std::size_t nameAt, std::string_view prefix)
+{
+    for (std::size_t at = bytes.find(signature); at != std::string_view::npos;
+         at = bytes.find(signature, at + 1)) {
+        if (at + nameAt > bytes.size())
+            break;
+        const std::size_t length = Little(bytes, at + lengthAt, 2);
+        if (bytes.substr(at + nameAt, std::min(length, prefix.size())) == prefix &&
+            length >= prefix.size())
+            return true;
+    }
+    return false;
+}
+
+bool IsZip(std::string_view head)
+{
+    return head.starts_with("PK\x03\x04") || head.starts_with("PK\x05\x06") ||
+           head.starts_with("PK\x07\x08");
+}
+
+// An Office Open XML workbook, the one place it is recognised: a zip
+// archive whose first members are a workbook's ([Content_Types].xml, parts
+// under xl/), or whose central directory at its end names parts under xl/.
+bool IsXlsxWorkbook(std::string_view head, std::string_view tail)
+{
+    return IsZip(head) && (NamesMember(head, "PK\x03\x04", 26, 30, "xl/") ||
+                           NamesMember(head, "PK\x03\x04", 26, 30, "[Content_Types].xml") ||
+                           NamesMember(tail, "PK\x01\x02", 28, 46, "xl/"));
+}
+
+// Bytes no text holds: C0 controls other than the blanks, Ctrl-Z and ESC,
+// and zero bytes, one in sixteen of the head or more. Runs of eight zeros
+// or more are left out of the count, as a hole or padding: a term file may
+// hold them, and they are read as one separator.
+bool LooksBinary(std::string_view head)
+{
+    std::size_t counted = 0, odd = 0;
+    for (std::size_t i = 0; i < head.size();) {
+        if (head[i] == '\0') {
+            std::size_t run = 1;
+            while (i + run < head.size() && head[i + run] == '\0')
+                ++run;
+            if (run < 8) {
+                counted += run;
+                odd += run;
+            }
+            i += run;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(head[i++]);
+        ++counted;
+        odd += b < 0x20 && !(b >= 0x09 && b <= 0x0D) && b != 0x1A && b != 0x1B;
+    }
+    return odd >= 4 && 16 * odd >= counted;
+}
+
 } // namespace
+
+const char* ForeignContentName(ForeignContent content)
+{
+    switch (content) {
+    case ForeignContent::None:
+        break;
+    case ForeignContent::XlsxWorkbook:
+        return "an XLSX workbook";
+    case ForeignContent::ZipFile:
+        return "a zip file";
+    case ForeignContent::BinaryData:
+        return "binary data";
+    }
+    return "";
+}
+
+std::string ForeignContentReason(ForeignContent content)
+{
+    return std::string("it looks like ") + ForeignContentName(content) +
+           ", which is no glossary form read here";
+}
+
+ForeignContent ForeignContentOf(std::string_view head, std::string_view tail)
+{
+    if (IsXlsxWorkbook(head, tail))
+        return ForeignContent::XlsxWorkbook;
+    if (IsZip(head))
+        return ForeignContent::ZipFile;
+    // UTF-16, marked or not, has zero bytes beside its ASCII.
+    detail::EncodingDecision decision;
+    if (detail::DecideByMark(head, FileEncoding::Detect, false, decision) != FileEncoding::Utf16 &&
+        LooksBinary(head))
+        return ForeignContent::BinaryData;
+    return ForeignContent::None;
+}
 
 GlossaryFormat FormatFromName(std::string_view name)
 {
@@ -157,7 +283,7 @@ GlossaryFormat FormatFromName(std::string_view name)
 
 GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
 {
-    if (LooksLikeXlsx(head))
+    if (IsXlsxWorkbook(head, {}))
         return GlossaryFormat::Xlsx;
     const std::string text = HeadText(head);
     if (LooksLikeTbx(text))
@@ -165,6 +291,10 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
     const std::string_view line = FirstLine(text);
     switch (byName) {
     case GlossaryFormat::Detect:
+        if (!OpensAsTabGlossary(text) && !OpensAsUtx(text) && !ReadsAsTabSeparated(text) &&
+            ReadsAsCsv(text))
+            return GlossaryFormat::Csv;
+        [[fallthrough]];
     case GlossaryFormat::Plain:
         return OpensAsTabGlossary(text) || OpensAsUtx(text) || ReadsAsTabSeparated(text)
                    ? GlossaryFormat::Tab
@@ -196,32 +326,68 @@ GlossaryFormat FormatOfFile(const std::string& name)
 
 FileForm FormOfFile(const std::string& name)
 {
-    const GlossaryFormat byName = FormatFromName(name);
+    // A name without an extension proposes nothing: the content decides, as
+    // for standard input.
+    const std::size_t slash = name.find_last_of('/');
+    const std::size_t dot = name.find_last_of('.');
+    const bool bare = dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+                      dot == (slash == std::string::npos ? 0 : slash + 1);
+    const GlossaryFormat byName = bare ? GlossaryFormat::Detect : FormatFromName(name);
     const int saved = errno;
     // Only a regular file is looked into: opening a FIFO would take the
     // writer's bytes from the search that follows, or leave it waiting.
+    const FileForm unseen{bare ? GlossaryFormat::Plain : byName};
     platform::FileStatus st;
     if (!platform::StatusOfName(name, st) || st.type != platform::FileType::Regular) {
         errno = saved;
-        return {byName, false};
+        return unseen;
     }
     detail::FileHandle file = detail::OpenTermFile(name, detail::FileKind::RegularOnly);
     if (!file) {
         errno = saved;
-        return {byName, false};
+        return unseen;
     }
-    std::string head(4096, '\0');
-    std::size_t got = 0;
-    while (got < head.size()) {
-        const std::int64_t n = platform::ReadSome(file.get(), head.data() + got, head.size() - got);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    head.resize(got);
+    const FileForm form = FormOfOpenFile(file.get(), byName);
     errno = saved;
-    const GlossaryFormat format = ConfirmFormat(byName, head);
-    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head))};
+    return form;
+}
+
+FileForm FormOfBytes(std::string_view head)
+{
+    head = head.substr(0, kFormatHead);
+    const GlossaryFormat format = ConfirmFormat(GlossaryFormat::Detect, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)),
+            ForeignContentOf(head)};
+}
+
+FileForm FormOfOpenFile(int fd, GlossaryFormat byName)
+{
+    const std::int64_t at = std::max<std::int64_t>(platform::CurrentOffset(fd), 0);
+    const auto read = [fd](std::int64_t offset, std::size_t size) {
+        std::string bytes(size, '\0');
+        std::size_t got = 0;
+        while (got < size) {
+            const std::int64_t n = platform::ReadAt(fd, bytes.data() + got, size - got,
+                                                    offset + static_cast<std::int64_t>(got));
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+        return bytes;
+    };
+    const std::string head = read(at, kFormatHead);
+    std::string tail;
+    // A zip archive names its members again at its end.
+    platform::FileStatus st;
+    if (IsZip(head) && platform::StatusOf(fd, st) &&
+        st.size > at + static_cast<std::int64_t>(2 * kZipTail))
+        tail = read(st.size - static_cast<std::int64_t>(kZipTail), kZipTail);
+    const ForeignContent foreign = ForeignContentOf(head, tail);
+    const GlossaryFormat format = foreign == ForeignContent::XlsxWorkbook
+                                      ? GlossaryFormat::Xlsx
+                                      : ConfirmFormat(byName, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head)), foreign};
 }
 
 bool ParseFormatName(std::string_view name, GlossaryFormat& format)

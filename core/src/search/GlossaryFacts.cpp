@@ -55,6 +55,12 @@ GlossaryFacts ReadGlossaryFacts(const std::string& name, const TbxOptions& tbx,
         return fail(LoadStatus::CannotOpen,
                     st.type == platform::FileType::Directory ? EISDIR : EINVAL);
     facts.form = FormOfFile(name);
+    // Content no form reads is named as a search names it, never counted.
+    if (facts.form.foreign != ForeignContent::None && facts.form.format != GlossaryFormat::Tbx &&
+        facts.form.format != GlossaryFormat::Xlsx) {
+        facts.reason = ForeignContentReason(facts.form.foreign);
+        return fail(LoadStatus::ReadError, 0);
+    }
     {
         detail::FileHandle file = detail::OpenTermFile(name, detail::FileKind::RegularOnly);
         if (!file)

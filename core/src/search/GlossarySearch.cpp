@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace glossik {
 namespace {
@@ -34,22 +36,44 @@ struct Delivery {
     }
 };
 
-GlossaryFormat FormOf(const GlossaryInput& glossary)
+// The form a glossary is read in, by its name and content as a file's is,
+// and in foreign what content no form reads is. Standard input
+// that is no regular file has its first bytes read into taken for that,
+// and its reader hands them out first.
+GlossaryFormat FormOf(const GlossaryInput& glossary, ForeignContent& foreign, std::string& taken)
 {
-    if (glossary.format != GlossaryFormat::Detect)
-        return glossary.format;
-    return glossary.standardInput ? GlossaryFormat::Plain : FormatOfFile(glossary.path);
+    FileForm found;
+    platform::FileStatus st;
+    const int in = platform::DescriptorOf(stdin);
+    if (!glossary.standardInput) {
+        found = FormOfFile(glossary.path);
+    } else if (platform::StatusOf(in, st) && st.type == platform::FileType::Regular) {
+        found = FormOfOpenFile(in, GlossaryFormat::Detect);
+    } else {
+        char block[kFormatHead];
+        for (;;) {
+            const std::int64_t got =
+                platform::ReadWaiting(in, block, kFormatHead - std::min(taken.size(), kFormatHead));
+            if (got <= 0 ||
+                taken.append(block, static_cast<std::size_t>(got)).size() >= kFormatHead)
+                break;
+        }
+        found = FormOfBytes(taken);
+    }
+    foreign = found.foreign;
+    return glossary.format != GlossaryFormat::Detect ? glossary.format : found.format;
 }
 
 LoadStatus SearchTermGlossary(const GlossaryInput& glossary, SearchState& state,
                               SearchTextHook textFor, const GlossarySearchOptions& options,
-                              Delivery& to)
+                              Delivery& to, std::string_view taken)
 {
     const auto fields = [&to](int64_t row, std::string_view left, std::string_view right) {
         to.Take(row, left, right, {}, {});
     };
     if (glossary.standardInput)
-        return SearchTermFile(stdin, state, fields, options.detail, glossary.encoding, textFor);
+        return SearchTermFile(stdin, state, fields, options.detail, glossary.encoding, textFor,
+                              taken);
     if (!options.terms)
         return SearchTermFile(glossary.path, state, fields, options.detail, glossary.encoding,
                               textFor);
@@ -69,14 +93,15 @@ LoadStatus SearchTermGlossary(const GlossaryInput& glossary, SearchState& state,
 
 LoadStatus SearchTextGlossary(const GlossaryInput& glossary, GlossaryFormat format,
                               SearchState& state, SearchTextHook textFor,
-                              const GlossarySearchOptions& options, Delivery& to)
+                              const GlossarySearchOptions& options, Delivery& to,
+                              std::string_view taken)
 {
     const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
     if (glossary.standardInput)
-        return SearchGlossaryFile(stdin, format, state, fields, textFor, glossary.encoding);
+        return SearchGlossaryFile(stdin, format, state, fields, textFor, glossary.encoding, taken);
     PlacedHits placed;
     placed.receiver = [&to, &placed](int64_t row, HitPlace at) {
         if (!to.hit.origin.file)
@@ -91,7 +116,7 @@ LoadStatus SearchTextGlossary(const GlossaryInput& glossary, GlossaryFormat form
 // is read once, with a copy kept for the fallback's shorter texts).
 LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
                              SearchTextHook textFor, const GlossarySearchOptions& options,
-                             Delivery& to, std::string& reason)
+                             Delivery& to, std::string& reason, std::string_view taken)
 {
     const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
                                           std::string_view right, std::string_view comment) {
@@ -103,7 +128,7 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
         tbx.second = glossary.tbxSecond;
     }
     const LoadStatus status =
-        glossary.standardInput ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason)
+        glossary.standardInput ? SearchTbxFile(stdin, tbx, state, fields, textFor, reason, taken)
                                : SearchTbxFile(glossary.path, tbx, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
@@ -111,14 +136,15 @@ LoadStatus SearchTbxGlossary(const GlossaryInput& glossary, SearchState& state,
 
 // Each pass reads the workbook again (standard input from its copy).
 LoadStatus SearchXlsxGlossary(const GlossaryInput& glossary, SearchState& state,
-                              SearchTextHook textFor, Delivery& to, std::string& reason)
+                              SearchTextHook textFor, Delivery& to, std::string& reason,
+                              std::string_view taken)
 {
     const EntryHitReceiver fields = [&to](int64_t row, std::string_view left,
                                           std::string_view right, std::string_view comment) {
         to.Take(row, left, right, comment, {});
     };
     const LoadStatus status = glossary.standardInput
-                                  ? SearchXlsxFile(stdin, state, fields, textFor, reason)
+                                  ? SearchXlsxFile(stdin, state, fields, textFor, reason, taken)
                                   : SearchXlsxFile(glossary.path, state, fields, textFor, reason);
     state.Encoding = TextEncoding::Utf8;
     return status;
@@ -134,16 +160,26 @@ GlossaryOutcome SearchOne(const GlossaryInput& glossary, std::size_t index, Sear
     to.hit.glossary = index;
     state.HitCount = 0;
     state.Encoding = TextEncoding::Cp932;
-    const GlossaryFormat format = FormOf(glossary);
+    ForeignContent foreign = ForeignContent::None;
+    std::string taken;
+    const GlossaryFormat format = FormOf(glossary, foreign, taken);
     errno = 0;
-    if (format == GlossaryFormat::Plain)
-        outcome.status = SearchTermGlossary(glossary, state, textFor, options, to);
-    else if (format == GlossaryFormat::Tbx)
-        outcome.status = SearchTbxGlossary(glossary, state, textFor, options, to, outcome.reason);
-    else if (format == GlossaryFormat::Xlsx)
-        outcome.status = SearchXlsxGlossary(glossary, state, textFor, to, outcome.reason);
-    else
-        outcome.status = SearchTextGlossary(glossary, format, state, textFor, options, to);
+    if (foreign != ForeignContent::None && format != GlossaryFormat::Tbx &&
+        format != GlossaryFormat::Xlsx) {
+        // Never read as text: its bytes would be printed as hits.
+        outcome.status = LoadStatus::ReadError;
+        outcome.reason = ForeignContentReason(foreign);
+        outcome.looksLike = foreign;
+    } else if (format == GlossaryFormat::Plain) {
+        outcome.status = SearchTermGlossary(glossary, state, textFor, options, to, taken);
+    } else if (format == GlossaryFormat::Tbx) {
+        outcome.status =
+            SearchTbxGlossary(glossary, state, textFor, options, to, outcome.reason, taken);
+    } else if (format == GlossaryFormat::Xlsx) {
+        outcome.status = SearchXlsxGlossary(glossary, state, textFor, to, outcome.reason, taken);
+    } else {
+        outcome.status = SearchTextGlossary(glossary, format, state, textFor, options, to, taken);
+    }
     outcome.error = errno;
     outcome.encoding = state.Encoding;
     outcome.handedOn = state.HitCount;

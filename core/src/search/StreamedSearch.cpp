@@ -348,11 +348,12 @@ LoadStatus StreamedSearch::RunRegular()
 } // namespace
 
 LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
-                       FileEncoding requested, SearchTextHook textFor)
+                       FileEncoding requested, SearchTextHook textFor, std::string_view taken)
 {
     state.HitCount = 0;
     ByteSource source(fd);
     source.SetCancel(state.Cancel);
+    source.PutBackTaken(taken);
     PreparedInput input;
     if (const LoadStatus status =
             PrepareInput(source, requested, CopyRules{true, true, false, !state.Folds.Any()},
@@ -382,10 +383,11 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
 }
 
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
-                          HitDetail detail, FileEncoding encoding, SearchTextHook textFor)
+                          HitDetail detail, FileEncoding encoding, SearchTextHook textFor,
+                          std::string_view taken)
 {
     return detail::SearchInput(platform::DescriptorOf(file), state, receiver, detail, encoding,
-                               textFor);
+                               textFor, taken);
 }
 
 } // namespace glossik

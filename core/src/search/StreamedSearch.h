@@ -5,9 +5,12 @@
 
 #include "glossik/TermSearch.h"
 
+#include <string_view>
+
 namespace glossik::detail {
 
+// taken: bytes already read from fd, handed out first.
 LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDetail detail,
-                       FileEncoding requested, SearchTextHook textFor);
+                       FileEncoding requested, SearchTextHook textFor, std::string_view taken = {});
 
 } // namespace glossik::detail

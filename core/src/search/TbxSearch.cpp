@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 #include "source/ScratchFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -31,7 +32,7 @@ LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, Sea
 
 LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
-                         std::string& reason)
+                         std::string& reason, std::string_view taken)
 {
     const int fd = platform::DescriptorOf(file);
     // Prefix search makes one pass; the regular one reads the text again
@@ -46,7 +47,15 @@ LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState
         if (std::exchange(first, false)) {
             return detail::ReadTbx(
                 [&](char* dst, std::size_t max) {
-                    const std::int64_t got = platform::ReadWaiting(fd, dst, max);
+                    std::int64_t got;
+                    if (!taken.empty()) {
+                        const std::size_t n = std::min(max, taken.size());
+                        std::memcpy(dst, taken.data(), n);
+                        taken.remove_prefix(n);
+                        got = static_cast<std::int64_t>(n);
+                    } else {
+                        got = platform::ReadWaiting(fd, dst, max);
+                    }
                     if (got <= 0 || !keep)
                         return got;
                     if (inMemory)

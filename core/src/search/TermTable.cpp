@@ -7,7 +7,6 @@
 #include "glossik/testing/FormSearches.h"
 
 #include "encoding/EncodingDecision.h"
-#include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
 #include "index/Chunk.h"
 #include "index/ChunkIndex.h"
@@ -120,13 +119,12 @@ void TermTable::Parse(std::size_t size, FileEncoding requested)
         detail::DecideBytes({buffer_->data.get(), size}, requested);
     const std::size_t mark = decision.mark;
     encoding_ = decision.Text();
-    if (decision.found == FileEncoding::Utf16) {
+    if (const std::unique_ptr<detail::TextConverter> convert = decision.Converter()) {
         // Rare enough to take a copy: the search then sees UTF-8.
         std::string text;
         text.reserve(size + size / 2);
-        detail::Utf16ToUtf8 convert(decision.bigEndian);
-        convert.Feed(buffer_->data.get() + mark, size - mark, text);
-        convert.Finish(text);
+        convert->Feed(buffer_->data.get() + mark, size - mark, text);
+        convert->Finish(text);
         buffer_->Reserve(text.size() + 1, 0);
         std::memcpy(buffer_->data.get(), text.data(), text.size());
         size = text.size();
@@ -175,13 +173,13 @@ LoadStatus TermTable::LoadTermFileOrThrow(const std::string& termFileName, FileE
         Parse(0, FileEncoding::Cp932);
         return LoadStatus::CannotOpen;
     }
-    if (encoding == FileEncoding::Utf16) {
+    if (encoding == FileEncoding::Utf16 || encoding == FileEncoding::EucJp) {
         ReadWhole(file.get(), encoding);
         return LoadStatus::Loaded;
     }
     // The text waits, and so does its encoding, which the search decides
     // (it can be given up while it reads); only a mark is looked for now.
-    // UTF-16, rare, is read and turned into UTF-8 at once.
+    // UTF-16 and EUC-JP, rare, are read and turned into UTF-8 at once.
     std::string head;
     detail::ReadMark(file.get(), 0, head);
     detail::EncodingDecision decision;

@@ -30,7 +30,7 @@ LoadStatus SearchXlsxFile(const std::string& name, SearchState& state,
 }
 
 LoadStatus SearchXlsxFile(std::FILE* file, SearchState& state, const EntryHitReceiver& receiver,
-                          SearchTextHook textFor, std::string& reason)
+                          SearchTextHook textFor, std::string& reason, std::string_view taken)
 {
     // No workbook of terms comes near this; a larger input is no glossary.
     constexpr std::uint64_t kLargest = std::uint64_t{1} << 30;
@@ -39,7 +39,10 @@ LoadStatus SearchXlsxFile(std::FILE* file, SearchState& state, const EntryHitRec
         return LoadStatus::ScratchError;
     const int fd = platform::DescriptorOf(file);
     std::vector<char> piece(std::size_t{1} << 16);
-    std::uint64_t copied = 0;
+    // What was taken from it to judge its form comes first.
+    if (!scratch.Write(taken.data(), taken.size()))
+        return LoadStatus::ScratchError;
+    std::uint64_t copied = taken.size();
     for (;;) {
         const std::int64_t got = platform::ReadWaiting(fd, piece.data(), piece.size());
         if (got < 0) {

@@ -1,6 +1,6 @@
 #include "source/ByteSource.h"
 
-#include "encoding/Utf16ToUtf8.h"
+#include "encoding/TextConverter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,9 +26,9 @@ ByteSource::ByteSource(int fd) : fd_(fd)
 
 ByteSource::~ByteSource() = default;
 
-void ByteSource::ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter)
+void ByteSource::ConvertText(std::unique_ptr<TextConverter> converter)
 {
-    utf16_ = std::move(converter);
+    convert_ = std::move(converter);
     converted_.clear();
     convertedAt_ = 0;
     regular_ = false;
@@ -48,9 +48,9 @@ std::int64_t ByteSource::ReadConverted(char* dst, std::size_t max)
             return -1;
         if (got == 0) {
             rawEnded_ = true;
-            utf16_->Finish(converted_);
+            convert_->Finish(converted_);
         } else {
-            utf16_->Feed(raw, static_cast<std::size_t>(got), converted_);
+            convert_->Feed(raw, static_cast<std::size_t>(got), converted_);
         }
     }
     const std::size_t n = std::min(max, converted_.size() - convertedAt_);
@@ -88,7 +88,7 @@ std::int64_t ByteSource::Read(char* dst, std::size_t max)
         pos_ += static_cast<std::int64_t>(n);
         return static_cast<std::int64_t>(n);
     }
-    if (utf16_)
+    if (convert_)
         return ReadConverted(dst, max);
     if (fd_ < 0)
         return 0; // only the bytes put back

@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "source/HeldBytes.h"
 
 namespace glossik::detail {
 
-class Utf16ToUtf8;
+class TextConverter;
 
 class ByteSource {
 public:
@@ -45,15 +46,25 @@ public:
     // For input read once: bytes already taken from it, handed out again
     // before the rest, which is then read once too.
     void PutBack(HeldBytes prefix);
+    // The same for bytes a caller took from it before handing it over (none:
+    // nothing changes).
+    void PutBackTaken(std::string_view taken)
+    {
+        if (taken.empty())
+            return;
+        HeldBytes bytes;
+        bytes.Append(taken);
+        PutBack(std::move(bytes));
+    }
     // Reads bytes instead of a file, from any offset, as a regular file.
     void HoldBytes(HeldBytes bytes);
     // Hands out every byte as the file holds it, a hole's zero bytes
     // included.
     void KeepHoles() { holes_ = false; }
-    // Hands out the file's UTF-16 text, from where it stands, as UTF-8 (a
+    // Hands out the file's text (UTF-16, EUC-JP), from where it stands, as UTF-8 (a
     // stream read once, like a pipe) through converter, after what was put
     // back (converted already).
-    void ConvertUtf16(std::unique_ptr<Utf16ToUtf8> converter);
+    void ConvertText(std::unique_ptr<TextConverter> converter);
     int Descriptor() const { return fd_; }
     // A flag another thread may set: every Read after it fails with
     // ECANCELED.
@@ -72,10 +83,10 @@ private:
     std::int64_t pos_ = 0;
     std::int64_t nextHole_ = -1;
     HeldBytes held_;
-    std::size_t heldAt_ = 0;             // of bytes put back, those handed out
-    bool holding_ = false;               // held_ stands for a regular file
-    std::unique_ptr<Utf16ToUtf8> utf16_; // converting: what it gives is UTF-8
-    std::string converted_;              // converted, not handed out yet
+    std::size_t heldAt_ = 0;                 // of bytes put back, those handed out
+    bool holding_ = false;                   // held_ stands for a regular file
+    std::unique_ptr<TextConverter> convert_; // converting: what it gives is UTF-8
+    std::string converted_;                  // converted, not handed out yet
     std::size_t convertedAt_ = 0;
     bool rawEnded_ = false;
     const std::atomic<bool>* cancel_ = nullptr;

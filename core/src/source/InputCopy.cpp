@@ -1,8 +1,8 @@
 #include "source/InputCopy.h"
 
 #include "encoding/EncodingDecision.h"
-#include "encoding/Utf16ToUtf8.h"
 #include "formats/TermParser.h"
+#include "source/TermFile.h"
 #include "text/LineEnds.h"
 
 #include <algorithm>
@@ -94,15 +94,33 @@ bool EndsLinesWithCr(ByteSource& source, std::int64_t start)
     return EndsLinesWithCrAlone(std::string_view(head, text));
 }
 
-LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::string raw,
-                     bool eof, CopyRules rules, PreparedInput& input)
+// Held bytes turned into UTF-8 by convert, which goes on with what follows.
+HeldBytes Converted(const HeldBytes& raw, TextConverter& convert)
 {
-    std::unique_ptr<Utf16ToUtf8> convert;
-    if (decision.found == FileEncoding::Utf16)
-        convert = std::make_unique<Utf16ToUtf8>(decision.bigEndian);
+    HeldBytes out;
+    std::string text;
+    char piece[1 << 14];
+    for (std::size_t at = 0; at < raw.Size();) {
+        const std::size_t n = raw.Read(at, piece, sizeof piece);
+        text.clear();
+        convert.Feed(piece, n, text);
+        out.Append(text);
+        at += n;
+    }
+    return out;
+}
+
+// Copies source into scratch (or memory), in decision's encoding, or judged
+// as it goes by when that is Detect: found tells the verdict.
+LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::string raw,
+                     bool eof, CopyRules rules, ScratchFile& scratch, PreparedInput& input,
+                     FileEncoding& found)
+{
+    std::unique_ptr<TextConverter> convert = decision.Converter();
     const bool judging = decision.found == FileEncoding::Detect;
+    found = decision.found;
     TextJudge judge;
-    CopyTarget target(input.scratch);
+    CopyTarget target(scratch);
     std::unique_ptr<char[]> block(new char[kBlock]);
     std::string text;
     bool zeroBefore = false;
@@ -142,12 +160,21 @@ LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::
             // What memory holds comes first, then the rest as it is read;
             // the bytes of this piece were judged already.
             input.copyError = target.Error() ? target.Error() : ENOSPC;
-            input.encoding = judging ? judge.Verdict(false) : decision.Text();
+            if (judging) {
+                found = judge.Verdict(false);
+                EncodingDecision judged;
+                judged.found = found;
+                convert = judged.Converter();
+            }
             HeldBytes held = target.TakeMemory();
             held.Append(text);
+            if (judging && convert)
+                held = Converted(held, *convert);
+            input.encoding =
+                found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
             source.PutBack(std::move(held));
             if (convert)
-                source.ConvertUtf16(std::move(convert));
+                source.ConvertText(std::move(convert));
             input.source = &source;
             return LoadStatus::Loaded;
         }
@@ -159,18 +186,37 @@ LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::
         eof = got == 0;
         raw.assign(block.get(), static_cast<std::size_t>(got));
     }
-    input.encoding = judging ? judge.Verdict(true) : decision.Text();
+    if (judging)
+        found = judge.Verdict(true);
+    input.encoding = found == FileEncoding::Cp932 ? TextEncoding::Cp932 : TextEncoding::Utf8;
     input.copied = true;
     if (target.InMemory()) {
         input.copy = std::make_unique<ByteSource>(-1);
         input.copy->HoldBytes(target.TakeMemory());
     } else {
-        if (!input.scratch.Rewind())
+        if (!scratch.Rewind())
             return LoadStatus::ScratchError;
-        input.copy = std::make_unique<ByteSource>(input.scratch.Descriptor());
+        input.copy = std::make_unique<ByteSource>(scratch.Descriptor());
     }
     input.source = input.copy.get();
     return LoadStatus::Loaded;
+}
+
+LoadStatus CopyInput(ByteSource& source, const EncodingDecision& decision, std::string raw,
+                     bool eof, CopyRules rules, PreparedInput& input)
+{
+    FileEncoding found = decision.found;
+    const LoadStatus status =
+        CopyInput(source, decision, std::move(raw), eof, rules, input.scratch, input, found);
+    if (status != LoadStatus::Loaded || decision.found != FileEncoding::Detect ||
+        found != FileEncoding::EucJp || !input.copied)
+        return status;
+    // Judged EUC-JP only at its end: the copy is turned into UTF-8 once.
+    input.judgedCopy = std::move(input.copy);
+    EncodingDecision eucJp;
+    eucJp.found = FileEncoding::EucJp;
+    rules.crEndsLines = false; // done in the first copy
+    return CopyInput(*input.judgedCopy, eucJp, {}, false, rules, input.converted, input, found);
 }
 
 } // namespace
@@ -189,7 +235,7 @@ LoadStatus PrepareInput(ByteSource& source, FileEncoding requested, CopyRules ru
         input.encoding = decision.Text();
         if (!source.Seek(start + static_cast<std::int64_t>(decision.mark)))
             return LoadStatus::ReadError;
-        if (decision.found != FileEncoding::Utf16 &&
+        if (!decision.Converts() &&
             !(rules.crEndsLines && EndsLinesWithCr(source, source.Position())))
             return LoadStatus::Loaded;
         source.KeepHoles(); // a UTF-16 text's zero bytes are half its characters
@@ -200,7 +246,7 @@ LoadStatus PrepareInput(ByteSource& source, FileEncoding requested, CopyRules ru
     std::string head;
     bool eof = false;
     std::unique_ptr<char[]> block(new char[kBlock]);
-    while (!eof && head.size() < 3) {
+    while (!eof && head.size() < kHeadBytes) {
         const std::int64_t got = source.Read(block.get(), kBlock);
         if (got < 0)
             return LoadStatus::ReadError;

@@ -41,6 +41,10 @@ struct PreparedInput {
     std::int64_t textStart = 0;
     ScratchFile scratch;
     std::unique_ptr<ByteSource> copy;
+    // Input judged EUC-JP once copied: the copy as read (judgedCopy, in
+    // scratch or memory), and its UTF-8 in converted.
+    std::unique_ptr<ByteSource> judgedCopy;
+    ScratchFile converted;
 };
 
 struct CopyRules {

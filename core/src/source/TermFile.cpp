@@ -49,7 +49,7 @@ FileHandle OpenTermFile(const std::string& name, FileKind kind)
 
 void ReadMark(int fd, std::int64_t offset, std::string& head)
 {
-    char mark[3];
+    char mark[kHeadBytes];
     const std::int64_t got = platform::ReadAt(fd, mark, sizeof mark, offset);
     head.assign(mark, got > 0 ? static_cast<std::size_t>(got) : 0);
 }

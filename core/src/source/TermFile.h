@@ -4,6 +4,7 @@
 
 #include "glossik/OpenFile.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,8 +23,10 @@ enum class FileKind {
 // cannot block.
 FileHandle OpenTermFile(const std::string& name, FileKind kind);
 
-// Reads up to three bytes at offset (where a byte-order mark would be) into
-// head; fewer at the end of the file or on an error.
+// Reads the first bytes at offset, where a byte-order mark would be and
+// where UTF-16 without one shows itself (kHeadBytes), into head; fewer at
+// the end of the file or on an error.
+constexpr std::size_t kHeadBytes = 1024;
 void ReadMark(int fd, std::int64_t offset, std::string& head);
 
 // The identity of the open file; unknown (size -1) when it cannot be told or

@@ -129,6 +129,23 @@ TEST_F(GlossaryFactsTest, EachFormAsASearchTakesIt)
          2,
          {"en", "ja", "de"}},
         {"empty", "empty.txt", "", GlossaryFormat::Plain, false, FileEncoding::Cp932, 0, {}},
+        // かな 仮名, as Debian's dictionaries are written.
+        {"term file, EUC-JP",
+         "SKK-JISYO.S",
+         "\xA4\xAB\xA4\xCA \xB2\xBE\xCC\xBE\n",
+         GlossaryFormat::Plain,
+         false,
+         FileEncoding::EucJp,
+         1,
+         {}},
+        {"tab-separated UTF-16 without a mark",
+         "sheet.txt",
+         std::string("a\0\t\0b\0\t\0c\0\n\0", 12),
+         GlossaryFormat::Tab,
+         false,
+         FileEncoding::Utf16,
+         1,
+         {}},
     };
     for (const FactsCase& c : cases) {
         const GlossaryFacts facts = ReadGlossaryFacts(Write(c.name, c.bytes));
@@ -140,6 +157,18 @@ TEST_F(GlossaryFactsTest, EachFormAsASearchTakesIt)
         EXPECT_EQ(facts.languages, c.languages) << c.what;
         fs::remove(dir_ / c.name);
     }
+}
+
+// Content no form reads is named as the search names it, never counted.
+TEST_F(GlossaryFactsTest, ContentNoFormReadsIsNamed)
+{
+    std::string zip("PK\x03\x04", 4);
+    zip += std::string(22, '\0') + char(9) + std::string(3, '\0') + "notes.txt";
+    const GlossaryFacts facts = ReadGlossaryFacts(Write("notes.txt", zip));
+    EXPECT_EQ(facts.status, LoadStatus::ReadError);
+    EXPECT_EQ(facts.form.foreign, ForeignContent::ZipFile);
+    EXPECT_EQ(facts.reason, "it looks like a zip file, which is no glossary form read here");
+    EXPECT_EQ(facts.entries, 0);
 }
 
 TEST_F(GlossaryFactsTest, NothingButARegularFileIsOpened)

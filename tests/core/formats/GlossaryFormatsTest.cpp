@@ -204,10 +204,89 @@ TEST(GlossaryFormat, ByNameConfirmedByContent)
         {"g.tbx", "a\tb\n", GlossaryFormat::Tab},
         {"g.tbx", "a,b\n", GlossaryFormat::Csv},
         {"noextension", "a b\n", GlossaryFormat::Plain},
+        {"sheet.txt", sheetUtf16.substr(2), GlossaryFormat::Tab},                     // no mark
+        {"sheet.txt", std::string("\0a\0\t\0b\0\t\0c\0\n", 12), GlossaryFormat::Tab}, // BE
     };
     for (const Case& c : cases)
         EXPECT_EQ(ConfirmFormat(FormatFromName(c.name), c.head), c.expected)
             << c.name << " " << c.head;
+}
+
+// Standard input has no name: its content alone decides, every form.
+TEST(GlossaryFormat, WithoutANameByContentAlone)
+{
+    const struct {
+        const char* what;
+        std::string head;
+        GlossaryFormat expected;
+    } cases[] = {
+        {"a term file", "表計算 ひょうけいさん_spreadsheet\n辞書 じしょ\n", GlossaryFormat::Plain},
+        {"EDICT: commas here and there",
+         "漢字 [かんじ] /(n) Chinese characters, kanji/\n"
+         "辞書 [じしょ] /(n) dictionary/\n",
+         GlossaryFormat::Plain},
+        {"tab-separated", "動物\t犬 dog\tcomment\n猫\tcat\t\n", GlossaryFormat::Tab},
+        {"tab-separated with its comment", "# tab-separated\na\tb\n", GlossaryFormat::Tab},
+        {"UTX", "#UTX 1.11\n", GlossaryFormat::Tab},
+        {"CSV", "src,tgt\ndog,犬\n", GlossaryFormat::Csv},
+        {"CSV with semicolons and quotes", "en;ja\n\"a; b\";犬\ncat;猫\n", GlossaryFormat::Csv},
+        {"one CSV line only: nothing to judge by", "dog,犬\n", GlossaryFormat::Plain},
+        {"commas that vary", "a,b\nc,d,e\n", GlossaryFormat::Plain},
+        {"TBX", "<?xml version=\"1.0\"?>\n<tbx type=\"TBX-Basic\">", GlossaryFormat::Tbx},
+        {"UTF-16 tab-separated without a mark", std::string("a\0\t\0b\0\t\0c\0\n\0", 12),
+         GlossaryFormat::Tab},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConfirmFormat(GlossaryFormat::Detect, c.head), c.expected) << c.what;
+}
+
+// Content no form reads is named, never read as text.
+TEST(GlossaryFormat, ForeignContentIsNamed)
+{
+    // A zip archive's local header: signature, 22 bytes, the name's length
+    // and the extra field's, then the name.
+    const auto local = [](const std::string& name) {
+        std::string h("PK\x03\x04", 4);
+        h += std::string(22, '\0');
+        h += static_cast<char>(name.size());
+        h += std::string(3, '\0');
+        return h + name + "data";
+    };
+    const auto central = [](const std::string& name) {
+        std::string h("PK\x01\x02", 4);
+        h += std::string(24, '\0');
+        h += static_cast<char>(name.size());
+        h += std::string(17, '\0');
+        return h + name;
+    };
+    const std::string elf("\x7F"
+                          "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0\x01\0\0\0",
+                          24);
+    const struct {
+        const char* what;
+        std::string head, tail;
+        ForeignContent expected;
+    } cases[] = {
+        {"an XLSX workbook", local("[Content_Types].xml") + local("xl/workbook.xml"), "",
+         ForeignContent::XlsxWorkbook},
+        {"an XLSX workbook named at its end", local("[Content_Types].xml"),
+         central("_rels/.rels") + central("xl/styles.xml"), ForeignContent::XlsxWorkbook},
+        {"a zip file", local("a.txt"), central("a.txt"), ForeignContent::ZipFile},
+        {"an empty zip file", std::string("PK\x05\x06", 4) + std::string(18, '\0'), "",
+         ForeignContent::ZipFile},
+        {"a program", elf + std::string(64, '\0') + elf, "", ForeignContent::BinaryData},
+        {"text", "a b\n", "", ForeignContent::None},
+        {"text with a hole", "a b\n" + std::string(4000, '\0') + "c d\n", "", ForeignContent::None},
+        {"text with a zero byte and an escape", "a\0b \x1B[0m c\n", "", ForeignContent::None},
+        {"UTF-16 LE without a mark", std::string("a\0 \0b\0\n\0", 8), "", ForeignContent::None},
+        {"UTF-16 BE with a mark", std::string("\xFE\xFF\0a\0 \0b", 8), "", ForeignContent::None},
+        {"PK as text", "PK 1\n", "", ForeignContent::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ForeignContentOf(c.head, c.tail), c.expected) << c.what;
+    EXPECT_STREQ(ForeignContentName(ForeignContent::XlsxWorkbook), "an XLSX workbook");
+    EXPECT_STREQ(ForeignContentName(ForeignContent::ZipFile), "a zip file");
+    EXPECT_STREQ(ForeignContentName(ForeignContent::BinaryData), "binary data");
 }
 
 // The search over an entry table: the term file's rules, as hits.

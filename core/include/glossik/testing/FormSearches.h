@@ -40,10 +40,12 @@ LoadStatus SearchTerms(const TermTable& table, SearchState& state, HitReceiver r
 // and read again only when it is a hit; a field cut by a zero byte keeps
 // nothing after the zero.
 //
-// The file's encoding is decided before the search: a mark, or a check of
-// the whole text (to its first byte that is not UTF-8, its end or its first
-// Ctrl-Z), whose verdict is kept for the file while it stays unchanged.
-// Input that is not a regular file, and UTF-16 (turned into UTF-8), is
+// The file's encoding is decided before the search: a mark, UTF-16's zeros,
+// or a check of the whole text (to its first byte that is neither UTF-8 nor
+// EUC-JP, its end or its first Ctrl-Z), whose verdict is kept for the file
+// while it stays unchanged (EncodingDecision.h has the rule).
+// Input that is not a regular file, and UTF-16 and EUC-JP (turned into
+// UTF-8), is
 // copied first, judged on the way, into a scratch file in TMPDIR, or into
 // memory where none can be made or written, up to 64 MiB. Past that in
 // memory the input is searched as it streams on, in the encoding its first
@@ -58,11 +60,12 @@ LoadStatus SearchTermFile(const std::string& termFileName, SearchState& state, H
                           FileEncoding encoding = FileEncoding::Detect,
                           SearchTextHook textFor = {});
 // The same on a file that is already open (standard input), from where it
-// stands.
+// stands; taken: bytes already read from it (to judge its form), which
+// come first.
 LoadStatus SearchTermFile(std::FILE* file, SearchState& state, HitReceiver receiver,
                           HitDetail detail = HitDetail::Fields,
-                          FileEncoding encoding = FileEncoding::Detect,
-                          SearchTextHook textFor = {});
+                          FileEncoding encoding = FileEncoding::Detect, SearchTextHook textFor = {},
+                          std::string_view taken = {});
 
 // What a name suggests: .tsv, .tab and .utf8 are tab-separated, .csv CSV,
 // .tbx TBX, anything else the term file. Letter case is ignored.
@@ -71,7 +74,9 @@ GlossaryFormat FormatFromName(std::string_view name);
 // whatever the name; a .txt (or other) file whose first line is a comment
 // naming the tab-separated form is tab-separated; a .csv whose first line
 // has tabs and no comma is tab-separated; a .tbx that is no XML is read as
-// its first line suggests. A UTF-16 head is looked at as text.
+// its first line suggests. A UTF-16 head is looked at as text. Detect (no
+// name, as standard input has) also takes lines that each hold the same
+// number of commas or semicolons for CSV.
 GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head);
 
 // Searches the table as SearchTerms searches a term table: textFor, if
@@ -140,10 +145,12 @@ LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, Se
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect, bool regularOnly = true,
                               PlacedHits* placed = nullptr);
-// The same from an open file (standard input), read to its end.
+// The same from an open file (standard input), read to its end, after the
+// bytes already taken from it.
 LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
-                              FileEncoding encoding = FileEncoding::Detect);
+                              FileEncoding encoding = FileEncoding::Detect,
+                              std::string_view taken = {});
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
 // each pass of the search reads the file again. reason as ReadTbxFile's
 // error (formats/TbxReader.h).
@@ -153,10 +160,10 @@ LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, Sea
 // The same from an open file read once (standard input, a pipe): the first
 // pass reads it as it comes, keeping a copy (a scratch file, or memory
 // where none can be made) only when a regular search may need its shorter
-// texts.
+// texts. taken: bytes already read from it, which come first.
 LoadStatus SearchTbxFile(std::FILE* file, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
-                         std::string& reason);
+                         std::string& reason, std::string_view taken = {});
 
 // Searches an XLSX workbook as SearchEntryStream does, each pass reading
 // it again; reason as ReadXlsxFile's error.
@@ -165,9 +172,10 @@ LoadStatus SearchXlsxFile(const std::string& name, SearchState& state,
                           std::string& reason);
 // The same from an open file read once (standard input): its archive is
 // read at offsets, so it is copied whole to a scratch file first, at most
-// 1 GiB (ReadError, EFBIG beyond; ScratchError when none can be made).
+// 1 GiB (ReadError, EFBIG beyond; ScratchError when none can be made),
+// taken (bytes already read from it to judge its form) first.
 LoadStatus SearchXlsxFile(std::FILE* file, SearchState& state, const EntryHitReceiver& receiver,
-                          SearchTextHook textFor, std::string& reason);
+                          SearchTextHook textFor, std::string& reason, std::string_view taken = {});
 
 // Text of a whole file put into table's form by the rules above.
 void ParseGlossaryBytes(std::string_view bytes, GlossaryFormat format, EntryTable& table,
