@@ -109,38 +109,88 @@ Column ColumnNamed(std::string_view cell)
     return Column::Other;
 }
 
+// A cell of a record: its bytes where they stand in the text while they are
+// the field as it is (the rule: a plain field, or a quoted one without a
+// doubled quote), else a copy. So a field of a gigabyte costs no copy.
+class Cell {
+public:
+    void Clear()
+    {
+        view_ = {};
+        copied_ = false;
+        copy_.clear();
+    }
+    std::string_view Text() const { return copied_ ? std::string_view(copy_) : view_; }
+    // The next bytes of the field: text's [from, from + size).
+    void Append(std::string_view text, std::size_t from, std::size_t size)
+    {
+        if (!copied_ && (view_.empty() || view_.data() + view_.size() == text.data() + from)) {
+            view_ = text.substr(from - (view_.empty() ? 0 : view_.size()), view_.size() + size);
+            return;
+        }
+        Copy();
+        copy_.append(text.substr(from, size));
+    }
+    // As shown on one line: breaks and tabs read as blanks; trimmed.
+    std::string_view OneLine()
+    {
+        if (!copied_ && view_.find_first_of("\n\r\t") != std::string_view::npos)
+            Copy();
+        if (copied_)
+            for (char& c : copy_)
+                if (c == '\n' || c == '\r' || c == '\t')
+                    c = ' ';
+        return detail::Trimmed(Text());
+    }
+
+private:
+    void Copy()
+    {
+        if (copied_)
+            return;
+        copy_.assign(view_);
+        copied_ = true;
+    }
+
+    std::string_view view_;
+    std::string copy_;
+    bool copied_ = false;
+};
+
 // Reads one record from at into the first cells, which are kept from record
 // to record so that their memory is too; returns how many it filled. A
 // quote opened and never closed takes the rest of the text.
-std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells,
+std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<Cell>& cells,
                        char delimiter)
 {
     std::size_t count = 0;
-    auto next = [&]() -> std::string& {
+    auto next = [&]() -> Cell& {
         if (cells.size() <= count)
             cells.emplace_back();
-        std::string& cell = cells[count++];
-        cell.clear();
+        Cell& cell = cells[count++];
+        cell.Clear();
         return cell;
     };
-    std::string* cell = &next();
+    Cell* cell = &next();
     while (at < text.size()) {
         const char c = text[at];
-        if (c == '"' && detail::Trimmed(*cell).empty()) {
+        if (c == '"' && detail::Trimmed(cell->Text()).empty()) {
             // A quoted field: what stands before the quote is blanks only.
-            cell->clear();
+            cell->Clear();
             ++at;
             for (;;) {
                 const std::size_t quote = text.find('"', at);
                 if (quote == std::string_view::npos) {
-                    cell->append(text.substr(at));
+                    cell->Append(text, at, text.size() - at);
                     at = text.size();
                     return count;
                 }
-                cell->append(text.substr(at, quote - at));
+                cell->Append(text, at, quote - at);
                 at = quote + 1;
                 if (at < text.size() && text[at] == '"') {
-                    cell->push_back('"');
+                    // The doubled quote's second half, so that the field
+                    // goes on as a copy.
+                    cell->Append(text, at, 1);
                     ++at;
                     continue;
                 }
@@ -165,19 +215,10 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::
         while (end < text.size() && text[end] != delimiter && text[end] != '\n' &&
                text[end] != '\r' && text[end] != '"')
             ++end;
-        cell->append(text.substr(at, end - at));
+        cell->Append(text, at, end - at);
         at = end;
     }
     return count;
-}
-
-// A hit is shown on one line: breaks and tabs inside a field read as blanks.
-std::string_view OneLine(std::string& cell)
-{
-    for (char& c : cell)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    return detail::Trimmed(cell);
 }
 
 // The delimiter of the first lines: the one of comma, semicolon and tab that
@@ -241,7 +282,7 @@ char FindDelimiter(std::string_view text)
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
     constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-    std::vector<std::string> cells;
+    std::vector<Cell> cells;
     const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
     std::size_t source = 0, target = 1;
@@ -256,7 +297,7 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
             bool named[2] = {false, false};
             bool twice = false; // one role named again
             for (std::size_t i = 0; i < count; ++i) {
-                switch (ColumnNamed(cells[i])) {
+                switch (ColumnNamed(cells[i].Text())) {
                 case Column::Source:
                     twice = twice || named[0];
                     if (!named[0])
@@ -302,12 +343,12 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
         }
         if (count < 2 || source >= count || (target != kNoColumn && target >= count))
             continue;
-        const std::string_view first = OneLine(cells[source]);
+        const std::string_view first = cells[source].OneLine();
         if (first.empty())
             continue;
         comment.clear();
         auto addComment = [&](std::size_t i) {
-            const std::string_view part = OneLine(cells[i]);
+            const std::string_view part = cells[i].OneLine();
             if (part.empty())
                 return;
             if (!comment.empty())
@@ -323,7 +364,7 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
                 addComment(i);
         }
         const std::string_view second =
-            target == kNoColumn ? std::string_view() : OneLine(cells[target]);
+            target == kNoColumn ? std::string_view() : cells[target].OneLine();
         sink.Add(first, second, comment);
     }
 }
