@@ -7,8 +7,9 @@
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
 # selection, binary junk on the clipboard, a shared temporary folder taken
 # by another user, a DISPLAY with no server behind it, a window stopped
-# during a hand-over, one whose client places are all held, and one with
-# 300 glossaries and a limit of 128 descriptors.
+# during a hand-over, its mark locked by a program that is no window, one
+# whose client places are all held, and one with 300 glossaries and a limit
+# of 128 descriptors.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -323,6 +324,32 @@ except OSError:
   fi
   expect_handed_over "a window killed during a hand-over: the next one takes look-ups" \
     "$kFile" file
+
+  # 10c. The window's mark locked by a program that is no window (flock(1)):
+  # a look-up does not wait 30 s for it but opens the window, naming the
+  # program; once the program lets go the window takes the mark, so that
+  # the checks after still find it waited for.
+  kill_window
+  : >"$tmp/app.log"
+  # Without forking, so that the lock goes with the process.
+  flock --no-fork "$(socket_path).window" sleep 60 &
+  local stranger=$!
+  poll 5 bash -c "! flock -n '$(socket_path).window' true"
+  expect_new_window_searches "a mark locked by a program that is no window" "$kFile" file
+  if grep -q "process $stranger (sleep) holds the lock" "$tmp/app.log"; then
+    pass "a mark locked by a program that is no window: the program is named"
+  else
+    fail "a mark locked by a program that is no window: said \"$(cat "$tmp/app.log")\""
+  fi
+  expect_handed_over "a mark locked by a program that is no window: look-ups reach the window" \
+    "$kOpen" open
+  kill "$stranger"
+  wait "$stranger" 2>/dev/null
+  if poll 5 bash -c "! flock -n '$(socket_path).window' true"; then
+    pass "a mark let go by the program: the window takes it"
+  else
+    fail "a mark let go by the program: nobody holds it"
+  fi
 
   # 11. Every client place of the window held by idle connections: a look-up
   # waits its turn instead of opening a second window.

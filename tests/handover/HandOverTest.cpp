@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -338,6 +339,40 @@ TEST_F(HandOverTest, ASlowWindowThatLivesIsWaitedForAndTakesTheLookUpOnce)
 
     window.reset();
     EXPECT_FALSE(WindowIsAlive(path_)) << "a closed window's lock lives on";
+}
+
+TEST_F(HandOverTest, AMarkLockedByAProgramThatIsNoWindowIsNotWaitedFor)
+{
+    // flock(1) holds the window's mark, with no window anywhere; it becomes
+    // sleep(1) in the same process, so that killing it lets go.
+    QProcess stranger;
+    stranger.start(QStringLiteral("flock"),
+                   {QStringLiteral("--no-fork"), path_ + QStringLiteral(".window"),
+                    QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(stranger.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AliveMarkHolder(path_).held; }, 10000));
+    const MarkHolder holder = AliveMarkHolder(path_);
+    EXPECT_FALSE(holder.window);
+    EXPECT_EQ(holder.pid, stranger.processId());
+    EXPECT_EQ(holder.program, QStringLiteral("sleep"));
+    EXPECT_FALSE(WindowIsAlive(path_));
+
+    bool waited = false;
+    EXPECT_EQ(DeliverMessage(path_, {Kind::Search, QStringLiteral("x")}, 100,
+                             Patience{20000, [&] { waited = true; }}),
+              Delivery::NoWindow);
+    EXPECT_FALSE(waited);
+
+    // The window that opens then takes the mark once the program lets go.
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    EXPECT_FALSE(WindowIsAlive(path_));
+    stranger.kill();
+    stranger.waitForFinished();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowIsAlive(path_); }, 10000));
+    const MarkHolder own = AliveMarkHolder(path_);
+    EXPECT_TRUE(own.window);
+    EXPECT_EQ(own.pid, QCoreApplication::applicationPid());
 }
 
 TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)

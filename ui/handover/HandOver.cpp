@@ -221,6 +221,10 @@ HandOverServer::HandOverServer(QObject* parent)
     // So is a socket file that was removed under it (a cleaner of
     // temporary files): the lock still tells launchers this window lives.
     connect(watch_, &QTimer::timeout, this, [this] {
+        // A mark another program held when this window began is taken once
+        // it lets go, so that a slow window is waited for again.
+        if (aliveMark_ < 0 && server_->isListening())
+            aliveMark_ = HoldAliveMark(path_);
         if (server_->isListening() && HoldsPath())
             return;
         // Unless another window has come to the path meanwhile.
