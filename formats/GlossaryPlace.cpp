@@ -1,5 +1,7 @@
 #include "GlossaryPlace.h"
 
+#include "FileNameText.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,14 +15,14 @@ GlossaryPlace PlaceOf(const QString& name, const QString& folder)
         return place;
     const QFileInfo here(name);
     place.shown = here.absoluteFilePath();
-    if (here.exists() || here.isAbsolute() || folder.isEmpty()) {
-        place.found = here.exists();
+    if (NameExists(name) || here.isAbsolute() || folder.isEmpty()) {
+        place.found = NameExists(name);
         return place;
     }
     const QFileInfo there(QDir(folder), name);
     place.shown = there.absoluteFilePath();
     place.open = place.shown;
-    place.found = there.exists();
+    place.found = NameExists(place.open);
     return place;
 }
 

@@ -1,10 +1,9 @@
 #include "GlossarySearch.h"
 
+#include "FileNameText.h"
 #include "GlossaryPlace.h"
 
 #include "glossik/Cp932Encoding.h"
-
-#include <QFile>
 
 namespace glossik::formats {
 
@@ -12,13 +11,14 @@ namespace {
 
 // The core takes file names as the system's bytes: on Windows UTF-8, which
 // it opens by their UTF-16 form, where QFile::encodeName would give the ANSI
-// code page and lose every character outside it.
+// code page and lose every character outside it; elsewhere the very bytes
+// the name was read from, UTF-8 or not (FileNameText.h).
 std::string CoreName(const QString& path)
 {
 #ifdef Q_OS_WIN
     return path.toStdString();
 #else
-    return QFile::encodeName(path).toStdString();
+    return NameBytes(path).toStdString();
 #endif
 }
 

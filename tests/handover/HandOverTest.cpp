@@ -2,6 +2,7 @@
 // whatever may lie at the socket path and whatever may arrive on it.
 
 #include "handover/HandOver.h"
+#include "FileNameText.h"
 #include "handover/HandOverPlace.h"
 
 #include <QDir>
@@ -117,6 +118,29 @@ TEST(HandOverFrame, OpenedFilesComeBackWhateverTheirNamesHold)
         ASSERT_EQ(ParseMessage(FrameMessage(OpenMessage(files)), &got), FrameState::Complete);
         EXPECT_EQ(OpenedFiles(got), files) << files.join(u'|').toStdString();
     }
+}
+
+TEST(HandOverFrame, FileNamesThatAreNoUtf8KeepTheirBytes)
+{
+    // Latin-1 and code page 932 names on a UTF-8 system, beside a UTF-8 one.
+    const QList<QByteArray> names = {"/g/caf\xE9.tsv", "/g/\x97\x70\x8C\xEA.txt",
+                                     "/g/\xE7\x94\xA8.csv"};
+    QStringList files;
+    for (const QByteArray& name : names)
+        files << formats::NameFromBytes(name);
+    const QByteArray frame = FrameMessage(OpenMessage(files));
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_TRUE(frame.contains("caf\xE9.tsv")) << "sent as the very bytes";
+    HandOverMessage got;
+    ASSERT_EQ(ParseMessage(frame, &got), FrameState::Complete);
+    const QStringList back = OpenedFiles(got);
+    ASSERT_EQ(back.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(formats::NameBytes(back[i]), names[i]);
+    // A text to look up stays UTF-8 only.
+    QByteArray junk = frame;
+    junk[5] = static_cast<char>(Kind::Search);
+    EXPECT_EQ(ParseMessage(junk, &got), FrameState::Junk);
 }
 
 TEST(HandOverFrame, JunkIsToldAtOnce)

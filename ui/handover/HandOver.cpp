@@ -2,6 +2,8 @@
 
 #include "platform/HandOverSystem.h"
 
+#include "FileNameText.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -106,7 +108,9 @@ bool WindowIsAlive(const QString& socketPath)
 
 QByteArray FrameMessage(const HandOverMessage& message)
 {
-    const QByteArray payload = message.text.toUtf8();
+    const QByteArray payload = message.kind == HandOverMessage::Kind::Open
+                                   ? formats::NameBytes(message.text)
+                                   : message.text.toUtf8();
     if (payload.size() > kHandOverMaxPayload)
         return {};
     QByteArray bytes(kMagic, sizeof kMagic);
@@ -140,10 +144,17 @@ FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message)
         return FrameState::Incomplete;
     if (bytes.size() > total)
         return FrameState::Junk;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes).sliced(kHandOverHeader));
-    if (utf8.hasError())
-        return FrameState::Junk;
+    const QByteArrayView payload = QByteArrayView(bytes).sliced(kHandOverHeader);
+    QString text;
+    if (static_cast<HandOverMessage::Kind>(bytes[5]) == HandOverMessage::Kind::Open) {
+        // File names are the system's bytes, UTF-8 or not.
+        text = formats::NameFromBytes(payload);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8(payload);
+        if (utf8.hasError())
+            return FrameState::Junk;
+    }
     message->kind = static_cast<HandOverMessage::Kind>(bytes[5]);
     message->text = std::move(text);
     return FrameState::Complete;
