@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 
+#include "platform/Files.h"
 #include "platform/Scratch.h"
 
 #include <cstdio>
@@ -47,6 +48,12 @@ void Report(LoadStatus status, int error, const std::string& shown, const std::s
              std::strerror(error));
         break;
     }
+}
+
+bool IsStream(const std::string& file)
+{
+    platform::FileStatus st;
+    return platform::StatusOfName(file, st) && st.type == platform::FileType::Other;
 }
 
 GlossaryFormat FormatFor(const Options& options, const std::string& file)

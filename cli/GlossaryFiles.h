@@ -15,6 +15,9 @@ bool IsStandardInput(const std::string& file);
 std::string ShownName(const std::string& file);
 // Standard input read to its end (std::ferror tells whether it all came).
 std::string StandardInputBytes();
+// Whether the name is a FIFO, a device or the like (not a regular file, nor
+// a folder).
+bool IsStream(const std::string& file);
 
 // The form a file is read in: as --format says, else by its name and first
 // bytes; standard input is the term file unless told otherwise.

@@ -123,6 +123,16 @@ int RunInText(const Options& options)
         } else {
             status = ReadGlossaryEntries(file, format, table, options.fileEncoding, tbx, &reason);
         }
+        if (status == LoadStatus::CannotOpen && IsStream(file)) {
+            // The loaders take regular files only, so that a FIFO with no
+            // writer never holds the command: said so, where errno alone
+            // would read "Invalid argument".
+            Fail("cannot read term file " + ShownName(file) +
+                 ": not a regular file; a FIFO or a device is read as standard input (--file - <" +
+                 file + ")");
+            failed = true;
+            continue;
+        }
         if (status != LoadStatus::Loaded) {
             Report(status, errno, ShownName(file), reason);
             failed = true;

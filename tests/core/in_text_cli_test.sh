@@ -58,6 +58,9 @@ check all-needs-in-text 2 "" "$bin" --all x
 check prefix-and-in-text 2 "" "$bin" --in-text --prefix x
 check folder 2 "" "$bin" --in-text --file . x
 check fifo-is-not-read 2 "" sh -c "mkfifo f && \"$bin\" --in-text --file f x"
+check_err fifo-is-not-read-named "'f': not a regular file; a FIFO or a device is read as standard input"
+check device-is-not-read 2 "" "$bin" --in-text --file /dev/zero x
+check_err device-is-not-read-named "'/dev/zero': not a regular file"
 check raw-cp932 0 "$(printf '0\t2\t\215\355\217\234\tdelete')" \
     "$bin" --in-text --raw --offsets --file word.txt "$(printf '\215\355\217\234')"
 
