@@ -20,12 +20,12 @@ std::string ShownName(const std::string& file)
     return IsStandardInput(file) ? std::string("standard input") : "'" + file + "'";
 }
 
-std::string StandardInputBytes()
+std::string StandardInputBytes(std::size_t limit)
 {
     std::string bytes;
     char block[1 << 16];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+    while (bytes.size() <= limit && (got = std::fread(block, 1, sizeof block, stdin)) > 0)
         bytes.append(block, got);
     return bytes;
 }

@@ -5,6 +5,8 @@
 
 #include "Arguments.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace glossik::cli {
@@ -13,8 +15,9 @@ namespace glossik::cli {
 // given as "./-".
 bool IsStandardInput(const std::string& file);
 std::string ShownName(const std::string& file);
-// Standard input read to its end (std::ferror tells whether it all came).
-std::string StandardInputBytes();
+// Standard input read to its end (std::ferror tells whether it all came),
+// or to one byte past `limit`, so that an endless input ends.
+std::string StandardInputBytes(std::size_t limit = SIZE_MAX);
 // Whether the name is a FIFO, a device or the like (not a regular file, nor
 // a folder).
 bool IsStream(const std::string& file);

@@ -76,6 +76,10 @@ private:
     std::size_t byte_ = 0, chars_ = 0;
 };
 
+// A text is a document, not a stream: one longer than this, an endless
+// input too, is refused before it takes the memory.
+constexpr std::size_t kLongestInputText = std::size_t{64} << 20;
+
 } // namespace
 
 int RunInText(const Options& options)
@@ -90,9 +94,12 @@ int RunInText(const Options& options)
     if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
         return Fail(problem);
 
-    std::string given = textFromInput ? StandardInputBytes() : std::string(options.text);
+    std::string given =
+        textFromInput ? StandardInputBytes(kLongestInputText) : std::string(options.text);
     if (textFromInput && std::ferror(stdin))
         return Fail("cannot read the text from standard input");
+    if (given.size() > kLongestInputText)
+        return Fail("the text from standard input is longer than 64 MiB");
     if (terminal) {
         std::optional<std::string> utf8 = terminal->Utf8Of(given);
         if (!utf8)
