@@ -157,40 +157,40 @@ private:
     bool copied_ = false;
 };
 
-// Reads one record from at into the first cells, which are kept from record
-// to record so that their memory is too; returns how many it filled. A
-// quote opened and never closed takes the rest of the text.
-std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<Cell>& cells,
-                       char delimiter)
+// Reads one record from at, handing each cell to take(index, cell) as it
+// ends, so that no record is held cell by cell (a line of a million commas
+// costs one cell); returns how many cells it had. A quote opened and never
+// closed takes the rest of the text.
+template <class Take>
+std::size_t ReadRecord(std::string_view text, std::size_t& at, Cell& cell, char delimiter,
+                       Take&& take)
 {
     std::size_t count = 0;
-    auto next = [&]() -> Cell& {
-        if (cells.size() <= count)
-            cells.emplace_back();
-        Cell& cell = cells[count++];
+    cell.Clear();
+    const auto end = [&] {
+        take(count++, cell);
         cell.Clear();
-        return cell;
     };
-    Cell* cell = &next();
     while (at < text.size()) {
         const char c = text[at];
-        if (c == '"' && detail::Trimmed(cell->Text()).empty()) {
+        if (c == '"' && detail::Trimmed(cell.Text()).empty()) {
             // A quoted field: what stands before the quote is blanks only.
-            cell->Clear();
+            cell.Clear();
             ++at;
             for (;;) {
                 const std::size_t quote = text.find('"', at);
                 if (quote == std::string_view::npos) {
-                    cell->Append(text, at, text.size() - at);
+                    cell.Append(text, at, text.size() - at);
                     at = text.size();
+                    end();
                     return count;
                 }
-                cell->Append(text, at, quote - at);
+                cell.Append(text, at, quote - at);
                 at = quote + 1;
                 if (at < text.size() && text[at] == '"') {
                     // The doubled quote's second half, so that the field
                     // goes on as a copy.
-                    cell->Append(text, at, 1);
+                    cell.Append(text, at, 1);
                     ++at;
                     continue;
                 }
@@ -200,7 +200,7 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<Cell>
         }
         if (c == delimiter) {
             ++at;
-            cell = &next();
+            end();
             continue;
         }
         // A record ends at LF, CR LF, or a CR alone (old Mac files).
@@ -208,16 +208,18 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<Cell>
             ++at;
             if (c == '\r' && at < text.size() && text[at] == '\n')
                 ++at;
+            end();
             return count;
         }
         // A run of plain bytes (a quote inside a field is one) at once.
-        std::size_t end = at + 1;
-        while (end < text.size() && text[end] != delimiter && text[end] != '\n' &&
-               text[end] != '\r' && text[end] != '"')
-            ++end;
-        cell->Append(text, at, end - at);
-        at = end;
+        std::size_t stop = at + 1;
+        while (stop < text.size() && text[stop] != delimiter && text[stop] != '\n' &&
+               text[stop] != '\r' && text[stop] != '"')
+            ++stop;
+        cell.Append(text, at, stop - at);
+        at = stop;
     }
+    end();
     return count;
 }
 
@@ -282,41 +284,79 @@ char FindDelimiter(std::string_view text)
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
     constexpr std::size_t kNoColumn = static_cast<std::size_t>(-1);
-    std::vector<Cell> cells;
     const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
     std::size_t source = 0, target = 1;
-    std::vector<std::size_t> comments;
+    std::vector<std::size_t> comments; // the header's, in column order
     bool header = false;
     bool firstRecord = true;
+    // What a record keeps of its cells: the two fields and the comment, made
+    // as the cells come.
+    Cell cell, first, second;
     std::string comment;
+    auto addComment = [&](Cell& part) {
+        const std::string_view text = part.OneLine();
+        if (text.empty())
+            return;
+        if (!comment.empty())
+            comment += " / ";
+        comment.append(text);
+    };
+    // The first record, until it shows whether it is a header.
+    bool named[2] = {false, false};
+    bool twice = false;                // one role named again
+    std::vector<std::size_t> nameless; // its columns that name nothing, the first two
     while (at < text.size()) {
-        const std::size_t count = ReadRecord(text, at, cells, delimiter);
-        if (firstRecord) {
-            firstRecord = false;
-            bool named[2] = {false, false};
-            bool twice = false; // one role named again
-            for (std::size_t i = 0; i < count; ++i) {
-                switch (ColumnNamed(cells[i].Text())) {
-                case Column::Source:
-                    twice = twice || named[0];
-                    if (!named[0])
-                        source = i;
-                    named[0] = true;
-                    break;
-                case Column::Target:
-                    twice = twice || named[1];
-                    if (!named[1])
-                        target = i;
-                    named[1] = true;
-                    break;
-                case Column::Comment:
-                    comments.push_back(i);
-                    break;
-                case Column::Other:
-                    break;
+        first.Clear();
+        second.Clear();
+        comment.clear();
+        std::size_t nextComment = 0; // into comments
+        const bool firstOne = firstRecord;
+        const std::size_t count =
+            ReadRecord(text, at, cell, delimiter, [&](std::size_t i, Cell& c) {
+                if (firstOne) {
+                    switch (ColumnNamed(c.Text())) {
+                    case Column::Source:
+                        twice = twice || named[0];
+                        if (!named[0])
+                            source = i;
+                        named[0] = true;
+                        break;
+                    case Column::Target:
+                        twice = twice || named[1];
+                        if (!named[1])
+                            target = i;
+                        named[1] = true;
+                        break;
+                    case Column::Comment:
+                        comments.push_back(i);
+                        break;
+                    case Column::Other:
+                        if (nameless.size() < 2)
+                            nameless.push_back(i);
+                        break;
+                    }
+                    // Kept as an entry's, should it be none.
+                    if (i == 0)
+                        std::swap(first, c);
+                    else if (i == 1)
+                        std::swap(second, c);
+                    else
+                        addComment(c);
+                    return;
                 }
-            }
+                if (i == source)
+                    std::swap(first, c);
+                else if (i == target)
+                    std::swap(second, c);
+                else if (header ? nextComment < comments.size() && comments[nextComment] == i
+                                : i >= 2)
+                    addComment(c);
+                if (header && nextComment < comments.size() && comments[nextComment] <= i)
+                    ++nextComment;
+            });
+        if (firstOne) {
+            firstRecord = false;
             // A row that names one role only, and that twice ("Japanese,
             // 日本語"), is no header but an entry of a glossary of languages.
             header = (named[0] || named[1]) && !(twice && named[0] != named[1]);
@@ -325,9 +365,14 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
                 // names neither as the other field nor as a comment; without
                 // one it stays empty.
                 const auto unnamed = [&](std::size_t other) {
+                    for (std::size_t i : nameless)
+                        if (i != other)
+                            return i;
+                    // A column named as a role twice is no comment either.
                     for (std::size_t i = 0; i < count; ++i)
                         if (i != other &&
-                            std::find(comments.begin(), comments.end(), i) == comments.end())
+                            std::find(comments.begin(), comments.end(), i) == comments.end() &&
+                            i != source && i != target)
                             return i;
                     return kNoColumn;
                 };
@@ -343,29 +388,12 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
         }
         if (count < 2 || source >= count || (target != kNoColumn && target >= count))
             continue;
-        const std::string_view first = cells[source].OneLine();
-        if (first.empty())
+        const std::string_view firstText = first.OneLine();
+        if (firstText.empty())
             continue;
-        comment.clear();
-        auto addComment = [&](std::size_t i) {
-            const std::string_view part = cells[i].OneLine();
-            if (part.empty())
-                return;
-            if (!comment.empty())
-                comment += " / ";
-            comment.append(part);
-        };
-        if (header) {
-            for (std::size_t i : comments)
-                if (i < count)
-                    addComment(i);
-        } else {
-            for (std::size_t i = 2; i < count; ++i)
-                addComment(i);
-        }
-        const std::string_view second =
-            target == kNoColumn ? std::string_view() : cells[target].OneLine();
-        sink.Add(first, second, comment);
+        const std::string_view secondText =
+            target == kNoColumn ? std::string_view() : second.OneLine();
+        sink.Add(firstText, secondText, comment);
     }
 }
 

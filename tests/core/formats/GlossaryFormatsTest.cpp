@@ -100,8 +100,16 @@ TEST(TabGlossary, Cases)
 
 TEST(CsvGlossary, Cases)
 {
+    // Read a cell at a time, never held cell by cell.
+    const std::string manyCells = std::string(1000000, ',');
     const std::vector<FormCase> cases = {
         {"plain rows", "a,b\nc,d\n", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"a million cells, empty but for the first two and the last",
+         "a,b" + manyCells + "z\nc,d\n",
+         {{"a", "b", "z"}, {"c", "d", ""}}},
+        {"a header of a million cells naming the last the target",
+         "source" + manyCells + "target\na" + manyCells + "b\n",
+         {{"a", "b", ""}}},
         {"blanks inside fields stay",
          "spreadsheet software, table program \n",
          {{"spreadsheet software", "table program", ""}}},
