@@ -315,18 +315,19 @@ void ParseCsvText(std::string_view text, EntrySink& sink)
         const std::size_t count =
             ReadRecord(text, at, cell, delimiter, [&](std::size_t i, Cell& c) {
                 if (firstOne) {
+                    // The first column naming a role takes it.
+                    const auto role = [&](int k, std::size_t& column) {
+                        twice = twice || named[k];
+                        if (!named[k])
+                            column = i;
+                        named[k] = true;
+                    };
                     switch (ColumnNamed(c.Text())) {
                     case Column::Source:
-                        twice = twice || named[0];
-                        if (!named[0])
-                            source = i;
-                        named[0] = true;
+                        role(0, source);
                         break;
                     case Column::Target:
-                        twice = twice || named[1];
-                        if (!named[1])
-                            target = i;
-                        named[1] = true;
+                        role(1, target);
                         break;
                     case Column::Comment:
                         comments.push_back(i);
