@@ -39,7 +39,8 @@ int OpenAliveFile(const QString& socketPath, int flags)
 }
 
 // The process that holds a flock on the file, from /proc/locks (the first
-// holder listed, waiters passed over); 0 when none can be told.
+// holder listed, waiters passed over); 0 when none can be told (no /proc,
+// a holder outside this process's view), -1 when none holds it any more.
 long long FlockHolder(const struct stat& file)
 {
     std::FILE* locks = std::fopen("/proc/locks", "re");
@@ -48,9 +49,9 @@ long long FlockHolder(const struct stat& file)
     char wanted[64];
     std::snprintf(wanted, sizeof wanted, "%02x:%02x:%llu", major(file.st_dev), minor(file.st_dev),
                   static_cast<unsigned long long>(file.st_ino));
-    long long holder = 0;
+    long long holder = -1;
     char line[256];
-    while (holder == 0 && std::fgets(line, sizeof line, locks)) {
+    while (holder < 0 && std::fgets(line, sizeof line, locks)) {
         char kind[16] = {}, advice[16] = {}, mode[16] = {}, where[64] = {};
         long long pid = 0;
         if (std::strstr(line, "->") == nullptr &&
@@ -171,8 +172,11 @@ MarkHolder AliveMarkHolder(const QString& path)
     const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
     ::close(fd);
     holder.pid = known ? FlockHolder(st) : 0;
+    // Let go between the two looks.
+    if (holder.pid < 0)
+        return {};
     // Without /proc the lock alone tells, as it did.
-    if (holder.pid <= 0) {
+    if (holder.pid == 0) {
         holder.window = true;
         return holder;
     }
