@@ -1,8 +1,8 @@
 #!/bin/sh
 # Peak memory of one CSV record of SIZE MiB (default 1024): the companion's
 # count, a printed hit (which holds the line it prints), a line of commas
-# alone (as many cells as bytes), and the file through standard input, each
-# under /usr/bin/time. A build's own glossik-search
+# alone (as many cells as bytes), the same line tab-separated, and the file
+# through standard input, each under /usr/bin/time. A build's own glossik-search
 # may be named to compare (GLOSSIK_SEARCH).
 # Usage: bench/csv-long-line.sh [SIZE-MIB]
 set -eu
@@ -26,4 +26,7 @@ measure "the hit printed" sh -c '"$0" --file "$1" needle | tail -c 1' "$bin" "$c
 commas=$work/commas.csv
 { head -c "$((size * 1024 * 1024))" /dev/zero | tr '\0' ,; printf '\nneedle,short\n'; } >"$commas"
 measure "a line of commas alone" "$bin" --count --file "$commas" needle
+tab=$work/line.tsv
+{ printf 'needle\t'; head -c "$((size * 1024 * 1024))" /dev/zero | tr '\0' x; printf '\nneedle\tshort\n'; } >"$tab"
+measure "the same line tab-separated" "$bin" --count --file "$tab" needle
 measure "standard input" sh -c '"$0" --count --format csv --file - needle <"$1"' "$bin" "$csv"
