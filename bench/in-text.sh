@@ -31,17 +31,20 @@ doc=$base-document-utf8.txt doc932=$base-document-cp932.txt heads=$base-headword
 [ -s "$doc" ] || "$repo/bench/make-intext-document.py" "$utf8" 1000000 "$doc" "$doc932" "$heads"
 bin=$build/cli/glossik-search
 
-printf '| glossary | build ms | sentence µs | document ms | index bytes | headword bytes | ratio |\n'
-printf '| --- | --- | --- | --- | --- | --- | --- |\n'
+printf '| glossary | read ms | build ms | sentence µs | document ms | index bytes | headword bytes | ratio | as UTF-8: build ms | index bytes | UTF-8 headword bytes | ratio |\n'
+printf '| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n'
 for pair in "$cp932:$doc932" "$utf8:$doc"; do
     json=$(mktemp)
     GLOSSIK_BENCH_FILE=${pair%%:*} GLOSSIK_BENCH_DOCUMENT=${pair##*:} "$build/bench/intext_bench" \
         --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null >"$json"
     median() { jq "[.benchmarks[] | select(.aggregate_name == \"median\" and .run_name == \"$1\")][0].$2" "$json"; }
     awk -v g="$(basename "${pair%%:*}")" -v b="$(median Build/real_time real_time)" \
+        -v r="$(median Read/real_time real_time)" \
         -v s="$(median Sentence/real_time real_time)" -v d="$(median Document/real_time real_time)" \
         -v i="$(median Build/real_time index_bytes)" -v h="$(median Build/real_time source_bytes)" \
-        'BEGIN { printf "| %s | %.1f | %.1f | %.1f | %.0f | %.0f | %.2fx |\n", g, b, s, d, i, h, i / h }'
+        -v ub="$(median BuildAsUtf8/real_time real_time)" -v ui="$(median BuildAsUtf8/real_time index_bytes)" \
+        -v uh="$(median BuildAsUtf8/real_time source_bytes)" \
+        'BEGIN { printf "| %s | %.1f | %.1f | %.1f | %.1f | %.0f | %.0f | %.2fx | %.1f | %.0f | %.0f | %.2fx |\n", g, r, b, s, d, i, h, i / h, ub, ui, uh, ui / uh }'
     rm -f "$json"
 done
 
@@ -49,8 +52,24 @@ json=$(mktemp)
 # Through hyperfine's shell (its start-up measured and taken off), so that
 # the document reaches the companion on standard input: 1 MB is more than
 # one argument may hold.
+# The companion with its cache warm (the default), and without one (a
+# relative XDG_CACHE_HOME and HOME name no folder); a glossary written in
+# the last two seconds is never cached.
+sleep 3
+sentence=$base-sentence.txt
+{ head -c 1500 "$doc" | iconv -f UTF-8 -t UTF-8 -c || true; } >"$sentence"
+nocache="env XDG_CACHE_HOME=relative HOME=relative"
 hyperfine --warmup 2 --runs "$runs" --output=pipe --export-json "$json" \
+    "$nocache $bin --in-text --file $cp932 - <$sentence" \
+    "$bin --in-text --file $cp932 - <$sentence" \
+    "$nocache $bin --in-text --file $utf8 - <$sentence" \
+    "$bin --in-text --file $utf8 - <$sentence" >/dev/null
+printf '\n| a sentence, the whole command | median ms |\n| --- | --- |\n'
+jq -r '.results[] | "| `\(.command | sub("/[^ ]*/"; ""; "g"))` | \(.median * 1000 | . * 10 | round / 10) |"' "$json"
+hyperfine --warmup 2 --runs "$runs" --output=pipe --export-json "$json" \
+    "$nocache $bin --in-text --file $cp932 - <$doc" \
     "$bin --in-text --file $cp932 - <$doc" \
+    "$nocache $bin --in-text --file $utf8 - <$doc" \
     "$bin --in-text --file $utf8 - <$doc" \
     "LC_ALL=C grep -F -o -f $heads $doc" \
     "rg -F -o -f $heads $doc" >/dev/null

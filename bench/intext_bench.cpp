@@ -9,9 +9,14 @@
 // Cases:
 //   Build     the index of every entry's source (the entries read once
 //             before timing), with its memory beside the sources' bytes
+//   BuildAsUtf8  the same, a code page 932 glossary's sources in UTF-8, as
+//             the window builds it (and the companion on a terminal)
+//   Read      the entries read from the file, as each look-up without a
+//             cache reads them
 //   Sentence  a look-up of 500 characters with the index kept
 //   Document  a look-up of the whole document
 
+#include "glossik/Cp932Encoding.h"
 #include "glossik/TermIndex.h"
 
 #include <benchmark/benchmark.h>
@@ -104,6 +109,42 @@ void Build(benchmark::State& state)
     state.counters["ratio"] = static_cast<double>(reserved) / static_cast<double>(sourceBytes);
 }
 
+void BuildAsUtf8(benchmark::State& state)
+{
+    const EntryTable& table = Entries();
+    std::size_t sourceBytes = 0;
+    std::string utf8;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        utf8.clear();
+        encoding::AppendUtf8(table.First(i), utf8);
+        sourceBytes +=
+            table.Encoding() == TextEncoding::Cp932 ? utf8.size() : table.First(i).size();
+    }
+    std::size_t reserved = 0;
+    for (auto _ : state) {
+        TermIndex index;
+        index.BuildAsUtf8(table, &encoding::AppendUtf8);
+        reserved = index.ReservedBytes();
+        benchmark::DoNotOptimize(reserved);
+    }
+    state.counters["source_bytes"] = static_cast<double>(sourceBytes);
+    state.counters["index_bytes"] = static_cast<double>(reserved);
+    state.counters["ratio"] = static_cast<double>(reserved) / static_cast<double>(sourceBytes);
+}
+
+void Read(benchmark::State& state)
+{
+    const char* name = std::getenv("GLOSSIK_BENCH_FILE");
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        EntryTable table;
+        ReadGlossaryEntries(name, GlossaryFormat::Detect, table);
+        entries = table.Size();
+        benchmark::DoNotOptimize(entries);
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
 void LookUp(benchmark::State& state, const std::string& text)
 {
     const TermIndex& index = Index();
@@ -127,6 +168,8 @@ void WholeDocument(benchmark::State& state)
 }
 
 BENCHMARK(Build)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BuildAsUtf8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Read)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Sentence)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(WholeDocument)->Name("Document")->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "glossik/BaseForms.h"
+
 #include "platform/OptionReader.h"
 
 #include <optional>
@@ -12,7 +14,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: glossik-search [--prefix] [--file PATH]... [--format FORM] [--languages A,B]\n"
-    "                      [--fold LIST] [--count] [--raw] [--encoding ENC] TEXT\n"
+    "                      [--fold LIST] [--base-forms] [--count] [--raw] [--encoding ENC]\n"
+    "                      TEXT\n"
     "       glossik-search --in-text [--all] [--offsets] [--file PATH]... [--count] TEXT\n";
 
 const char kHelp[] =
@@ -51,6 +54,17 @@ const char kHelp[] =
     "                      ending a katakana word may be left out), small (small\n"
     "                      kana as full-size, the sokuon aside), or all; none by\n"
     "                      default\n"
+    "  -b, --base-forms    inflected forms: a text that finds nothing is tried\n"
+    "                      in its base form (each word in its dictionary form\n"
+    "                      by MeCab, a Latin word as its Snowball stem, the\n"
+    "                      auxiliaries after the last content word left out)\n"
+    "                      before the shorter texts (not with standard input\n"
+    "                      or a FIFO among the files); with --in-text a term\n"
+    "                      is also found where its words' base forms stand in\n"
+    "                      order among the text's; MeCab's dictionary is its\n"
+    "                      own unless GLOSSIK_MECAB_DIC names the folder, and\n"
+    "                      without one the plain search runs, after a line\n"
+    "                      that says so\n"
     "  -t, --in-text       list instead each entry whose first field (a tab-\n"
     "                      separated or CSV file's source, a TBX file's first\n"
     "                      language) occurs in TEXT, - reading TEXT from\n"
@@ -149,6 +163,7 @@ constexpr OptionName kOptions[] = {
     {"format", 'F', "plain, tab, csv, tbx or auto"},
     {"languages", 'l', "two languages, as ja,en"},
     {"fold", 'k', "a list of kana, width, case, long, small or all"},
+    {"base-forms", 'b', nullptr},
     {"in-text", 't', nullptr},
     {"all", 'a', nullptr},
     {"offsets", 'o', nullptr},
@@ -283,6 +298,9 @@ Request ParseArguments(int argc, char** argv)
         case 'p':
             options.prefix = true;
             break;
+        case 'b':
+            options.baseForms = true;
+            break;
         case 't':
             options.inText = true;
             break;
@@ -359,9 +377,9 @@ std::string_view HelpText()
     return kHelp;
 }
 
-std::string_view VersionText()
+std::string VersionText()
 {
-    return kVersion;
+    return std::string(kVersion) + BaseForms::BuiltWith() + "\n";
 }
 
 } // namespace glossik::cli

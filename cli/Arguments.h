@@ -27,6 +27,7 @@ struct Options {
     GlossaryFormat format = GlossaryFormat::Detect; // --format: every file read so
     std::string languages;                          // --languages for TBX: "ja,en"
     TextFolds folds;                                // --fold
+    bool baseForms = false;                         // --base-forms
     // Never null in a Search request; with --in-text, "-" is standard input.
     const char* text = nullptr;
 };
@@ -44,6 +45,6 @@ Request ParseArguments(int argc, char** argv);
 
 std::string_view UsageText();
 std::string_view HelpText();
-std::string_view VersionText();
+std::string VersionText();
 
 } // namespace glossik::cli

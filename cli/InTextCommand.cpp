@@ -1,11 +1,13 @@
 #include "InTextCommand.h"
 
+#include "BaseFormText.h"
 #include "ExitStatus.h"
 #include "GlossaryFiles.h"
 #include "Output.h"
 #include "TerminalText.h"
 
 #include "glossik/Cp932Encoding.h"
+#include "glossik/IndexCache.h"
 #include "glossik/TermIndex.h"
 
 #include <algorithm>
@@ -18,23 +20,6 @@
 
 namespace glossik::cli {
 namespace {
-
-// A code page 932 glossary's sources as their characters, so that the text,
-// taken in UTF-8, is compared and its offsets counted in one encoding; the
-// fields shown are the file's own.
-EntryTable SourcesAsUtf8(const EntryTable& table)
-{
-    EntryTable out;
-    out.Clear(TextEncoding::Utf8);
-    out.Reserve(table.Size(), table.Size() * 16);
-    std::string first;
-    for (std::size_t i = 0; i < table.Size(); ++i) {
-        first.clear();
-        encoding::AppendUtf8(table.First(i), first);
-        out.Add(first, {}, {});
-    }
-    return out;
-}
 
 // Counts characters of a text from its start, forward only: the listed
 // entries come by offset, so the count never walks back.
@@ -80,6 +65,16 @@ private:
 // input too, is refused before it takes the memory.
 constexpr std::size_t kLongestInputText = std::size_t{64} << 20;
 
+// Everything besides the file that shapes its entries and their index, for
+// the cache's key.
+std::string CacheOptions(GlossaryFormat format, const Options& options, bool asUtf8)
+{
+    return "glossik-search " GLOSSIK_VERSION " form=" + std::to_string(static_cast<int>(format)) +
+           " encoding=" + std::to_string(static_cast<int>(options.fileEncoding)) +
+           " languages=" + options.languages + " utf8=" + (asUtf8 ? "1" : "0") +
+           " walk=" + std::to_string(TermIndex::kWalkedBytes) + " folds=" + FoldList(options.folds);
+}
+
 } // namespace
 
 int RunInText(const Options& options)
@@ -111,15 +106,32 @@ int RunInText(const Options& options)
     ParseTbxLanguages(options.languages, tbx); // checked with the options
     tbx.cp932 = &encoding::DecodeAt;
 
+    TermIndexOptions compared;
+    compared.folds = options.folds;
+    compared.baseForms = options.baseForms && BaseFormsReady();
+
     BufferOutput();
     bool failed = false;
     std::size_t listed = 0;
     std::string line;
+    const std::string cacheFolder = IndexCacheFolder();
     for (const std::string& file : files) {
         EntryTable table;
+        TermIndex index;
         std::string reason;
         errno = 0;
         const GlossaryFormat format = FormatFor(options, file);
+        // The text, taken in UTF-8 from the terminal, is compared and its
+        // offsets counted in one encoding; the fields shown are the file's own.
+        const auto build = [&terminal, &compared](const EntryTable& entries, TermIndex& built) {
+            if (terminal)
+                built.BuildAsUtf8(entries, &encoding::AppendUtf8, compared);
+            else
+                built.Build(entries, compared);
+        };
+        const auto read = [&](EntryTable& entries) {
+            return ReadGlossaryEntries(file, format, entries, options.fileEncoding, tbx, &reason);
+        };
         LoadStatus status;
         if (IsStandardInput(file)) {
             const std::string bytes = StandardInputBytes();
@@ -127,8 +139,17 @@ int RunInText(const Options& options)
                          ? LoadStatus::ReadError
                          : ReadGlossaryEntryBytes(bytes, format, table, options.fileEncoding, tbx,
                                                   &reason);
+            if (status == LoadStatus::Loaded)
+                build(table, index);
+        } else if (compared.baseForms) {
+            // The cache keeps the exact index only: base forms are found afresh.
+            status = read(table);
+            if (status == LoadStatus::Loaded)
+                build(table, index);
         } else {
-            status = ReadGlossaryEntries(file, format, table, options.fileEncoding, tbx, &reason);
+            status = ReadThroughCache(cacheFolder, file,
+                                      CacheOptions(format, options, terminal.has_value()), read,
+                                      build, table, index);
         }
         if (status == LoadStatus::CannotOpen && IsStream(file)) {
             // The loaders take regular files only, so that a FIFO with no
@@ -145,11 +166,6 @@ int RunInText(const Options& options)
             failed = true;
             continue;
         }
-        EntryTable sources;
-        if (terminal && table.Encoding() == TextEncoding::Cp932)
-            sources = SourcesAsUtf8(table);
-        TermIndex index;
-        index.Build(sources.Size() > 0 ? sources : table);
         const std::vector<ListedTerm> terms = index.List(given, options.all);
         listed += terms.size();
         if (options.count)

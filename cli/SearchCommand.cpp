@@ -1,5 +1,6 @@
 #include "SearchCommand.h"
 
+#include "BaseFormText.h"
 #include "ExitStatus.h"
 #include "GlossaryFiles.h"
 #include "Output.h"
@@ -118,6 +119,10 @@ int RunSearch(const Options& options)
     ParseTbxLanguages(options.languages, search.tbx); // checked with the options
     search.folds = options.folds;
     search.tbx.cp932 = &encoding::DecodeAt;
+    BaseFormRound base;
+    if (options.baseForms &&
+        PrepareBaseFormRound(options.text, terminal ? &*terminal : nullptr, base))
+        search.baseForm = &base.text;
     const std::vector<GlossaryOutcome> outcomes =
         SearchGlossaries(glossaries, state, textFor, search, receive);
     int64_t hits = 0;

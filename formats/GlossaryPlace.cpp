@@ -26,4 +26,13 @@ GlossaryPlace PlaceOf(const QString& name, const QString& folder)
     return place;
 }
 
+std::string CoreName(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return path.toStdString();
+#else
+    return NameBytes(path).toStdString();
+#endif
+}
+
 } // namespace glossik::formats

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace glossik::formats {
 
 struct GlossaryPlace {
@@ -17,5 +19,11 @@ struct GlossaryPlace {
 // name: as stored ("FILE", or a full name); folder: where it was picked
 // from, empty when unknown.
 GlossaryPlace PlaceOf(const QString& name, const QString& folder);
+
+// A name as the core takes it: the system's bytes (UTF-8 on Windows, which
+// the core opens by its UTF-16 form; QFile::encodeName would give the ANSI
+// code page there and lose every character outside it; elsewhere the very
+// bytes the name was read from, UTF-8 or not: FileNameText.h).
+std::string CoreName(const QString& path);
 
 } // namespace glossik::formats

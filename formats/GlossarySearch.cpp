@@ -1,32 +1,15 @@
 #include "GlossarySearch.h"
 
-#include "FileNameText.h"
 #include "GlossaryPlace.h"
 
 #include "glossik/Cp932Encoding.h"
 
 namespace glossik::formats {
 
-namespace {
-
-// The core takes file names as the system's bytes: on Windows UTF-8, which
-// it opens by their UTF-16 form, where QFile::encodeName would give the ANSI
-// code page and lose every character outside it; elsewhere the very bytes
-// the name was read from, UTF-8 or not (FileNameText.h).
-std::string CoreName(const QString& path)
-{
-#ifdef Q_OS_WIN
-    return path.toStdString();
-#else
-    return NameBytes(path).toStdString();
-#endif
-}
-
-} // namespace
-
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
-                                              SearchTextHook textFor, GlossaryHitSink hit)
+                                              SearchTextHook textFor, GlossaryHitSink hit,
+                                              const BaseFormText* baseForm)
 {
     std::vector<GlossaryOutcome> outcomes;
     std::vector<GlossaryInput> inputs;
@@ -42,6 +25,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
     options.regularOnly = true;
     options.terms = &terms;
     options.folds = state.Folds;
+    options.baseForm = baseForm;
     // The window pairs a TBX file's own language with the first other.
     options.tbx.cp932 = &encoding::DecodeAt;
     const std::vector<glossik::GlossaryOutcome> searched =
@@ -57,6 +41,7 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& gl
         outcome.encoding = from.encoding;
         outcome.firstRow = from.firstRow;
         outcome.hits = from.hits;
+        outcome.byBaseForm = from.byBaseForm;
     }
     return outcomes;
 }

@@ -30,6 +30,7 @@ struct GlossaryOutcome {
     TextEncoding encoding = TextEncoding::Cp932;
     int64_t firstRow = 0;
     int64_t hits = 0;
+    bool byBaseForm = false; // found by the text's base form
 };
 
 // textFor must set state.SearchText from the typed text for the encoding it
@@ -37,6 +38,7 @@ struct GlossaryOutcome {
 // have one. The rest as glossik::SearchGlossaries.
 std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryRef>& glossaries,
                                               TermTable& terms, SearchState& state,
-                                              SearchTextHook textFor, GlossaryHitSink hit);
+                                              SearchTextHook textFor, GlossaryHitSink hit,
+                                              const BaseFormText* baseForm = nullptr);
 
 } // namespace glossik::formats

@@ -8,9 +8,10 @@ g++ cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools
 libgtest-dev libgmock-dev libbenchmark-dev
 libutf8proc-dev libexpat1-dev libxxhash-dev locales
+libmecab-dev mecab-ipadic-utf8 libstemmer-dev
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core
-xvfb xauth xdotool xclip x11-utils imagemagick libxcb1-dev
+xvfb xauth xdotool xclip x11-utils imagemagick libxcb1-dev openbox
 python3-pyatspi at-spi2-core dbus-daemon
 qt6-translations-l10n fcitx5-frontend-qt6
 qt6ct libqt6svg6

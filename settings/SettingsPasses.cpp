@@ -45,6 +45,12 @@ void ReadPass(StoredSettings& settings)
     settings.DetailLine = settings.DetailLineStored ? detailLine : 0;
     settings.FoldsStored = Stored(store, QStringLiteral("FOLD"));
     settings.Folds = store.ReadString(Section, QStringLiteral("FOLD"), QString());
+    const int onTop = store.ReadInteger(Section, QStringLiteral("ONTOP"), kAbsent);
+    settings.OnTopStored = onTop != kAbsent;
+    settings.OnTop = settings.OnTopStored ? onTop : 0;
+    const int baseForms = store.ReadInteger(Section, QStringLiteral("BASE"), kAbsent);
+    settings.BaseFormsStored = baseForms != kAbsent;
+    settings.BaseForms = settings.BaseFormsStored ? baseForms : 0;
 }
 
 void ReadPlaces(GlossaryPlaces& places)
@@ -53,11 +59,14 @@ void ReadPlaces(GlossaryPlaces& places)
     places.TermFolder = store.ReadString(Section, QStringLiteral("DIR"), QString());
     places.MoreFiles = store.ReadString(Section, QStringLiteral("MORE"), QString())
                            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (Stored(store, QStringLiteral("LIST")))
+        places.List = store.ReadString(Section, QStringLiteral("LIST"), QString());
 }
 
 void WritePass(const QString& termFileName, int top, int left, int prefixMode,
                const GlossaryPlaces& places, std::optional<int> typeSearch,
-               std::optional<int> detailLine, std::optional<QString> folds)
+               std::optional<int> detailLine, std::optional<QString> folds,
+               std::optional<int> onTop, std::optional<int> baseForms)
 {
     RegIniFile store(KeyPath);
     QList<RegIniFile::NamedText> values{{QStringLiteral("FILE"), termFileName},
@@ -70,6 +79,10 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
         values.append({QStringLiteral("DET"), QString::number(*detailLine)});
     if (folds)
         values.append({QStringLiteral("FOLD"), *folds});
+    if (onTop)
+        values.append({QStringLiteral("ONTOP"), QString::number(*onTop)});
+    if (baseForms)
+        values.append({QStringLiteral("BASE"), QString::number(*baseForms)});
     // The glossaries' places only when there are any, or to empty the ones
     // stored before: a window that never picked a file leaves the four values
     // older readers know, and nothing else.
@@ -79,6 +92,8 @@ void WritePass(const QString& termFileName, int top, int left, int prefixMode,
     };
     place(QStringLiteral("DIR"), places.TermFolder);
     place(QStringLiteral("MORE"), places.MoreFiles.join(QLatin1Char('\n')));
+    if (places.List)
+        values.append({QStringLiteral("LIST"), *places.List});
     store.WriteStrings(Section, values);
 }
 

@@ -3,6 +3,8 @@
 # shellcheck shell=sh
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# The companion's caches (terms in a text) are the test's own.
+export XDG_CACHE_HOME="$dir/cache"
 failures=0
 passes=0
 

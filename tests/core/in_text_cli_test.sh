@@ -78,5 +78,29 @@ else
     echo "skip tbx: this build reads no TBX"
 fi
 
+# The cache, on the example glossary (checked out long before, so that its
+# identity holds): the same entries from it as without, and from a bad one
+# (cut short, a flipped byte) the same again, the cache written anew.
+example=$(cd "$(dirname "$0")/../../examples" && pwd)/word.txt
+text='ノートパソコンのCPUとデスクトップ'
+want=$(XDG_CACHE_HOME=relative HOME=relative "$bin" --in-text --offsets --file "$example" "$text")
+check cache-written 0 "$want" "$bin" --in-text --offsets --file "$example" "$text"
+cache=$(ls "$XDG_CACHE_HOME"/glossik/intext-*.idx 2>/dev/null | head -1)
+if [ -n "$cache" ] && [ "$(stat -c %a "$cache")" = 600 ] && [ "$(stat -c %a "$XDG_CACHE_HOME/glossik")" = 700 ]; then
+    passes=$((passes + 1))
+else
+    failures=$((failures + 1))
+    echo "FAIL cache-private: ${cache:-no cache} in $XDG_CACHE_HOME/glossik"
+fi
+check cache-read 0 "$want" "$bin" --in-text --offsets --file "$example" "$text"
+if [ -n "$cache" ]; then
+    size=$(stat -c %s "$cache")
+    head -c $((size / 2)) "$cache" >"$dir/half" && cat "$dir/half" >"$cache"
+    check cache-cut-short 0 "$want" "$bin" --in-text --offsets --file "$example" "$text"
+    printf '\377' | dd of="$cache" bs=1 seek=$((size / 3)) conv=notrunc 2>/dev/null
+    check cache-flipped 0 "$want" "$bin" --in-text --offsets --file "$example" "$text"
+    check cache-rewritten 0 "$size" stat -c %s "$cache"
+fi
+
 echo "in-text: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -86,3 +86,50 @@ app_window() {
   done
   return 1
 }
+
+# make_shot_folder PREFIX LINK: a folder of this run's own under
+# $GLOSSIK_SHOT_DIR, so that two runs at once never read each other's
+# screenshots, the newest linked as LINK for a person; a scratch one without
+# it. Sets shots.
+make_shot_folder() {
+  if [[ -n ${GLOSSIK_SHOT_DIR:-} ]]; then
+    mkdir -p "$GLOSSIK_SHOT_DIR"
+    shots=$(mktemp -d "$GLOSSIK_SHOT_DIR/$1.XXXXXX")
+    ln -sfn "$(basename "$shots")" "$GLOSSIK_SHOT_DIR/$2"
+  else
+    shots=$tmp/shots
+  fi
+  mkdir -p "$shots"
+}
+
+# write_qt6ct_config DIR SCHEME: qt6ct's settings under DIR (an
+# XDG_CONFIG_HOME) with the colour scheme SCHEME and the Fusion style.
+write_qt6ct_config() {
+  local dir=$1 scheme=$2
+  mkdir -p "$dir/qt6ct"
+  cat >"$dir/qt6ct/qt6ct.conf" <<CONF
+[Appearance]
+color_scheme_path=$scheme
+custom_palette=true
+style=Fusion
+standard_dialogs=default
+CONF
+}
+
+# The status text last drawn in the window, as GLOSSIK_STATUS_TRACE (the
+# script's $trace) records it.
+last_status() {
+  tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-
+}
+status_is() {
+  [[ "$(last_status)" == "$1" ]]
+}
+
+# Every visible 用語検索 window of any process on the display.
+window_count() {
+  local id count=0
+  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && count=$((count + 1))
+  done
+  echo "$count"
+}

@@ -44,16 +44,7 @@ readonly kWord=file kFrame=3 kCompact=280
 readonly kReadable=4.5 kReadableSelected=3
 
 source "$here/lib.sh"
-# A folder of this run's own, so that two runs at once never read each
-# other's screenshots; the newest is linked as "latest" for a person.
-if [[ -n ${GLOSSIK_SHOT_DIR:-} ]]; then
-  mkdir -p "$GLOSSIK_SHOT_DIR"
-  shots=$(mktemp -d "$GLOSSIK_SHOT_DIR/run.XXXXXX")
-  ln -sfn "$(basename "$shots")" "$GLOSSIK_SHOT_DIR/latest"
-else
-  shots=$tmp/shots
-fi
-mkdir -p "$shots"
+make_shot_folder run latest
 
 height_is() {
   local h
@@ -153,18 +144,6 @@ expect_no_slot_beside_the_box() {
   else
     fail "$name: the banner's dark slot shows beside the search box (grey $darkest)"
   fi
-}
-
-write_qt6ct_config() {
-  local dir=$1 scheme=$2
-  mkdir -p "$dir/qt6ct"
-  cat >"$dir/qt6ct/qt6ct.conf" <<CONF
-[Appearance]
-color_scheme_path=$scheme
-custom_palette=true
-style=Fusion
-standard_dialogs=default
-CONF
 }
 
 run_checks() {

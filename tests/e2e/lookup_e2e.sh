@@ -42,22 +42,6 @@ source "$here/lib.sh"
 trace="$tmp/status.trace"
 export GLOSSIK_STATUS_TRACE="$trace"
 
-# The status text last drawn in the window.
-last_status() {
-  tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-
-}
-status_is() {
-  [[ "$(last_status)" == "$1" ]]
-}
-
-# Every visible 用語検索 window of any process on the display.
-window_count() {
-  local id count=0
-  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && count=$((count + 1))
-  done
-  echo "$count"
-}
 one_window() {
   [[ "$(window_count)" == 1 ]]
 }

@@ -44,6 +44,12 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
         {{"--open", "a.tsv"}, Source::Open, "", false},
         {{"--open", "a.tsv", "b b.tbx", "--", "-c.csv"}, Source::Open, "", false},
         {{"--open", "--selection", "a.tsv"}, Source::None, "", true},
+        {{"--in-text", "文"}, Source::Text, "文", false},
+        {{"--in-text", "--selection"}, Source::Selection, "", false},
+        {{"--clipboard", "--in-text"}, Source::Clipboard, "", false},
+        {{"--in-text"}, Source::None, "", true},
+        {{"--in-text", "--open", "a.tsv"}, Source::None, "", true},
+        {{"--in-text", "two", "words"}, Source::None, "", true},
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.arguments);
@@ -58,6 +64,8 @@ TEST(CommandLineTest, TextsOptionsAndQtOptions)
     EXPECT_EQ(ParseCommandLine({"-platform=offscreen"}).platformOption,
               QStringLiteral("offscreen"));
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"--in-text", "w"}).inText);
+    EXPECT_FALSE(ParseCommandLine({"w"}).inText);
     // Files are named whole from the folder the command runs in, as given.
     const CommandLine open = ParseCommandLine({"--open", "a.tsv", "/g/b b.tbx", "--", "-c.csv"});
     EXPECT_EQ(open.files,
@@ -116,6 +124,40 @@ TEST(LookUpTextTest, ALongTextIsCutAtAWholeCharacter)
     EXPECT_FALSE(cut.back().isHighSurrogate());
     EXPECT_FALSE(FrameMessage(TextMessage(QString(kMaxLookUpChars * 2, QChar(0xFFFF)))).isEmpty())
         << "the longest text, in 3-byte characters, must still fit a message";
+}
+
+// A paragraph is taken whole: line ends become blanks, so that offsets in
+// it stay those of the text; only past 64 KiB of UTF-8 is it cut, at a
+// whole character.
+TEST(LookUpTextTest, AnInTextTextIsTakenWhole)
+{
+    const struct {
+        QString raw;
+        QString text;
+    } cases[] = {
+        {QStringLiteral("  印刷ジョブ  "), QStringLiteral("印刷ジョブ")},
+        {QStringLiteral("one\ntwo\r\nthree"), QStringLiteral("one two  three")},
+        {QStringLiteral("a\u2028b\u2029c\vd\fe"), QStringLiteral("a b c d e")},
+        {QStringLiteral("\n\tword\n"), QStringLiteral("word")},
+        {QStringLiteral(" \t\n "), QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InTextText(c.raw), c.text) << c.raw.toStdString();
+    EXPECT_EQ(InTextSearch(QStringLiteral(" \n")).kind, HandOverMessage::Kind::NoText);
+
+    const auto bytes = [](const QString& text) { return text.toUtf8().size(); };
+    EXPECT_EQ(InTextText(QString(kMaxInTextBytes, u'a')).size(), kMaxInTextBytes) << "not cut";
+    EXPECT_EQ(bytes(InTextText(QString(kMaxInTextBytes + 1, u'a'))), kMaxInTextBytes);
+    // 3-byte and 4-byte characters across the limit are left out whole.
+    const QString kanji = InTextText(QString(kMaxInTextBytes, QChar(0x5370)));
+    EXPECT_EQ(bytes(kanji), kMaxInTextBytes / 3 * 3);
+    QString pairs;
+    while (pairs.size() < kMaxInTextBytes)
+        pairs += QString::fromUcs4(U"\U0002000B");
+    const QString cut = InTextText(u'a' + pairs);
+    EXPECT_EQ(bytes(cut), 1 + (kMaxInTextBytes - 1) / 4 * 4);
+    EXPECT_FALSE(cut.back().isHighSurrogate());
+    EXPECT_FALSE(FrameMessage(InTextMessage(InTextSearch(u'x' + pairs))).isEmpty());
 }
 
 } // namespace

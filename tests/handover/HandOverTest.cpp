@@ -143,10 +143,41 @@ TEST(HandOverFrame, FileNamesThatAreNoUtf8KeepTheirBytes)
     EXPECT_EQ(ParseMessage(junk, &got), FrameState::Junk);
 }
 
+// The terms of a text: the look-up inside, NUL-separated from its kind, and
+// a text of 64 KiB with any character in it.
+TEST(HandOverFrame, InTextLookUpsComeBackAsSent)
+{
+    const HandOverMessage lookUps[] = {
+        {Kind::Search, QStringLiteral("印刷ジョブを削除してからプリンタを再起動します。")},
+        {Kind::Search, QString::fromUtf8("a\0b\n\tc", 7)},
+        {Kind::Search, QString(kMaxInTextBytes, u'a')},
+        {Kind::Search, QString(kMaxInTextBytes / 3, QChar(0x5370))},
+        {Kind::NothingSelected, {}},
+        {Kind::ClipboardEmpty, {}},
+        {Kind::NoText, {}},
+    };
+    for (const HandOverMessage& lookUp : lookUps) {
+        const QByteArray bytes = FrameMessage(InTextMessage(lookUp));
+        ASSERT_FALSE(bytes.isEmpty()) << lookUp.text.size();
+        HandOverMessage got;
+        ASSERT_EQ(ParseMessage(bytes, &got), FrameState::Complete);
+        EXPECT_EQ(got.kind, Kind::InText);
+        EXPECT_EQ(InTextLookUp(got), lookUp) << lookUp.text.left(20).toStdString();
+    }
+    // What no launcher sends is no look-up.
+    for (const QString& payload : {QString(), QStringLiteral("s"), QStringLiteral("sx"),
+                                   QString::fromUtf8("s\0", 2), QString::fromUtf8("o\0/g/a", 6)})
+        EXPECT_EQ(InTextLookUp({Kind::InText, payload}), (HandOverMessage{Kind::NoText, {}}))
+            << payload.toStdString();
+    EXPECT_EQ(InTextLookUp({Kind::Search, QString::fromUtf8("s\0w", 3)}).kind, Kind::NoText);
+}
+
 TEST(HandOverFrame, JunkIsToldAtOnce)
 {
     const QByteArray good = FrameMessage({Kind::Search, QStringLiteral("word")});
-    QByteArray overLimit = good.left(6) + QByteArray("\x00\x01\x00\x01", 4);
+    QByteArray overLimit = good.left(6);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        overLimit += static_cast<char>(((kHandOverMaxPayload + 1) >> shift) & 0xFF);
     QByteArray badUtf8 = good.left(6) + QByteArray("\x00\x00\x00\x02\xff\xfe", 6);
     QByteArray badKind = good;
     badKind[5] = 'x';

@@ -211,13 +211,15 @@ TEST_F(CommandTest, ContextMenuKeyOpensTheMenu)
                           form.Edit1->mapToGlobal(QPoint(5, 5)));
     QCoreApplication::sendEvent(form.Edit1, &key);
     EXPECT_TRUE(*menuShown);
-    EXPECT_EQ(form.PopupMenu1->actions().size(), 12);
+    EXPECT_EQ(form.PopupMenu1->actions().size(), 16);
     QStringList captions;
     for (QAction* a : form.PopupMenu1->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(captions, (QStringList{"検索(&S)", "再検索(&R)", "逐次検索(&I)", "検索履歴を消去(&H)",
-                                     "詳細を表示(&D)", "表記の同一視(&F)", "-", "開く(&O)",
-                                     "用語を追加(&A)…", "-", "最小化(&M)", "閉じる(&Q)"}));
+                                     "詳細を表示(&D)", "文中の用語(&B)", "表記の同一視(&F)",
+                                     "活用形も検索(&K)", "-", "開く(&O)", "用語を追加(&A)…",
+                                     "用語ファイルの一覧(&G)…", "常に手前に表示(&T)", "-",
+                                     "最小化(&M)", "閉じる(&Q)"}));
 }
 
 TEST_F(CommandTest, DoublePressOnTheBannerMovesNothingMore)

@@ -129,12 +129,15 @@ TEST_F(GlossariesTest, OneMissingHidesNoneOfTheOthersHits)
     EXPECT_EQ(unit_->HitCount, 1);
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("書類"));
     EXPECT_EQ(form.RowTip(0), QStringLiteral("client.tbx"));
-    // None left: the message alone, at the compact height.
+    // None left: the message alone, at the compact height; the status line
+    // names the first and counts the rest, the tooltip names every one whole.
     ASSERT_TRUE(QFile::remove(other_.filePath("client.tbx")));
     Search(QStringLiteral("file"));
-    EXPECT_EQ(
-        form.Lb_ex->text(),
-        QStringLiteral("用語ファイル「%1」を開けませんでした。").arg(other_.filePath("team.tsv")));
+    const QString cannotOpen = QStringLiteral("用語ファイル「%1」を開けませんでした。");
+    EXPECT_EQ(form.Lb_ex->text(),
+              cannotOpen.arg(other_.filePath("team.tsv")) + QStringLiteral("（ほか1件）"));
+    EXPECT_EQ(form.Lb_ex->toolTip(), cannotOpen.arg(other_.filePath("team.tsv")) + "\n" +
+                                         cannotOpen.arg(other_.filePath("client.tbx")));
     EXPECT_EQ(form.height(), TFZel::kCompactHeight);
 }
 

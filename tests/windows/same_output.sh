@@ -56,7 +56,16 @@ compare() { # what, then the companion's arguments
 
 # The help says the same; a mistake is a usage error on both.
 compare "help" --help
-compare "version" --version
+# The version is the same but for the base forms' line: the Windows build
+# has no analysers, and says so.
+"$linux" --version | grep -v '^base forms:' >linux.out
+"$wine" "$exe" --version >windows.out 2>/dev/null
+runs=$((runs + 1))
+if ! grep -qx 'base forms: not in this build (no MeCab, no Snowball)' windows.out ||
+    ! grep -v '^base forms:' windows.out | cmp -s linux.out -; then
+    failures=$((failures + 1))
+    echo "FAIL version: --version differs beyond the base forms' line"
+fi
 compare "a mistake" --no-such-option a
 compare "an empty text" --file cp932.txt ''
 

@@ -38,7 +38,7 @@ int Launch(int& argc, char** argv)
         return 0;
     }
     if (line.version) {
-        std::fputs("glossik " GLOSSIK_VERSION "\n", stdout);
+        std::fputs("glossik " GLOSSIK_VERSION "\n" GLOSSIK_BASE_FORMS_TEXT "\n", stdout);
         return 0;
     }
     const QString display = DisplayKey(line.displayOption, line.platformOption, environment);
@@ -54,8 +54,9 @@ int Launch(int& argc, char** argv)
     // selection needs the display, and so the window library, to be read.
     PlaceLock lock(start.place.lockPath, kLockWaitMs);
     if (line.source == CommandLine::Source::Text || line.source == CommandLine::Source::Open) {
-        start.message = line.source == CommandLine::Source::Text ? TextMessage(line.text)
-                                                                 : OpenMessage(line.files);
+        start.message = line.source == CommandLine::Source::Open ? OpenMessage(line.files)
+                        : line.inText ? InTextMessage(InTextSearch(line.text))
+                                      : TextMessage(line.text);
         if (FrameMessage(start.message).isEmpty()) {
             Say(QStringLiteral("too many file names to hand over at once"));
             return kExitBadUsage;

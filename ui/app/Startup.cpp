@@ -102,7 +102,8 @@ int RunWindow(int& argc, char** argv, WindowStart& start)
         // The selection is read here, by the process the key started, so
         // the window never waits on another program's clipboard.
         app = StartApplication(argc, argv);
-        message = ClipboardMessage(start.line.source == CommandLine::Source::Selection);
+        message = ClipboardMessage(start.line.source == CommandLine::Source::Selection,
+                                   start.line.inText);
         ownLock = std::make_unique<PlaceLock>(start.place.lockPath, kLockWaitMs);
         lock = ownLock.get();
         listen = start.place.usable();

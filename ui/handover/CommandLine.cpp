@@ -74,6 +74,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
                               : CommandLine::Source::Clipboard;
             continue;
         }
+        if (argument == QStringLiteral("--in-text")) {
+            line.inText = true;
+            continue;
+        }
         if (argument == QStringLiteral("--open")) {
             open = true;
             continue;
@@ -121,6 +125,10 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         return line;
     }
     if (open) {
+        if (line.inText) {
+            line.error = QStringLiteral("--open and --in-text exclude each other");
+            return line;
+        }
         if (line.source != CommandLine::Source::None) {
             line.error = QStringLiteral("--open and --selection or --clipboard exclude each other");
             return line;
@@ -156,13 +164,16 @@ CommandLine ParseCommandLine(const QStringList& arguments, const QString& curren
         // A text's bytes that are no UTF-8 read as U+FFFD, as they always did.
         line.text = QString::fromUtf8(formats::NameBytes(texts.first()));
     }
+    if (line.inText && line.source == CommandLine::Source::None)
+        line.error = QStringLiteral("--in-text needs a text, --selection or --clipboard");
     return line;
 }
 
 QString Usage()
 {
     return QStringLiteral(
-        "Usage: glossik [QT-OPTIONS] [TEXT | --selection | --clipboard | --open FILE...]\n"
+        "Usage: glossik [QT-OPTIONS] [--in-text] [TEXT | --selection | --clipboard]\n"
+        "       glossik [QT-OPTIONS] --open FILE...\n"
         "Opens the 用語検索 window. With a text, looks it up: in the window of this\n"
         "user already open on this display, which comes to the front, or in a new one.\n"
         "\n"
@@ -175,6 +186,10 @@ QString Usage()
         "                clipboard when nothing is selected\n"
 #endif
         "  --clipboard   look up the clipboard\n"
+        "  --in-text     list the glossary terms that occur in the text, the\n"
+        "                selection or the clipboard, each with where it stands\n"
+        "                (the window's 文 mode, Ctrl+T); the text is taken whole,\n"
+        "                line ends as blanks, up to 64 KiB\n"
         "  --open FILE...  search these glossaries from now on, as the open-file\n"
         "                button does (what a file manager's \"Open with\" gives)\n"
         "  -h, --help    show this help and exit\n"

@@ -16,6 +16,9 @@ struct CommandLine {
     Source source = Source::None;
     QString text;      // with Source::Text
     QStringList files; // with Source::Open: full names, in the order given
+    // --in-text: the terms of the text (or the selection, or the
+    // clipboard) are listed, in the window's terms-in-a-text mode.
+    bool inText = false;
     bool help = false;
     bool version = false;
     QString error;          // bad usage, for the message; empty when fine

@@ -24,8 +24,8 @@ constexpr char kTaken = 'k';
 bool KnownKind(char kind)
 {
     using Kind = HandOverMessage::Kind;
-    for (Kind known :
-         {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText, Kind::Open})
+    for (Kind known : {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText,
+                       Kind::Open, Kind::InText})
         if (static_cast<char>(known) == kind)
             return true;
     return false;
@@ -96,6 +96,31 @@ HandOverMessage OpenMessage(const QStringList& files)
 QStringList OpenedFiles(const HandOverMessage& message)
 {
     return message.text.split(QChar(u'\0'), Qt::SkipEmptyParts);
+}
+
+HandOverMessage InTextMessage(const HandOverMessage& lookUp)
+{
+    QString payload(QChar(static_cast<char16_t>(lookUp.kind)));
+    payload += QChar(u'\0');
+    payload += lookUp.text;
+    return {HandOverMessage::Kind::InText, payload};
+}
+
+HandOverMessage InTextLookUp(const HandOverMessage& message)
+{
+    using Kind = HandOverMessage::Kind;
+    const QString& payload = message.text;
+    if (message.kind != Kind::InText || payload.size() < 2 || payload[1] != QChar(u'\0'))
+        return {Kind::NoText, {}};
+    const char16_t kind = payload[0].unicode();
+    // Only the look-ups a command line makes; an empty text is none.
+    for (const Kind known :
+         {Kind::Search, Kind::NothingSelected, Kind::ClipboardEmpty, Kind::NoText})
+        if (kind == static_cast<char16_t>(known))
+            return known == Kind::Search && payload.size() == 2
+                       ? HandOverMessage{Kind::NoText, {}}
+                       : HandOverMessage{known, known == Kind::Search ? payload.mid(2) : QString()};
+    return {Kind::NoText, {}};
 }
 
 // The window holds its mark for as long as it lives, so that a launcher

@@ -30,6 +30,7 @@ struct HandOverMessage {
         ClipboardEmpty = 'c',  // --clipboard found no text
         NoText = 'e',          // the text given was blank
         Open = 'o',            // search the glossaries `text` names (OpenMessage)
+        InText = 't',          // a look-up of terms in a text (InTextMessage)
     };
     Kind kind = Kind::Search;
     QString text;
@@ -41,8 +42,18 @@ struct HandOverMessage {
 HandOverMessage OpenMessage(const QStringList& files);
 QStringList OpenedFiles(const HandOverMessage& message);
 
+// The message that asks for the terms of a text (--in-text): the look-up's
+// own kind, NUL, then its text, which may hold any character, NUL aside;
+// and that look-up back (Kind::NoText for a message that holds none).
+HandOverMessage InTextMessage(const HandOverMessage& lookUp);
+HandOverMessage InTextLookUp(const HandOverMessage& message);
+
+// The most of a text whose terms are listed, in UTF-8 bytes: a paragraph.
+constexpr qsizetype kMaxInTextBytes = 64 * 1024;
+
 constexpr qsizetype kHandOverHeader = 10;
-constexpr qsizetype kHandOverMaxPayload = 64 * 1024;
+// Room for an in-text message's kind and NUL besides its text.
+constexpr qsizetype kHandOverMaxPayload = kMaxInTextBytes + 2;
 
 // The message's bytes; empty when its text is too long to send.
 QByteArray FrameMessage(const HandOverMessage& message);

@@ -23,6 +23,11 @@ void BringToFront(TFZel& form)
 
 void Show(TFZel& form, const HandOverMessage& message)
 {
+    if (message.kind == HandOverMessage::Kind::InText) {
+        form.SetInText(true);
+        Show(form, InTextLookUp(message));
+        return;
+    }
     if (message.kind == HandOverMessage::Kind::Search) {
         form.Edit1->setText(message.text);
         Guarded(&form, [&form] { form.SpeedButton2Click(); });
@@ -37,19 +42,23 @@ void Show(TFZel& form, const HandOverMessage& message)
 
 } // namespace
 
-HandOverMessage ClipboardMessage(bool selection)
+HandOverMessage ClipboardMessage(bool selection, bool inText)
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto taken = [inText](const QString& raw) {
+        return inText ? InTextText(raw) : LookUpText(raw);
+    };
     QString text;
     if (selection && clipboard->supportsSelection())
-        text = LookUpText(clipboard->text(QClipboard::Selection));
+        text = taken(clipboard->text(QClipboard::Selection));
     if (text.isEmpty())
-        text = LookUpText(clipboard->text(QClipboard::Clipboard));
-    if (!text.isEmpty())
-        return {HandOverMessage::Kind::Search, text};
-    return {selection ? HandOverMessage::Kind::NothingSelected
-                      : HandOverMessage::Kind::ClipboardEmpty,
-            {}};
+        text = taken(clipboard->text(QClipboard::Clipboard));
+    HandOverMessage message{HandOverMessage::Kind::Search, text};
+    if (text.isEmpty())
+        message = {selection ? HandOverMessage::Kind::NothingSelected
+                             : HandOverMessage::Kind::ClipboardEmpty,
+                   {}};
+    return inText ? InTextMessage(message) : message;
 }
 
 QString EmptyNotice(HandOverMessage::Kind kind)
@@ -62,6 +71,7 @@ QString EmptyNotice(HandOverMessage::Kind kind)
     case HandOverMessage::Kind::NoText:
     case HandOverMessage::Kind::Search:
     case HandOverMessage::Kind::Open:
+    case HandOverMessage::Kind::InText:
         break;
     }
     return QCoreApplication::translate("LookUp", "検索文字列が空です。");

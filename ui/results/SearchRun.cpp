@@ -2,6 +2,8 @@
 
 #include "window/Cp932Text.h"
 
+#include "glossik/BaseForms.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -241,22 +243,10 @@ void SearchRun::Run(const Job& job)
                 run.batcher_ = nullptr;
             }
         } shown(*this, batcher);
-        state.SearchText = SearchBytes(job.request.typed);
-        // The typed text goes to each glossary's encoding, whichever it
-        // turns out to be.
-        SearchTextHook textFor{[](void* context, TextEncoding encoding, SearchState& s) {
-                                   const QString& text = *static_cast<const QString*>(context);
-                                   s.SearchText = encoding == TextEncoding::Utf8
-                                                      ? Utf8SearchBytes(text)
-                                                      : SearchBytes(text);
-                               },
-                               const_cast<QString*>(&job.request.typed)};
-        outcome.sources = formats::SearchGlossaries(job.request.glossaries, unit_.Terms, state,
-                                                    textFor, [&](const formats::GlossaryHit& hit) {
-                                                        const std::lock_guard lock(batchMutex_);
-                                                        batcher.Take(hit.row, hit.first, hit.second,
-                                                                     hit.comment, hit.origin);
-                                                    });
+        if (job.request.inText)
+            ListTerms(job, state, batcher, outcome);
+        else
+            Search(job, state, batcher, outcome);
         const std::lock_guard lock(batchMutex_);
         batcher.Flush();
     } catch (const std::bad_alloc&) {
@@ -275,6 +265,64 @@ void SearchRun::Run(const Job& job)
     outcome.searchText = state.SearchText;
     outcome.encoding = state.Encoding;
     Post(Message{generation, true, {}, std::move(outcome)});
+}
+
+void SearchRun::Search(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome)
+{
+    state.SearchText = SearchBytes(job.request.typed);
+    // The typed text goes to each glossary's encoding, whichever it
+    // turns out to be; the base form, in the same way, for the round after
+    // the text.
+    const auto toEncoding = [](void* context, TextEncoding encoding, SearchState& s) {
+        const QString& text = *static_cast<const QString*>(context);
+        s.SearchText = encoding == TextEncoding::Utf8 ? Utf8SearchBytes(text) : SearchBytes(text);
+    };
+    SearchTextHook textFor{toEncoding, const_cast<QString*>(&job.request.typed)};
+    QString base;
+    BaseFormText baseForm{{}, {toEncoding, &base}};
+    const BaseFormText* tried = nullptr;
+    if (job.request.baseForms && BaseFormsReady(outcome)) {
+        base = QString::fromStdString(BaseForms::Shared().TextOf(
+            job.request.typed.normalized(QString::NormalizationForm_C).toStdString()));
+        baseForm.text = SearchBytes(base);
+        tried = &baseForm;
+    }
+    outcome.sources = formats::SearchGlossaries(
+        job.request.glossaries, unit_.Terms, state, textFor,
+        [&](const formats::GlossaryHit& hit) {
+            const std::lock_guard lock(batchMutex_);
+            batcher.Take(hit.row, hit.first, hit.second, hit.comment, hit.origin);
+        },
+        tried);
+    outcome.byBaseForm = !outcome.sources.empty() && outcome.sources.front().byBaseForm;
+    if (outcome.byBaseForm)
+        outcome.baseForm = base;
+}
+
+bool SearchRun::BaseFormsReady(SearchOutcome& outcome)
+{
+    const BaseForms& forms = BaseForms::Shared();
+    if (!forms.Ready())
+        outcome.baseFormProblem = QString::fromStdString(forms.Problem());
+    return forms.Ready();
+}
+
+void SearchRun::ListTerms(const Job& job, SearchState& state, Batcher& batcher,
+                          SearchOutcome& outcome)
+{
+    // No text to mark in the rows: a row's term is its first field whole,
+    // and where it stands is the outcome's places.
+    state.SearchText.clear();
+    outcome.sources =
+        inText_.List(job.request.glossaries, job.request.typed, false, job.cancel.get(),
+                     [&](const formats::InTextHit& hit) {
+                         const std::lock_guard lock(batchMutex_);
+                         state.Encoding = hit.encoding;
+                         batcher.Take(state.HitCount, hit.first, hit.second, hit.comment, {});
+                         ++state.HitCount;
+                         outcome.places.push_back({hit.offset, hit.length});
+                     },
+                     {job.request.folds, job.request.baseForms && BaseFormsReady(outcome)});
 }
 
 void SearchRun::FlushHeld()

@@ -10,7 +10,9 @@
 // The thread owns the state's term table (UZel::Terms) while a search runs;
 // the window touches it only when Busy() is false.
 
+#include "InTextSearch.h"
 #include "results/HitBatch.h"
+#include "results/TermPlace.h"
 #include "window/UZel.h"
 
 #include <QObject>
@@ -37,6 +39,10 @@ struct SearchRequest {
     QString typed;
     int32_t prefixMode = 0;
     TextFolds folds = {};
+    bool baseForms = false; // the text's base form tried when it finds nothing
+    // Terms in a text: the entries whose sources occur in typed, instead of
+    // those that hold it (the indexes kept on the thread, InTextIndexes).
+    bool inText = false;
 };
 
 struct SearchOutcome {
@@ -48,6 +54,13 @@ struct SearchOutcome {
     int64_t hitCount = 0;
     std::string searchText; // as the last pass had it
     TextEncoding encoding = TextEncoding::Cp932;
+    // Terms in a text: each row's term, in row order.
+    std::vector<TermPlace> places;
+    // The hits were found by the text's base form, this one.
+    bool byBaseForm = false;
+    QString baseForm;
+    // Base forms were asked for and cannot run: why, in one line.
+    QString baseFormProblem;
 };
 
 class Batcher;
@@ -77,6 +90,9 @@ public:
     // batches handed over on the way as ever: for tests that look at the
     // window right after a search.
     void SetWaits(bool waits) { waits_ = waits; }
+    // How terms in a text reads a glossary: for tests that hold the
+    // search; set only while none runs.
+    void SetInTextRead(formats::InTextIndexes::Read read) { inText_.SetRead(std::move(read)); }
 
     // How many rows the first batch holds at most before it goes, and how
     // long later batches gather.
@@ -98,6 +114,12 @@ private:
 
     void Loop();
     void Run(const Job& job);
+    // The search of the typed text, and the terms of a text, glossary
+    // after glossary, into batcher.
+    void Search(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome);
+    void ListTerms(const Job& job, SearchState& state, Batcher& batcher, SearchOutcome& outcome);
+    // Whether the analysers run; when not, why goes into the outcome.
+    static bool BaseFormsReady(SearchOutcome& outcome);
     void Post(Message message);
     void Drain();
     // Hands on the rows the running search holds once they have waited a
@@ -128,6 +150,7 @@ private:
     bool quit_ = false;
     bool drainPosted_ = false;
     std::deque<Message> inbox_;
+    formats::InTextIndexes inText_; // the thread's alone
     std::thread thread_;
 };
 

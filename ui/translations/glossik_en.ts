@@ -119,6 +119,18 @@ Quit without saving the settings?</translation>
         <source>見つかりませんでした。&#x3000;別条件で検索して下さい。</source>
         <translation>Nothing found. Try another search.</translation>
     </message>
+    <message>
+        <source>（活用形「%1」で検索）</source>
+        <translation> (found as its base form “%1”)</translation>
+    </message>
+    <message>
+        <source>（活用形は使えません: %1）</source>
+        <translation> (base forms off: %1)</translation>
+    </message>
+    <message>
+        <source>使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。</source>
+        <translation>No glossary is in use. Choose one in the glossary list (Ctrl+L).</translation>
+    </message>
 </context>
 <context>
     <name>LookUp</name>
@@ -174,6 +186,99 @@ Quit without saving the settings?</translation>
     <message>
         <source>用語検索</source>
         <translation>Glossary Search</translation>
+    </message>
+</context>
+<context>
+    <name>glossik::ui::GlossaryListDialog</name>
+    <message>
+        <source>タブ区切り</source>
+        <translation>Tab-separated</translation>
+    </message>
+    <message>
+        <source>用語ファイル</source>
+        <translation>Glossary</translation>
+    </message>
+    <message>
+        <source>見つかりません</source>
+        <translation>Not found</translation>
+    </message>
+    <message>
+        <source>開けません（%1）</source>
+        <translation>Cannot open (%1)</translation>
+    </message>
+    <message>
+        <source>読み込めません（%1）</source>
+        <translation>Cannot read (%1)</translation>
+    </message>
+    <message>
+        <source>使用する用語ファイル</source>
+        <translation>Glossaries in Use</translation>
+    </message>
+    <message>
+        <source>用語ファイルの一覧</source>
+        <translation>Glossary list</translation>
+    </message>
+    <message>
+        <source>形式</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>文字コード</source>
+        <translation>Encoding</translation>
+    </message>
+    <message>
+        <source>件数</source>
+        <translation>Entries</translation>
+    </message>
+    <message>
+        <source>言語</source>
+        <translation>Languages</translation>
+    </message>
+    <message>
+        <source>選んだ用語ファイル</source>
+        <translation>Selected glossary</translation>
+    </message>
+    <message>
+        <source>上へ(&amp;U)</source>
+        <translation>Move &amp;Up</translation>
+    </message>
+    <message>
+        <source>下へ(&amp;N)</source>
+        <translation>Move Dow&amp;n</translation>
+    </message>
+    <message>
+        <source>追加(&amp;A)…</source>
+        <translation>&amp;Add…</translation>
+    </message>
+    <message>
+        <source>削除(&amp;D)</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>先に検索します（Alt+↑）</source>
+        <translation>Searched earlier (Alt+Up)</translation>
+    </message>
+    <message>
+        <source>後に検索します（Alt+↓）</source>
+        <translation>Searched later (Alt+Down)</translation>
+    </message>
+    <message>
+        <source>用語ファイルを開いて加えます（Insert）</source>
+        <translation>Open glossaries and add them (Insert)</translation>
+    </message>
+    <message>
+        <source>一覧から外します（Delete）</source>
+        <translation>Take it off the list (Delete)</translation>
+    </message>
+    <message>
+        <source>自分の用語集（用語を追加した先）</source>
+        <translation>My glossary (where added terms go)</translation>
+    </message>
+    <message>
+        <source>改行を含む名前の用語ファイルは使えません：
+</source>
+        <translation>A glossary whose name holds a line break cannot be used:
+</translation>
     </message>
 </context>
 <context>
@@ -313,6 +418,42 @@ Quit without saving the settings?</translation>
     <message>
         <source>閉じる(&amp;Q)</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>活用形も検索(&amp;K)</source>
+        <translation>Also Find &amp;Base Forms</translation>
+    </message>
+    <message>
+        <source>（ほか%1件）</source>
+        <translation> (and %1 more)</translation>
+    </message>
+    <message>
+        <source>用語ファイルの一覧(&amp;G)…</source>
+        <translation>&amp;Glossaries…</translation>
+    </message>
+    <message>
+        <source>常に手前に表示(&amp;T)</source>
+        <translation>Always on &amp;Top</translation>
+    </message>
+    <message>
+        <source>文</source>
+        <translation>T</translation>
+    </message>
+    <message>
+        <source>検索モード：文中の用語</source>
+        <translation>Search mode: terms in a text</translation>
+    </message>
+    <message>
+        <source>文中の用語</source>
+        <translation>Terms in the text</translation>
+    </message>
+    <message>
+        <source>文中の用語(&amp;B)</source>
+        <translation>Terms in a te&amp;xt</translation>
+    </message>
+    <message>
+        <source>文中の%1文字目から%2文字</source>
+        <translation>In the text from character %1, %2 characters</translation>
     </message>
 </context>
 </TS>

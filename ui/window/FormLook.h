@@ -35,9 +35,18 @@ inline constexpr StatusText kSearchStarted{QT_TRANSLATE_NOOP("FormLook", "検索
 // The status line's tooltip when a shorter text of the fallback found the hits.
 inline constexpr StatusText kFoundByShorter{
     QT_TRANSLATE_NOOP("FormLook", "「%1」で検索しました。")};
+// After the status text, when the typed text's base form found the hits.
+inline constexpr StatusText kFoundByBaseForm{
+    QT_TRANSLATE_NOOP("FormLook", "（活用形「%1」で検索）")};
+// After the status text, when base forms are on and cannot run.
+inline constexpr StatusText kBaseFormsOff{
+    QT_TRANSLATE_NOOP("FormLook", "（活用形は使えません: %1）")};
 // No glossary given yet, and word.txt not at hand.
 inline constexpr StatusText kNoGlossary{
     QT_TRANSLATE_NOOP("FormLook", "用語ファイルがありません。フォルダのボタンで選んで下さい。")};
+// Every glossary is turned off in the list of those in use.
+inline constexpr StatusText kNoGlossaryOn{QT_TRANSLATE_NOOP(
+    "FormLook", "使用する用語ファイルがありません。用語ファイルの一覧（Ctrl+L）で選んで下さい。")};
 inline constexpr StatusText kNotFound{
     QT_TRANSLATE_NOOP("FormLook", "見つかりませんでした。　別条件で検索して下さい。")};
 

@@ -35,10 +35,10 @@ TFZel::TFZel(UZel& unit)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), Image1(nullptr), Sb1(nullptr),
       Img_mn2(nullptr), Img_mn1(nullptr), Img_ex2(nullptr), Img_ex1(nullptr), Image4(nullptr),
       Image3(nullptr), Sb2(nullptr), Edit1(nullptr), Sgrid(nullptr), Pl_ex(nullptr),
-      Image2(nullptr), Lb_ex(nullptr), Lb_detail(nullptr), OpenDialog1(nullptr),
+      Image2(nullptr), Lb_ex(nullptr), Lb_detail(nullptr), Lb_marks(nullptr), OpenDialog1(nullptr),
       PopupMenu1(nullptr), Find1(nullptr), R1(nullptr), Inc1(nullptr), History1(nullptr),
-      Detail1(nullptr), AddTerm1(nullptr), N1(nullptr), Open1(nullptr), N2(nullptr), M1(nullptr),
-      Close1(nullptr), unit_(unit), client_(nullptr)
+      Detail1(nullptr), AddTerm1(nullptr), InText1(nullptr), N1(nullptr), Open1(nullptr),
+      N2(nullptr), M1(nullptr), Close1(nullptr), unit_(unit), client_(nullptr)
 {
     unit_.FZel = this;
     setObjectName(QStringLiteral("FZel"));
@@ -79,8 +79,11 @@ TFZel::TFZel(UZel& unit)
     Guarded(this, [this] { FormCreate(); });
     Inc1->setChecked(unit_.TypeSearch != 0);
     Detail1->setChecked(unit_.DetailLine != 0);
+    OnTop1->setChecked(unit_.OnTop != 0);
+    ShowOnTop();
     ShowDetailLine();
     ShowFolds();
+    BaseForms1->setChecked(unit_.BaseForms != 0);
 }
 
 TFZel::~TFZel()

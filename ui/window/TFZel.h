@@ -20,12 +20,15 @@
 // settings are read in FormCreate and written in FormClose.
 
 #include "SearchHistory.h"
+#include "results/TermPlace.h"
 #include "window/CloseGuard.h"
 #include "window/UZel.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class QAction;
 class QContextMenuEvent;
@@ -39,6 +42,7 @@ class QTimer;
 
 namespace glossik::ui {
 
+struct GlossaryRow;
 struct HitBatch;
 class OpenDialog;
 class PictureBox;
@@ -92,6 +96,7 @@ public:
     PictureBox* Image2;
     QLabel* Lb_ex;
     QLabel* Lb_detail; // the selected row's glossary and comment, when Detail1 is on
+    QLabel* Lb_marks;  // terms in a text: the text, its listed terms marked
     OpenDialog* OpenDialog1;
     QMenu* PopupMenu1;
     QAction* Find1;
@@ -100,6 +105,11 @@ public:
     QAction* History1; // empties the search history
     QAction* Detail1;  // the detail line under the grid, checked
     QAction* AddTerm1; // appends a term to the person's own glossary
+    // The glossaries in use: order, on and off.
+    QAction* Glossaries1 = nullptr;
+    // Always on top, checked.
+    QAction* OnTop1 = nullptr;
+    QAction* InText1; // terms in a text, checked when on
     // The folds' submenu (TextFolds), an item a fold, checked when on.
     QMenu* Fold1 = nullptr;
     QAction* FoldKana1 = nullptr;
@@ -107,6 +117,7 @@ public:
     QAction* FoldCase1 = nullptr;
     QAction* FoldLong1 = nullptr;
     QAction* FoldSmall1 = nullptr;
+    QAction* BaseForms1 = nullptr; // inflected forms, checked
     QAction* N1;
     QAction* Open1;
     QAction* N2;
@@ -126,15 +137,28 @@ public:
     // The glossaries to search from now on, full names in order, as the
     // open dialog picks them.
     void UseGlossaries(const QStringList& names);
-    void Sb2Click();      // search mode
+    // Search mode: regular and prefix in turn; from terms in a text, back
+    // to the one it was turned on from.
+    void Sb2Click();
+    void InText1Click(); // terms in a text, on or off
+    void SetInText(bool on);
     void Inc1Click();     // search as you type, on or off
     void History1Click(); // empty the search history
     void Detail1Click();  // the detail line, on or off
     void AddTerm1Click(); // add a term to my glossary
+    // The list of the glossaries in use; always on top, on or off.
+    void Glossaries1Click();
+    void OnTop1Click();
+    // The glossaries from now on, as the list left them: in order, each on
+    // or off (GlossaryRow, GlossaryListDialog.h).
+    void UseGlossaryList(const QList<GlossaryRow>& rows);
+    // The list's rows as the glossaries stand.
+    QList<GlossaryRow> GlossaryRows() const;
     void CopyTarget();
     void CopySource();
     void FoldClick(); // a fold on or off: the folds as the items show them
     void ShowFolds();
+    void BaseForms1Click(); // inflected forms on or off
     void Img_mn1Click();
     void Img_ex1Click();
     void Img_mn1MouseDown(Qt::MouseButton button);
@@ -168,8 +192,12 @@ public:
                                                     Qt::Key_S};
     // Opens "Add a term…".
     static constexpr QKeyCombination kAddTermKey{Qt::ControlModifier, Qt::Key_E};
+    // Opens the list of the glossaries in use.
+    static constexpr QKeyCombination kGlossariesKey{Qt::ControlModifier, Qt::Key_L};
     // Switches the search mode as a click on Sb2 does.
     static constexpr QKeyCombination kModeKey{Qt::ControlModifier, Qt::Key_M};
+    // Terms in a text, on or off.
+    static constexpr QKeyCombination kInTextKey{Qt::ControlModifier, Qt::Key_T};
     // Opens the context menu, as the context-menu key does.
     static constexpr QKeyCombination kMenuKey{Qt::ShiftModifier, Qt::Key_F10};
 
@@ -190,6 +218,18 @@ private:
     void BuildMenu();
     void ShowPressed(PictureBox* normal, PictureBox* pressed, Qt::MouseButton button);
     void ShowSearchMode();
+    // Keeps the window above the others or not, as OnTop says, where it stands.
+    void ShowOnTop();
+    // The glossaries a search goes through, in order: those on, and my
+    // glossary unless it is off.
+    std::vector<formats::GlossaryRef> GlossariesToSearch() const;
+    // Terms in a text: the marks line shown or hidden with the mode, and
+    // filled around the selected row's term.
+    void ShowMarksLine();
+    void FillMarksLine();
+    // Where a row's term stands, as a tooltip and the detail line say it;
+    // empty outside terms in a text.
+    QString TermPlaceText(int row) const;
     // Puts a field of the selected hit on the clipboard; false when no hit
     // row is selected.
     bool CopyField(int column, int row);
@@ -204,13 +244,18 @@ private:
     void ReleaseSearchMemory();
     // The small window with `message` in the status line, the search's
     // memory given back; ResetToCompact empties the results as well.
-    void ShowCompact(const QString& message);
+    void ShowCompact(const QString& message, const QString& tip = QString());
     // What the status says of a glossary that could not be searched.
     QString TroubleText(const formats::GlossaryOutcome& source) const;
+    // Every glossary that could not be searched, each named whole.
+    QStringList TroubleTexts() const;
     // The text the fallback found the hits with, when shorter than the one
     // searched for; empty otherwise.
+    // After the status text: the base form that found the hits, or why
+    // base forms are off.
+    QString BaseFormNote(const SearchOutcome& outcome) const;
     QString ShorterTextFound(const SearchOutcome& outcome) const;
-    void ResetToCompact(const QString& message);
+    void ResetToCompact(const QString& message, const QString& tip = QString());
     // The search thread's batches and outcome, and the status line's count
     // while it runs.
     void OnRows(HitBatch&& batch);
@@ -252,6 +297,8 @@ private:
     QTimer* progressTimer_ = nullptr;
     bool progressShown_ = false;
     QString searchedFor_; // the box's text when the running or last search started
+    // Terms in a text: where each row's term stands in searchedFor_.
+    std::vector<TermPlace> places_;
     SearchHistory history_;
     int historyAt_ = -1; // the entry Edit1 shows, -1 for the text typed
     QString typedBeforeRecall_;
@@ -261,6 +308,7 @@ private:
     static constexpr int kRowsAtOnce = 1000;
     static constexpr int kRowsGrowMs = 40;
     static constexpr int kDetailHeight = 20; // taken from the grid's foot
+    static constexpr int kMarksHeight = 20;  // taken from the grid's top
     static constexpr int kGridHeight = 169;
 };
 

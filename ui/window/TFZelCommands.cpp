@@ -56,6 +56,10 @@ void TFZel::FormCreate()
     stored.DetailLineStored = unit_.DetailLineStored;
     stored.Folds = StoredFolds(unit_.Folds);
     stored.FoldsStored = unit_.FoldsStored;
+    stored.OnTop = unit_.OnTop;
+    stored.OnTopStored = unit_.OnTopStored;
+    stored.BaseForms = unit_.BaseForms;
+    stored.BaseFormsStored = unit_.BaseFormsStored;
     // Each value lands in the state as soon as it is read, so a read that
     // fails leaves the ones before it in force.
     struct Commit {
@@ -74,6 +78,10 @@ void TFZel::FormCreate()
                 ParseFolds(stored.Folds.replace(QLatin1Char(' '), QLatin1Char(',')).toStdString())
                     .value_or(TextFolds{});
             unit.FoldsStored = stored.FoldsStored;
+            unit.OnTop = stored.OnTop;
+            unit.OnTopStored = stored.OnTopStored;
+            unit.BaseForms = stored.BaseForms;
+            unit.BaseFormsStored = stored.BaseFormsStored;
         }
     } commit{unit_, stored};
     ReadPass(stored);
@@ -100,6 +108,7 @@ void TFZel::FormCreate()
     ReadPlaces(places);
     unit_.TermFolder = places.TermFolder;
     unit_.MoreFiles = places.MoreFiles;
+    unit_.GlossaryList = places.List;
     // A history file that cannot be read starts none; the first search's
     // write says what is wrong with it.
     history_ = SearchHistory(SearchHistory::DefaultPath());
@@ -108,7 +117,12 @@ void TFZel::FormCreate()
 
 void TFZel::ShowSearchMode()
 {
-    if (unit_.PrefixMode != 0) {
+    if (unit_.InText) {
+        // A click goes back to the mode it was turned on from.
+        Sb2->SetCaption(tr("文"));
+        Sb2->SetHint(unit_.PrefixMode != 0 ? tr("前方検索に変更") : tr("正規検索に変更"));
+        Sb2->setAccessibleName(tr("検索モード：文中の用語"));
+    } else if (unit_.PrefixMode != 0) {
         Sb2->SetCaption(tr("前"));
         Sb2->SetHint(tr("正規検索に変更"));
         Sb2->setAccessibleName(tr("検索モード：前方検索"));
@@ -117,6 +131,7 @@ void TFZel::ShowSearchMode()
         Sb2->SetHint(tr("前方検索に変更"));
         Sb2->setAccessibleName(tr("検索モード：正規検索"));
     }
+    ShowMarksLine();
 }
 
 void TFZel::FormClose()
@@ -127,11 +142,19 @@ void TFZel::FormClose()
     const bool writeDetailLine = unit_.DetailLine != 0 || unit_.DetailLineStored;
     // FOLD alike, once a fold was on.
     const bool writeFolds = unit_.Folds.Any() || unit_.FoldsStored;
+    const bool writeOnTop = unit_.OnTop != 0 || unit_.OnTopStored;
+    // LIST as the list stands now, also after an open-file pick since.
+    std::optional<QString> list;
+    if (unit_.GlossaryList)
+        list = ListText(unit_.Listed());
+    const bool writeBaseForms = unit_.BaseForms != 0 || unit_.BaseFormsStored;
     WritePass(unit_.TermFileName, Top(), Left(), unit_.PrefixMode,
-              {unit_.TermFolder, unit_.MoreFiles},
+              {unit_.TermFolder, unit_.MoreFiles, list},
               writeTypeSearch ? std::optional<int>(unit_.TypeSearch) : std::nullopt,
               writeDetailLine ? std::optional<int>(unit_.DetailLine) : std::nullopt,
-              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt);
+              writeFolds ? std::optional<QString>(StoredFolds(unit_.Folds)) : std::nullopt,
+              writeOnTop ? std::optional<int>(unit_.OnTop) : std::nullopt,
+              writeBaseForms ? std::optional<int>(unit_.BaseForms) : std::nullopt);
 }
 
 void TFZel::closeEvent(QCloseEvent* event)
@@ -152,7 +175,9 @@ void TFZel::SpeedButton2Click()
         return;
     StartSearch();
     // After the start: the write of the history never holds up the search.
-    RememberSearch(typed);
+    // A paragraph's terms are no search to recall by Up and Down.
+    if (!unit_.InText)
+        RememberSearch(typed);
 }
 
 void TFZel::StartSearch()
@@ -169,7 +194,9 @@ void TFZel::StartSearch()
         QToolTip::hideText();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     unit_.Sources.clear();
+    places_.clear();
     FillDetailLine();
+    FillMarksLine();
     // Whatever the status line says is an older search's: a count goes on at
     // once with this one's, from nothing; anything else gives way to a word
     // that this one runs, until a moment has passed and it counts.
@@ -181,15 +208,15 @@ void TFZel::StartSearch()
         progressTimer_->start();
     }
     searchedFor_ = typed;
-    std::vector<formats::GlossaryRef> glossaries{{unit_.TermFileName, unit_.TermFolder}};
-    for (const QString& more : unit_.MoreFiles)
-        glossaries.push_back({more, QString()});
-    // The person's own glossary, once a term has gone into it; only a
-    // regular file, since a FIFO there would hold the search.
-    const QString mine = MyGlossaryPath();
-    if (!mine.isEmpty() && QFileInfo(mine).isFile() && !unit_.MoreFiles.contains(mine))
-        glossaries.push_back({mine, QString()});
-    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds});
+    std::vector<formats::GlossaryRef> glossaries = GlossariesToSearch();
+    if (glossaries.empty()) {
+        // Every glossary turned off in the list.
+        progressTimer_->stop();
+        ResetToCompact(kNoGlossaryOn);
+        return;
+    }
+    search_->Start({std::move(glossaries), typed, unit_.PrefixMode, unit_.Folds,
+                    unit_.BaseForms != 0, unit_.InText});
 }
 
 void TFZel::SetSearchWaits(bool waits)
@@ -251,21 +278,27 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     unit_.HitCount = outcome.hitCount;
     unit_.Encoding = outcome.encoding;
     unit_.Sources = outcome.sources;
+    places_ = outcome.places;
     if (outcome.end == SearchOutcome::End::OutOfMemory) {
         // What the failed search took is given back, so that the window goes on.
         ResetToCompact(kPrompt);
         throw std::bad_alloc();
     }
+    // The first glossary that could not be searched is named in the status
+    // line; with more, the tooltip names every one, each whole.
+    const QStringList troubles = TroubleTexts();
     QString trouble;
-    for (const formats::GlossaryOutcome& source : unit_.Sources) {
-        if (source.status == LoadStatus::Loaded)
-            continue;
-        trouble = TroubleText(source);
-        break;
+    QString troubleTip;
+    if (!troubles.isEmpty()) {
+        trouble = troubles.front();
+        if (troubles.size() > 1) {
+            trouble += tr("（ほか%1件）").arg(troubles.size() - 1);
+            troubleTip = troubles.join(QLatin1Char('\n'));
+        }
     }
     if (!trouble.isEmpty() && unit_.HitCount == 0) {
         // Hits before a read error are not the answer: the error is.
-        ResetToCompact(trouble);
+        ResetToCompact(trouble, troubleTip);
         return;
     }
     const auto hits = static_cast<int32_t>(unit_.HitCount);
@@ -274,20 +307,31 @@ void TFZel::OnSearchEnd(const SearchOutcome& outcome)
     Sgrid->KeepHits(hits);
     Sgrid->CellsChanged(0, hits - 1);
     FillDetailLine();
+    FillMarksLine();
     if (hits > 0) {
         // One glossary missing hides none of the others' hits.
-        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble);
+        Lb_ex->setText(QString::number(unit_.HitCount) + kFound + trouble + BaseFormNote(outcome));
         QStringList tip;
-        if (!trouble.isEmpty())
+        if (!troubleTip.isEmpty())
+            tip << QString::number(unit_.HitCount) + kFound << troubleTip;
+        else if (!trouble.isEmpty() || !outcome.baseFormProblem.isEmpty())
             tip << Lb_ex->text();
-        const QString shorter = ShorterTextFound(outcome);
+        const QString shorter =
+            unit_.InText || outcome.byBaseForm ? QString() : ShorterTextFound(outcome);
         if (!shorter.isEmpty())
             tip << kFoundByShorter.arg(shorter);
         Lb_ex->setToolTip(tip.join(QLatin1Char('\n')));
         SetHeight(kExpandedHeight);
     } else {
-        ShowCompact(kNotFound);
+        ShowCompact(kNotFound + BaseFormNote(outcome));
     }
+}
+
+QString TFZel::BaseFormNote(const SearchOutcome& outcome) const
+{
+    if (!outcome.baseFormProblem.isEmpty())
+        return kBaseFormsOff.arg(outcome.baseFormProblem);
+    return outcome.byBaseForm ? kFoundByBaseForm.arg(outcome.baseForm) : QString();
 }
 
 QString TFZel::ShorterTextFound(const SearchOutcome& outcome) const
@@ -318,6 +362,15 @@ QString TFZel::TroubleText(const formats::GlossaryOutcome& source) const
     return tr("用語ファイル「%1」を読み込めませんでした（%2）。").arg(source.name, reason);
 }
 
+QStringList TFZel::TroubleTexts() const
+{
+    QStringList troubles;
+    for (const formats::GlossaryOutcome& source : unit_.Sources)
+        if (source.status != LoadStatus::Loaded)
+            troubles << TroubleText(source);
+    return troubles;
+}
+
 QStringList TFZel::RowDetails(int row) const
 {
     if (row < 0 || row >= std::min(Sgrid->HitRows(), Sgrid->RowCount()))
@@ -329,6 +382,9 @@ QStringList TFZel::RowDetails(int row) const
     const QString comment = Sgrid->RowComment(row);
     if (!comment.isEmpty())
         details << comment;
+    const QString place = TermPlaceText(row);
+    if (!place.isEmpty())
+        details << place;
     return details;
 }
 
@@ -360,9 +416,8 @@ void TFZel::Detail1Click()
 void TFZel::ShowDetailLine()
 {
     // Off, the grid is as it always was; on, its foot holds the line.
-    const bool on = unit_.DetailLine != 0;
-    Sgrid->resize(Sgrid->width(), on ? kGridHeight - kDetailHeight : kGridHeight);
-    Lb_detail->setVisible(on);
+    Lb_detail->setVisible(unit_.DetailLine != 0);
+    ShowMarksLine(); // places the grid between the two lines
     FillDetailLine();
 }
 
@@ -384,34 +439,37 @@ QString TFZel::RowTip(int row) const
     // One term file and no comment: no tooltip, as before. The glossary is
     // named once the search has ended.
     const QString comment = Sgrid->RowComment(row);
-    if (unit_.Sources.size() < 2 && comment.isEmpty())
+    const QString place = TermPlaceText(row);
+    if (unit_.Sources.size() < 2 && comment.isEmpty() && place.isEmpty())
         return QString();
     QString tip;
     for (const formats::GlossaryOutcome& source : unit_.Sources)
         if (row >= source.firstRow && row < source.firstRow + source.hits)
             tip = QFileInfo(source.shown).fileName();
-    if (!comment.isEmpty())
-        tip = tip.isEmpty() ? comment : tip + QLatin1Char('\n') + comment;
+    for (const QString& line : {comment, place})
+        if (!line.isEmpty())
+            tip = tip.isEmpty() ? line : tip + QLatin1Char('\n') + line;
     return tip;
 }
 
-void TFZel::ResetToCompact(const QString& message)
+void TFZel::ResetToCompact(const QString& message, const QString& tip)
 {
     progressShown_ = false;
+    places_.clear();
     unit_.HitCount = 0;
     Sgrid->ClearHits();
     Sgrid->SetRowCount(1);
     Sgrid->CellsChanged(0, 0);
-    ShowCompact(message);
+    ShowCompact(message, tip);
 }
 
-void TFZel::ShowCompact(const QString& message)
+void TFZel::ShowCompact(const QString& message, const QString& tip)
 {
     Lb_ex->setText(message);
     // A message wider than the status line (a long path, an error's reason)
     // is there whole when the pointer rests on it.
-    Lb_ex->setToolTip(Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width() ? message
-                                                                                       : QString());
+    const bool wide = Lb_ex->fontMetrics().horizontalAdvance(message) > Lb_ex->width();
+    Lb_ex->setToolTip(!tip.isEmpty() ? tip : wide ? message : QString());
     SetHeight(kCompactHeight);
     ReleaseSearchMemory();
 }
@@ -436,9 +494,11 @@ void TFZel::R1Click()
     unit_.SearchText.clear();
     // The rows stay, blank, and say nothing of where they came from.
     unit_.Sources.clear();
+    places_.clear();
     Sgrid->ClearHits();
     Sgrid->CellsChanged(0, Sgrid->RowCount() - 1);
     FillDetailLine();
+    FillMarksLine();
     ReleaseSearchMemory();
     Edit1->setFocus(Qt::OtherFocusReason);
 }
@@ -475,7 +535,11 @@ void TFZel::Sb2Click()
         CancelSearch();
         ResetToCompact(kPrompt);
     }
-    unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
+    // Terms in a text was turned on from a mode: a click goes back to it.
+    if (unit_.InText)
+        unit_.InText = false;
+    else
+        unit_.PrefixMode = unit_.PrefixMode == 0 ? 1 : 0;
     ShowSearchMode();
     // Searching as one types, the text is looked up again in the new mode.
     if (wasRunning && unit_.TypeSearch != 0)
@@ -501,6 +565,13 @@ void TFZel::ShowFolds()
     FoldCase1->setChecked(unit_.Folds.letterCase);
     FoldLong1->setChecked(unit_.Folds.longVowel);
     FoldSmall1->setChecked(unit_.Folds.small);
+}
+
+void TFZel::BaseForms1Click()
+{
+    unit_.BaseForms = BaseForms1->isChecked() ? 1 : 0;
+    if (unit_.TypeSearch != 0 && !Edit1->text().isEmpty())
+        SpeedButton2Click();
 }
 
 void TFZel::Inc1Click()

@@ -67,6 +67,7 @@ void TFZel::NameForScreenReaders()
     }
     Sgrid->setAccessibleName(tr("検索結果"));
     Lb_detail->setAccessibleName(tr("詳細"));
+    Lb_marks->setAccessibleName(tr("文中の用語"));
     Sgrid->SetColumnNames({tr("原語"), tr("訳語")});
     SetAccessibleRole(Pl_ex, QAccessible::StatusBar);
     Pl_ex->setAccessibleName(tr("状態"));
@@ -164,6 +165,23 @@ void TFZel::BuildResults()
         "QLabel { background: white; color: black; border-top: 1px solid #808080; }"));
     Lb_detail->hide();
 
+    // Terms in a text only: the text around the selected row's term, the
+    // listed terms marked; it takes the grid's top (ShowMarksLine).
+    Lb_marks = new QLabel(form);
+    Lb_marks->setObjectName(QStringLiteral("Lb_marks"));
+    Lb_marks->setGeometry(0, 80, 443, kMarksHeight);
+    Lb_marks->setFont(FormFont(12));
+    Lb_marks->setTextFormat(Qt::RichText);
+    Lb_marks->setWordWrap(false);
+    Lb_marks->setIndent(4);
+    Lb_marks->setCursor(Qt::ArrowCursor);
+    Lb_marks->setFocusPolicy(Qt::NoFocus);
+    Lb_marks->setAutoFillBackground(true);
+    Lb_marks->setPalette(Lb_detail->palette());
+    Lb_marks->setStyleSheet(QStringLiteral(
+        "QLabel { background: white; color: black; border-bottom: 1px solid #808080; }"));
+    Lb_marks->hide();
+
     Pl_ex = new QWidget(form);
     Pl_ex->setObjectName(QStringLiteral("Pl_ex"));
     Pl_ex->setGeometry(0, 245, 443, 25);
@@ -215,6 +233,8 @@ void TFZel::BuildMenu()
     History1 = item("History1", tr("検索履歴を消去(&H)"), &TFZel::History1Click);
     Detail1 = item("Detail1", tr("詳細を表示(&D)"), &TFZel::Detail1Click);
     Detail1->setCheckable(true);
+    InText1 = item("InText1", tr("文中の用語(&B)"), &TFZel::InText1Click);
+    InText1->setCheckable(true);
     // Ways of writing taken as one, each on its own; none by default.
     Fold1 = PopupMenu1->addMenu(QStringLiteral("表記の同一視(&F)"));
     Fold1->setObjectName(QStringLiteral("Fold1"));
@@ -233,16 +253,23 @@ void TFZel::BuildMenu()
     FoldCase1 = fold("FoldCase1", QStringLiteral("大文字と小文字(&C)"));
     FoldLong1 = fold("FoldLong1", QStringLiteral("語末の長音(&L)"));
     FoldSmall1 = fold("FoldSmall1", QStringLiteral("小書きの仮名(&S)"));
+    BaseForms1 = item("BaseForms1", tr("活用形も検索(&K)"), &TFZel::BaseForms1Click);
+    BaseForms1->setCheckable(true);
     N1 = separator("N1");
     Open1 = item("Open1", tr("開く(&O)"), &TFZel::Sb1Click);
     AddTerm1 = item("AddTerm1", tr("用語を追加(&A)…"), &TFZel::AddTerm1Click);
+    Glossaries1 = item("Glossaries1", tr("用語ファイルの一覧(&G)…"), &TFZel::Glossaries1Click);
+    OnTop1 = item("OnTop1", tr("常に手前に表示(&T)"), &TFZel::OnTop1Click);
+    OnTop1->setCheckable(true);
     N2 = separator("N2");
     M1 = item("M1", tr("最小化(&M)"), &TFZel::SpeedButton3Click);
     Close1 = item("Close1", tr("閉じる(&Q)"), &TFZel::SpeedButton1Click);
 
     // The detail line follows the selection, by keys as by the mouse.
-    connect(Sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { FillDetailLine(); });
+    connect(Sgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        FillDetailLine();
+        FillMarksLine();
+    });
     // A double-click on a hit copies its target, what a translator takes.
     connect(Sgrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         Guarded(this, [this, index] { CopyField(1, index.row()); });

@@ -102,7 +102,7 @@ void TFZel::ReleaseOverPicture(const QMouseEvent* release)
 bool TFZel::IsWindowKey(QKeyCombination key)
 {
     return key == kCopyTargetKey || key == kCopySourceKey || key == kModeKey || key == kMenuKey ||
-           key == kAddTermKey;
+           key == kAddTermKey || key == kGlossariesKey || key == kInTextKey;
 }
 
 bool TFZel::KeyBelongsToInputMethod(int code)
@@ -214,6 +214,10 @@ bool TFZel::OnWindowKey(QWidget* focused, QKeyCombination key)
         Sb2Click();
     else if (key == kAddTermKey)
         AddTerm1Click();
+    else if (key == kGlossariesKey)
+        Glossaries1Click();
+    else if (key == kInTextKey)
+        InText1Click();
     else if (key == kMenuKey)
         PopupAt(focused->mapToGlobal(QPoint(0, focused->height() / 2)));
     else

@@ -2,12 +2,14 @@
 // The window's shared state, in one place with one owner: the start-up
 // routine makes one for the run, a test makes a fresh one for each window.
 
+#include "GlossaryList.h"
 #include "GlossarySearch.h"
 #include "glossik/TermSearch.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace glossik::ui {
@@ -34,6 +36,25 @@ struct UZel : SearchState {
     // The folds (SearchState::Folds) come from FOLD; a file without it stays
     // without it until one is turned on.
     bool FoldsStored = false;
+    // Inflected forms tried when the text finds nothing (BASE): off, as a
+    // file without the key has it.
+    int32_t BaseForms = 0;
+    bool BaseFormsStored = false;
+    // LIST (GlossaryList.h): the order and the glossaries off, once one was
+    // turned off; none before, and FILE then MORE are the list.
+    std::optional<QString> GlossaryList;
+    // The window above the others (ONTOP).
+    int32_t OnTop = 0;
+    bool OnTopStored = false;
+
+    // The glossaries in search order, on and off.
+    QList<ListedGlossary> Listed() const
+    {
+        return ListFromKeys(TermFileName, MoreFiles, GlossaryList.value_or(QString()));
+    }
+    // Terms in a text (文): Enter lists the glossary terms that occur in the
+    // box's text. Not stored: the window starts in PrefixMode's mode.
+    bool InText = false;
 
     int32_t EntryCount() const { return Terms.EntryCount(); }
 };

@@ -44,6 +44,12 @@ enum class GlossaryFormat {
 // A file's form: what its name suggests, confirmed by its first 4 KiB; a
 // file that cannot be read is taken by its name (its load reports why).
 GlossaryFormat FormatOfFile(const std::string& name);
+// The same, and whether a tab-separated one is UTX (its "#UTX" header).
+struct FileForm {
+    GlossaryFormat format = GlossaryFormat::Plain;
+    bool utx = false;
+};
+FileForm FormOfFile(const std::string& name);
 // "plain", "tab" (or "tsv"), "csv", "tbx", "auto"; false for anything else.
 bool ParseFormatName(std::string_view name, GlossaryFormat& format);
 
@@ -69,6 +75,9 @@ public:
     virtual void Add(std::string_view first, std::string_view second, std::string_view comment) = 0;
     // The search wants no more entries (it was given up): a reader may stop.
     virtual bool Stopped() const { return false; }
+    // A TBX reader names each language its terms are in, once, as it first
+    // meets it.
+    virtual void Language(std::string_view /*name*/) {}
 
 protected:
     ~EntrySink() = default;
@@ -79,14 +88,23 @@ protected:
 class EntryTable final : public EntrySink {
 public:
     void Clear(TextEncoding encoding);
-    TextEncoding Encoding() const { return encoding_; }
+    TextEncoding Encoding() const { return terms_ ? terms_->Encoding() : encoding_; }
+    // Takes a term file's table as the entries, read where they lie in its
+    // text instead of copied (a glossary of millions of terms would be held
+    // twice); there are no comments. Until the next Clear, nothing is Added.
+    void HoldTerms(std::unique_ptr<TermTable> terms);
+    const TermTable* HeldTerms() const { return terms_.get(); }
     void Add(std::string_view first, std::string_view second, std::string_view comment) override;
     // Room for about this many entries and bytes of fields, so that a large
     // file is not copied again and again as the table grows.
     void Reserve(std::size_t entries, std::size_t bytes);
-    std::size_t Size() const { return entries_.size(); }
-    // Bytes of fields held, with a separator after each.
-    std::size_t Bytes() const { return text_.size(); }
+    std::size_t Size() const
+    {
+        return terms_ ? static_cast<std::size_t>(terms_->EntryCount()) : entries_.size();
+    }
+    // Bytes of fields held, with a separator after each (a held term
+    // table's text, index and entries).
+    std::size_t Bytes() const { return terms_ ? terms_->ReservedBytes() : text_.size(); }
     std::string_view First(std::size_t i) const;
     std::string_view Second(std::size_t i) const;
     std::string_view Comment(std::size_t i) const;
@@ -107,6 +125,7 @@ private:
     std::string comments_;
     std::vector<TermTable::Entry> entries_;
     std::vector<Span> commentSpans_;
+    std::unique_ptr<const TermTable> terms_;
 };
 
 // Reads a glossary's entries into sink, from its start, and says how that
@@ -132,24 +151,5 @@ struct TbxOptions {
 };
 // "ja,en" into a pair; false when it is not two names split by a comma.
 bool ParseTbxLanguages(const std::string& text, TbxOptions& options);
-
-// Reads a TBX file a piece at a time and hands its entries to sink in
-// UTF-8, a concept at a time: each concept (termEntry, conceptEntry) gives
-// an entry for every term in the first language paired with every term in
-// the second; its definitions and notes make the comment. Only one concept
-// is held, so memory is bounded by a concept, not by the file. No DTD and
-// no external entity is ever loaded, and a file that declares entities is
-// refused. ReadError with the reason in error (the entries before it were
-// handed on) for broken XML and for a file beyond the reader's bounds:
-// elements nested over 256 deep, a term, note or token over 1 MiB, a
-// concept holding over 16 MiB or giving over 10,000 entries or 64 MiB.
-// Only a regular file is read, opened without waiting and checked on the
-// descriptor: CannotOpen with errno set (EINVAL for anything else).
-// ReadError with ECANCELED once the sink has Stopped.
-LoadStatus ReadTbxFile(const std::string& name, const TbxOptions& options, EntrySink& sink,
-                       std::string& error);
-// The same on text in memory.
-LoadStatus ReadTbxBytes(std::string_view bytes, const TbxOptions& options, EntrySink& sink,
-                        std::string& error);
 
 } // namespace glossik

@@ -47,6 +47,17 @@ struct GlossaryOutcome {
     int64_t hits = 0;
     // Hits handed on, also those before a failure: they were delivered.
     int64_t handedOn = 0;
+    // Found by the text in its base form (GlossarySearchOptions::baseForm).
+    bool byBaseForm = false;
+};
+
+// The typed text in its base form (glossik/BaseForms.h), for the round
+// tried when the text itself finds nothing: text as the search starts from
+// it (as state.SearchText is given), textFor putting it into a glossary's
+// encoding as the typed text's hook does.
+struct BaseFormText {
+    std::string text;
+    SearchTextHook textFor;
 };
 
 // Where a hit can be read back from instead of being kept: a file searched
@@ -106,6 +117,10 @@ struct GlossarySearchOptions {
     // Ways of writing taken as one (none: the described search); handed to
     // every glossary's search as SearchState::Folds.
     TextFolds folds = {};
+    // When the text finds nothing, this base form of it is tried before the
+    // fallback's shorter texts (not for standard input, a FIFO or a device,
+    // which cannot be read again); null, or the text itself: never.
+    const BaseFormText* baseForm = nullptr;
 };
 
 // textFor, if given, puts state.SearchText into each glossary's encoding;

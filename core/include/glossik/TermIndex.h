@@ -18,6 +18,7 @@
 
 #include "glossik/Glossary.h"
 #include "glossik/OpenFile.h"
+#include "glossik/TextFolds.h"
 
 #include <array>
 #include <cstddef>
@@ -32,7 +33,8 @@ namespace glossik {
 
 namespace detail {
 class LongSources;
-}
+class BaseFormSources;
+} // namespace detail
 
 // Bytes of the text as it was given, before it was put into the one form.
 struct TermOccurrence {
@@ -47,6 +49,20 @@ struct ListedTerm {
     bool operator==(const ListedTerm&) const = default;
 };
 
+// How a text is compared with the sources beyond the one form; none of
+// these by default.
+struct TermIndexOptions {
+    // Ways of writing taken as one, in the sources and the text alike.
+    TextFolds folds = {};
+    // A source is also found where its words' base forms (glossik/
+    // BaseForms.h) stand in order among the text's words' base forms, as
+    // 削除する in 削除しました; for a UTF-8 index (a code page 932 glossary's
+    // sources given as UTF-8, as the companion does), and only while the
+    // analysers run.
+    bool baseForms = false;
+    bool operator==(const TermIndexOptions&) const = default;
+};
+
 class TermIndex {
 public:
     TermIndex();
@@ -59,9 +75,19 @@ public:
     // steps a byte of the text, whatever the sources.
     static constexpr std::size_t kWalkedBytes = 64;
 
+    // Turns code page 932 text into UTF-8, appending it (encoding/'s
+    // AppendUtf8: the core holds no table of the code page).
+    using ToUtf8 = void (*)(std::string_view cp932, std::string& out);
+
     // Indexes the first field of every entry of table, in its encoding;
     // walkedBytes other than the default is for tests of the long sources.
     void Build(const EntryTable& table, std::size_t walkedBytes = kWalkedBytes);
+    void Build(const EntryTable& table, const TermIndexOptions& options,
+               std::size_t walkedBytes = kWalkedBytes);
+    // The same, a code page 932 table's sources turned into UTF-8 first, so
+    // that a text taken as Unicode is looked up, and its offsets counted, in
+    // one encoding (the twin codes come out as one character).
+    void BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8, const TermIndexOptions& options = {});
     TextEncoding Encoding() const { return encoding_; }
 
     // Every occurrence of every source in text (in Encoding()), by start,
@@ -76,11 +102,22 @@ public:
     // Memory held by the index, not counting the entries it was built from.
     std::size_t ReservedBytes() const;
 
+    // The index as bytes, for a cache, and back from them: false, and an
+    // empty index, for bytes that are not an index of `entries` entries
+    // whose slots are sorted and in bounds (a cache must never be trusted).
+    void AppendBytes(std::string& out) const;
+    bool FromBytes(std::string_view bytes, std::size_t entries);
+
 private:
     struct Prepared;
+    void BuildFrom(const EntryTable& table, const TermIndexOptions& options,
+                   std::size_t walkedBytes, ToUtf8 toUtf8);
     template <class Take> void Scan(const Prepared& text, Take&& take) const;
 
     TextEncoding encoding_ = TextEncoding::Cp932;
+    TextFolds folds_;
+    // The sources' base forms, with baseForms.
+    std::unique_ptr<detail::BaseFormSources> baseForms_;
     // The sources in the one form, folded, sorted, one after another: slot
     // i's are [starts_[i], starts_[i + 1]).
     std::string bytes_;
@@ -102,20 +139,29 @@ public:
     using Reader = std::function<LoadStatus(EntryTable& table)>;
 
     // The index of the named file: the kept one while the file is unchanged,
-    // else read by read and built. What read returns; on anything but Loaded
-    // nothing is kept.
-    LoadStatus Refresh(const std::string& name, const Reader& read);
+    // else read by read and built; built again from the kept entries when
+    // options change. What read returns; on anything but Loaded nothing is
+    // kept.
+    LoadStatus Refresh(const std::string& name, const Reader& read,
+                       const TermIndexOptions& options = {});
     const EntryTable& Entries() const { return entries_; }
     const TermIndex& Index() const { return index_; }
     // Whether the last Refresh read the file again.
     bool Rebuilt() const { return rebuilt_; }
+    // From now on a code page 932 glossary's index is built in UTF-8
+    // (TermIndex::BuildAsUtf8); at the next read.
+    void IndexAsUtf8(TermIndex::ToUtf8 toUtf8) { toUtf8_ = toUtf8; }
 
 private:
+    void BuildIndex(const TermIndexOptions& options);
+
     std::string name_;
     detail::FileIdentity identity_;
     EntryTable entries_;
     TermIndex index_;
+    TermIndexOptions options_;
     bool rebuilt_ = false;
+    TermIndex::ToUtf8 toUtf8_ = nullptr;
 };
 
 // Reads a glossary's entries in any of its forms into table, as the search

@@ -67,8 +67,8 @@ VerdictCache& Verdicts()
 
 // Checks a regular file's text from offset on, to its first wrong byte, its
 // first Ctrl-Z or its end (whole tells the last two). Holes read as zero
-// bytes, which are ASCII, and are passed over. The file offset is left
-// where it was; false on a read error or a cancel.
+// bytes, which are ASCII, and are passed over. Where the file stands is
+// left as it was; false on a read error or a cancel.
 bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
                const std::atomic<bool>* cancel)
 {
@@ -78,9 +78,13 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
     std::unique_ptr<char[]> block(new char[blockSize]);
     std::int64_t at = offset;
     whole = false;
+    // Finding data moves where the file stands: it goes back after.
+    const std::int64_t here = platform::CurrentOffset(fd);
+    if (here < 0)
+        return false;
     while (!whole && check.Valid()) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
-            platform::SeekTo(fd, offset);
+            platform::SeekTo(fd, here);
             errno = ECANCELED;
             return false;
         }
@@ -102,7 +106,7 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
         const std::int64_t got = platform::ReadAt(fd, block.get(), blockSize, at);
         if (got < 0) {
             const int error = errno;
-            platform::SeekTo(fd, offset);
+            platform::SeekTo(fd, here);
             errno = error;
             return false;
         }
@@ -111,7 +115,7 @@ bool CheckFile(int fd, std::int64_t offset, Utf8Check& check, bool& whole,
         whole = got == 0 || n < static_cast<std::size_t>(got);
         at += got;
     }
-    return platform::SeekTo(fd, offset) >= 0;
+    return platform::SeekTo(fd, here) >= 0;
 }
 
 } // namespace
@@ -154,27 +158,49 @@ EncodingDecision DecideBytes(std::string_view bytes, FileEncoding requested)
 }
 
 bool DecideFile(int fd, std::int64_t offset, FileEncoding requested, EncodingDecision& decision,
-                const std::atomic<bool>* cancel)
+                const std::atomic<bool>* cancel, bool* pending)
 {
+    if (pending)
+        *pending = false;
     std::string head;
     ReadMark(fd, offset, head);
     if (DecideByMark(head, requested, false, decision) != FileEncoding::Detect)
         return true;
     const FileIdentity identity = IdentityOf(fd);
     TextEncoding verdict = TextEncoding::Cp932;
-    if (!identity.Known() || !Verdicts().Find(identity, offset, verdict)) {
-        Utf8Check check;
-        bool whole = false;
-        if (!CheckFile(fd, offset, check, whole, cancel))
-            return false;
-        verdict = (whole ? check.ValidWhole() : check.Valid()) && check.Multibyte()
-                      ? TextEncoding::Utf8
-                      : TextEncoding::Cp932;
-        if (identity.Known())
-            Verdicts().Keep(identity, offset, verdict);
+    if (identity.Known() && Verdicts().Find(identity, offset, verdict)) {
+        decision.found = verdict == TextEncoding::Utf8 ? FileEncoding::Utf8 : FileEncoding::Cp932;
+        return true;
     }
+    if (pending) {
+        *pending = true;
+        decision.found = FileEncoding::Cp932;
+        return true;
+    }
+    return DecideFrom(fd, offset, offset, decision, cancel);
+}
+
+bool DecideFrom(int fd, std::int64_t offset, std::int64_t from, EncodingDecision& decision,
+                const std::atomic<bool>* cancel)
+{
+    // ASCII before from: valid, and no character of several bytes.
+    Utf8Check check;
+    bool whole = false;
+    if (!CheckFile(fd, from, check, whole, cancel))
+        return false;
+    const TextEncoding verdict = (whole ? check.ValidWhole() : check.Valid()) && check.Multibyte()
+                                     ? TextEncoding::Utf8
+                                     : TextEncoding::Cp932;
+    if (const FileIdentity identity = IdentityOf(fd); identity.Known())
+        Verdicts().Keep(identity, offset, verdict);
     decision.found = verdict == TextEncoding::Utf8 ? FileEncoding::Utf8 : FileEncoding::Cp932;
     return true;
+}
+
+void KeepAsciiVerdict(int fd, std::int64_t offset)
+{
+    if (const FileIdentity identity = IdentityOf(fd); identity.Known())
+        Verdicts().Keep(identity, offset, TextEncoding::Cp932);
 }
 
 } // namespace detail

@@ -37,9 +37,21 @@ FileEncoding DecideByMark(std::string_view head, FileEncoding requested, bool wh
 EncodingDecision DecideBytes(std::string_view bytes, FileEncoding requested);
 
 // A regular file from offset on. False on a read error or a cancel (errno
-// tells which).
+// tells which). With pending given, a text that only its whole could tell
+// (no mark, no verdict kept) is not read past its mark: *pending is set,
+// the decision says code page 932 for now, and the search may start at
+// once while the bytes it reads are ASCII, which read the same in either
+// encoding; before it takes in any other byte it asks DecideFrom.
 bool DecideFile(int fd, std::int64_t offset, FileEncoding requested, EncodingDecision& decision,
+                const std::atomic<bool>* cancel = nullptr, bool* pending = nullptr);
+
+// The verdict on the text from offset whose bytes before from are all
+// ASCII: the rest is checked, and the verdict kept as DecideFile keeps it.
+bool DecideFrom(int fd, std::int64_t offset, std::int64_t from, EncodingDecision& decision,
                 const std::atomic<bool>* cancel = nullptr);
+// Keeps the verdict on a text from offset found ASCII to its end: code
+// page 932.
+void KeepAsciiVerdict(int fd, std::int64_t offset);
 
 // The text of input read once, judged as it goes by.
 class TextJudge {

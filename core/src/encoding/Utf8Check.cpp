@@ -2,15 +2,31 @@
 
 #include "encoding/Utf8Blocks.h"
 #include "index/CpuFeatures.h"
+#include "simd/Vectors.h"
 
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace glossik::detail {
+
+bool AllAscii(const char* bytes, std::size_t size)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixty-four bytes a step, their high bits gathered and tested once.
+    for (; i + 64 <= size; i += 64) {
+        const sse2::V all =
+            sse2::Or(sse2::Or(sse2::Load(bytes + i), sse2::Load(bytes + i + 16)),
+                     sse2::Or(sse2::Load(bytes + i + 32), sse2::Load(bytes + i + 48)));
+        if (sse2::Bits(all) != 0)
+            return false;
+    }
+#endif
+    unsigned char high = 0;
+    for (; i < size; ++i)
+        high |= static_cast<unsigned char>(bytes[i]);
+    return high < 0x80;
+}
 
 void Utf8Check::Feed(const char* data, std::size_t size)
 {
@@ -86,8 +102,7 @@ void Utf8Check::FeedPortable(const unsigned char* p, std::size_t size)
         if (need_ == 0) {
 #if defined(__SSE2__)
             // Glossaries are mostly ASCII: sixteen such bytes at a time.
-            while (i + 16 <= size &&
-                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0)
+            while (i + 16 <= size && sse2::Bits(sse2::Load(p + i)) == 0)
                 i += 16;
 #endif
             while (i < size && p[i] < 0x80)

@@ -7,6 +7,10 @@
 
 namespace glossik::detail {
 
+// Whether every byte is below 0x80: text that reads the same in UTF-8 and
+// code page 932.
+bool AllAscii(const char* bytes, std::size_t size);
+
 class Utf8Check {
 public:
     // Feeds size bytes; stops at the first byte that is wrong. A character

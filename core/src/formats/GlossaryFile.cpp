@@ -160,6 +160,32 @@ LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& 
     return LoadFrom(::fileno(file), format, table, encoding);
 }
 
+LoadStatus CountGlossaryEntries(const std::string& name, GlossaryFormat format, int64_t& entries,
+                                const std::atomic<bool>* cancel)
+{
+    // Counted as they are parsed, none kept: the text's memory alone.
+    struct Counter final : EntrySink {
+        int64_t count = 0;
+        void Add(std::string_view, std::string_view, std::string_view) override { ++count; }
+    } counter;
+    entries = 0;
+    const detail::FileHandle file = detail::OpenTermFile(name, detail::FileKind::RegularOnly);
+    if (!file)
+        return LoadStatus::CannotOpen;
+    std::string bytes;
+    if (!ReadAll(file.get(), bytes, cancel))
+        return LoadStatus::ReadError;
+    std::string converted;
+    TextEncoding textEncoding;
+    const std::string_view text = DecodedText(bytes, FileEncoding::Detect, converted, textEncoding);
+    if (format == GlossaryFormat::Csv)
+        ParseCsvText(text, counter);
+    else
+        ParseTabText(text, counter);
+    entries = counter.count;
+    return LoadStatus::Loaded;
+}
+
 LoadStatus SearchGlossaryFile(const std::string& name, GlossaryFormat format, SearchState& state,
                               const EntryHitReceiver& receiver, SearchTextHook textFor,
                               FileEncoding encoding, bool regularOnly, PlacedHits* placed)

@@ -177,6 +177,11 @@ GlossaryFormat ConfirmFormat(GlossaryFormat byName, std::string_view head)
 
 GlossaryFormat FormatOfFile(const std::string& name)
 {
+    return FormOfFile(name).format;
+}
+
+FileForm FormOfFile(const std::string& name)
+{
     const GlossaryFormat byName = FormatFromName(name);
     const int saved = errno;
     // Only a regular file is looked into: opening a FIFO would take the
@@ -184,12 +189,12 @@ GlossaryFormat FormatOfFile(const std::string& name)
     platform::FileStatus st;
     if (!platform::StatusOfName(name, st) || st.type != platform::FileType::Regular) {
         errno = saved;
-        return byName;
+        return {byName, false};
     }
     detail::FileHandle file = detail::OpenTermFile(name, detail::FileKind::RegularOnly);
     if (!file) {
         errno = saved;
-        return byName;
+        return {byName, false};
     }
     std::string head(4096, '\0');
     std::size_t got = 0;
@@ -201,7 +206,8 @@ GlossaryFormat FormatOfFile(const std::string& name)
     }
     head.resize(got);
     errno = saved;
-    return ConfirmFormat(byName, head);
+    const GlossaryFormat format = ConfirmFormat(byName, head);
+    return {format, format == GlossaryFormat::Tab && OpensAsUtx(HeadText(head))};
 }
 
 bool ParseFormatName(std::string_view name, GlossaryFormat& format)

@@ -372,6 +372,14 @@ private:
         if (held_ > TbxLimits::kConceptText)
             return Refuse("a concept holding more than 16 MiB of text");
         if (what == Collecting::Term) {
+            // A few are named; a file of thousands would cost a look each.
+            constexpr std::size_t kNamed = 64;
+            if (languages_.size() < kNamed &&
+                std::find(languages_.begin(), languages_.end(), language_) == languages_.end()) {
+                languages_.push_back(language_);
+                if (!language_.empty())
+                    sink_.Language(language_);
+            }
             terms_.push_back({language_, std::move(text)});
         } else {
             if (!comment_.empty())
@@ -429,6 +437,7 @@ private:
     int depth_ = 0;
     bool inConcept_ = false;
     std::string language_;
+    std::vector<std::string> languages_; // those named to the sink so far
     Collecting collecting_ = Collecting::None;
     int collectDepth_ = 0;
     std::string text_;

@@ -36,3 +36,26 @@ LoadStatus ReadTbx(const TbxPieces& pieces, const TbxOptions& options, EntrySink
                    std::string& error);
 
 } // namespace glossik::detail
+
+namespace glossik {
+
+// Reads a TBX file a piece at a time and hands its entries to sink in
+// UTF-8, a concept at a time: each concept (termEntry, conceptEntry) gives
+// an entry for every term in the first language paired with every term in
+// the second; its definitions and notes make the comment. Only one concept
+// is held, so memory is bounded by a concept, not by the file. No DTD and
+// no external entity is ever loaded, and a file that declares entities is
+// refused. ReadError with the reason in error (the entries before it were
+// handed on) for broken XML and for a file beyond the reader's bounds:
+// elements nested over 256 deep, a term, note or token over 1 MiB, a
+// concept holding over 16 MiB or giving over 10,000 entries or 64 MiB.
+// Only a regular file is read, opened without waiting and checked on the
+// descriptor: CannotOpen with errno set (EINVAL for anything else).
+// ReadError with ECANCELED once the sink has Stopped.
+LoadStatus ReadTbxFile(const std::string& name, const TbxOptions& options, EntrySink& sink,
+                       std::string& error);
+// The same on text in memory.
+LoadStatus ReadTbxBytes(std::string_view bytes, const TbxOptions& options, EntrySink& sink,
+                        std::string& error);
+
+} // namespace glossik

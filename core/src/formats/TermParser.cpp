@@ -1,14 +1,11 @@
 #include "formats/TermParser.h"
 
+#include "simd/Vectors.h"
 #include "text/ByteClasses.h"
 #include "text/TextRules.h"
 
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace glossik::detail {
 namespace {
@@ -18,12 +15,10 @@ namespace {
 inline std::size_t SkipPlainBytes(const char* d, std::size_t i, std::size_t size)
 {
 #if defined(__SSE2__)
-    const __m128i limit = _mm_set1_epi8(0x20);
+    const sse2::V limit = sse2::Set1(0x20);
     while (i + 16 <= size) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v));
-        if (low != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(low)));
+        if (const std::uint64_t low = sse2::Bits(sse2::LessEq(sse2::Load(d + i), limit)))
+            return i + static_cast<std::size_t>(__builtin_ctzll(low));
         i += 16;
     }
 #endif
@@ -40,17 +35,16 @@ inline std::size_t SkipPlainBytes(const char* d, std::size_t i, std::size_t size
 inline std::size_t SkipToSeparator(const char* d, std::size_t i, std::size_t size)
 {
 #if defined(__SSE2__)
-    const __m128i nine = _mm_set1_epi8(0x09);
-    const __m128i three = _mm_set1_epi8(0x03);
-    const __m128i blank = _mm_set1_epi8(0x20);
+    const sse2::V nine = sse2::Set1(0x09);
+    const sse2::V three = sse2::Set1(0x03);
+    const sse2::V blank = sse2::Set1(0x20);
     while (i + 16 <= size) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i t = _mm_sub_epi8(v, nine); // 0x09-0x0C become 0-3
-        const __m128i separator =
-            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(t, three), t), _mm_cmpeq_epi8(v, blank));
-        const int found = _mm_movemask_epi8(separator);
-        if (found != 0)
-            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+        const sse2::V v = sse2::Load(d + i);
+        // 0x09-0x0C become 0-3
+        const sse2::M separator =
+            sse2::OrMask(sse2::LessEq(sse2::Sub(v, nine), three), sse2::Eq(v, blank));
+        if (const std::uint64_t found = sse2::Bits(separator))
+            return i + static_cast<std::size_t>(__builtin_ctzll(found));
         i += 16;
     }
 #endif

@@ -1,24 +1,15 @@
 #include "index/CpuFeatures.h"
 
+#include "simd/ProcessorSets.h"
+
 namespace glossik::detail {
 namespace {
 
-struct Features {
-    bool avx2 = false, popcnt = false, avx512 = false;
-};
+using Features = ProcessorSets;
 
 const Features& Here()
 {
-    static const Features features = [] {
-        Features f;
-#if defined(GLOSSIK_X86_KERNELS)
-        f.avx2 = __builtin_cpu_supports("avx2");
-        f.popcnt = __builtin_cpu_supports("popcnt");
-        f.avx512 =
-            f.avx2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#endif
-        return f;
-    }();
+    static const Features features = ProbeProcessor();
     return features;
 }
 

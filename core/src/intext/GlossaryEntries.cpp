@@ -2,22 +2,11 @@
 
 #include "glossik/testing/FormSearches.h"
 
+#include "formats/TbxReader.h"
+
+#include <memory>
+
 namespace glossik {
-namespace {
-
-// A term file's entries as its table cuts them (the underscore pass made
-// on the second field).
-void CopyTerms(const TermTable& terms, EntryTable& table)
-{
-    // Counting reads the text, which decides its encoding.
-    const int32_t count = terms.EntryCount();
-    table.Clear(terms.Encoding());
-    table.Reserve(static_cast<std::size_t>(count), 0);
-    for (int32_t i = 0; i < count; ++i)
-        table.Add(terms.LeftFields(i), terms.RightFields(i), {});
-}
-
-} // namespace
 
 LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, EntryTable& table,
                                FileEncoding encoding, const TbxOptions& tbx, std::string* reason)
@@ -33,10 +22,12 @@ LoadStatus ReadGlossaryEntries(const std::string& name, GlossaryFormat format, E
         return status;
     }
     if (format == GlossaryFormat::Plain) {
-        TermTable terms;
-        const LoadStatus status = terms.LoadTermFile(name, encoding);
+        // A term file's entries as its table cuts them (the underscore pass
+        // made on the second field), held where they lie.
+        auto terms = std::make_unique<TermTable>();
+        const LoadStatus status = terms->LoadTermFile(name, encoding);
         if (status == LoadStatus::Loaded)
-            CopyTerms(terms, table);
+            table.HoldTerms(std::move(terms));
         return status;
     }
     return LoadGlossaryFile(name, format, table, encoding);
@@ -54,9 +45,9 @@ LoadStatus ReadGlossaryEntryBytes(std::string_view bytes, GlossaryFormat format,
         return status;
     }
     if (format == GlossaryFormat::Plain || format == GlossaryFormat::Detect) {
-        TermTable terms;
-        terms.LoadTermBytes(bytes, encoding);
-        CopyTerms(terms, table);
+        auto terms = std::make_unique<TermTable>();
+        terms->LoadTermBytes(bytes, encoding);
+        table.HoldTerms(std::move(terms));
         return LoadStatus::Loaded;
     }
     ParseGlossaryBytes(bytes, format, table, encoding);

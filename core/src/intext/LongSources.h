@@ -16,6 +16,9 @@
 
 namespace glossik::detail {
 
+class ByteReader;
+class ByteWriter;
+
 class LongSources {
 public:
     // Adds a source found as the index's slots [lo, hi); equal sources come once.
@@ -24,6 +27,11 @@ public:
     void Finish();
     bool Empty() const { return nodes_.size() <= 1; }
     std::size_t ReservedBytes() const;
+    // The automaton's bytes for the index's cache, and back: false (and
+    // nothing kept) for bytes that do not make an automaton of nodes in
+    // bounds whose sources are slots below `slots`.
+    void Save(ByteWriter& out) const;
+    bool Restore(ByteReader& in, std::uint32_t slots);
 
     // take(begin, end, lo, hi) for every occurrence in text, by end.
     template <class Take> void Find(std::string_view text, Take&& take) const

@@ -1,6 +1,8 @@
 #include "glossik/TermIndex.h"
 
+#include "intext/BaseFormSources.h"
 #include "intext/LongSources.h"
+#include "text/Folding.h"
 #include "text/LatinLetters.h"
 #include "text/UnicodeForms.h"
 
@@ -25,9 +27,12 @@ bool IsBlank(std::string_view source)
 }
 
 // A source, or a text, in the one form with its Latin letters folded.
-void ToOneForm(std::string_view text, TextEncoding encoding, std::string& out)
+void ToOneForm(std::string_view text, TextEncoding encoding, const TextFolds& folds,
+               std::string& out)
 {
-    if (encoding == TextEncoding::Utf8) {
+    if (folds.Any()) {
+        out = detail::folding::Folded(text, encoding, folds);
+    } else if (encoding == TextEncoding::Utf8) {
         out = detail::forms::Canonical(text);
     } else {
         out.assign(text);
@@ -51,6 +56,22 @@ std::uint8_t EdgesOf(std::string_view source, TextEncoding encoding)
     return edges;
 }
 
+// The first fields of a code page 932 table in UTF-8, for the analysers,
+// which read UTF-8 only; entries keep their numbers.
+EntryTable SourcesAsUtf8(const EntryTable& table, TermIndex::ToUtf8 toUtf8)
+{
+    EntryTable out;
+    out.Clear(TextEncoding::Utf8);
+    out.Reserve(table.Size(), table.Size() * 16);
+    std::string first;
+    for (std::size_t i = 0; i < table.Size(); ++i) {
+        first.clear();
+        toUtf8(table.First(i), first);
+        out.Add(first, {}, {});
+    }
+    return out;
+}
+
 } // namespace
 
 // A text put into the index's form: its one form, folded, where each
@@ -61,12 +82,19 @@ struct TermIndex::Prepared {
     std::string text;
     std::vector<std::uint8_t> flags; // kCharStart | kWord, for each byte
     std::optional<detail::forms::CanonicalCopy> copy;
+    std::optional<detail::folding::FoldedCopy> folded;
     static constexpr std::uint8_t kCharStart = 1;
     static constexpr std::uint8_t kWord = 2;
 
-    Prepared(std::string_view givenText, TextEncoding encoding) : given(givenText)
+    Prepared(std::string_view givenText, TextEncoding encoding, const TextFolds& folds)
+        : given(givenText)
     {
-        if (encoding == TextEncoding::Utf8) {
+        if (folds.Any()) {
+            // A fold may change lengths: the copy maps them back.
+            folded.emplace();
+            folded->Make(given, encoding, folds);
+            text = std::move(folded->Text());
+        } else if (encoding == TextEncoding::Utf8) {
             copy.emplace();
             if (copy->Make(given))
                 text = std::move(copy->Text());
@@ -102,6 +130,10 @@ struct TermIndex::Prepared {
 
     TermOccurrence ToGiven(std::size_t begin, std::size_t end) const
     {
+        if (folded) {
+            const std::size_t b = folded->ToFile(begin);
+            return {b, folded->ToFile(end) - b};
+        }
         if (!copy)
             return {begin, end - begin};
         const std::size_t b = ToGiven(begin);
@@ -139,33 +171,80 @@ TermIndex& TermIndex::operator=(TermIndex&&) noexcept = default;
 
 void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
 {
-    encoding_ = table.Encoding();
+    Build(table, TermIndexOptions{}, walkedBytes);
+}
+
+void TermIndex::Build(const EntryTable& table, const TermIndexOptions& options,
+                      std::size_t walkedBytes)
+{
+    BuildFrom(table, options, walkedBytes, nullptr);
+}
+
+void TermIndex::BuildAsUtf8(const EntryTable& table, ToUtf8 toUtf8, const TermIndexOptions& options)
+{
+    BuildFrom(table, options, kWalkedBytes,
+              table.Encoding() == TextEncoding::Cp932 ? toUtf8 : nullptr);
+}
+
+void TermIndex::BuildFrom(const EntryTable& table, const TermIndexOptions& options,
+                          std::size_t walkedBytes, ToUtf8 toUtf8)
+{
+    encoding_ = toUtf8 ? TextEncoding::Utf8 : table.Encoding();
+    folds_ = options.folds;
     walked_ = walkedBytes;
     long_.reset();
-    struct Source {
-        std::uint32_t offset, length, entry;
-    };
+    baseForms_.reset();
+    if (options.baseForms && toUtf8)
+        baseForms_ = detail::BaseFormSources::Of(SourcesAsUtf8(table, toUtf8), options.folds);
+    else if (options.baseForms && encoding_ == TextEncoding::Utf8)
+        baseForms_ = detail::BaseFormSources::Of(table, options.folds);
     if (table.Size() > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("too many entries for the term index");
+    // Each source where it lies in the table, or, when its one form differs
+    // from the field (or it was turned into UTF-8), in `changed`: only those
+    // are copied before the index's own sorted copy is made.
+    struct Source {
+        std::uintptr_t at; // kChanged | an offset in `changed`, else the bytes' address
+        std::uint32_t length, entry;
+    };
+    constexpr std::uintptr_t kChanged = std::uintptr_t{1} << (sizeof(std::uintptr_t) * 8 - 1);
     std::vector<Source> sources;
     sources.reserve(table.Size());
-    std::string all;
-    all.reserve(table.Bytes() / 2);
+    std::string changed;
     std::string one;
+    std::string recoded;
+    std::size_t total = 0;
     for (std::size_t i = 0; i < table.Size(); ++i) {
-        const std::string_view first = table.First(i);
+        const std::string_view field = table.First(i);
+        std::string_view first = field;
         if (first.empty() || IsBlank(first))
             continue;
-        ToOneForm(first, encoding_, one);
+        if (toUtf8) {
+            recoded.clear();
+            toUtf8(first, recoded);
+            first = recoded;
+        }
+        ToOneForm(first, encoding_, folds_, one);
         if (one.empty() || IsBlank(one))
             continue;
-        if (all.size() + one.size() > std::numeric_limits<std::uint32_t>::max())
+        total += one.size();
+        if (total > std::numeric_limits<std::uint32_t>::max())
             throw std::length_error("too many source bytes for the term index");
-        sources.push_back({static_cast<std::uint32_t>(all.size()),
-                           static_cast<std::uint32_t>(one.size()), static_cast<std::uint32_t>(i)});
-        all += one;
+        Source source{0, static_cast<std::uint32_t>(one.size()), static_cast<std::uint32_t>(i)};
+        if (!toUtf8 && one == field) {
+            source.at = reinterpret_cast<std::uintptr_t>(field.data());
+        } else {
+            source.at = kChanged | changed.size();
+            changed += one;
+        }
+        sources.push_back(source);
     }
-    auto textOf = [&](const Source& s) { return std::string_view(all).substr(s.offset, s.length); };
+    for (Source& source : sources)
+        if (source.at & kChanged)
+            source.at = reinterpret_cast<std::uintptr_t>(changed.data() + (source.at & ~kChanged));
+    auto textOf = [](const Source& s) {
+        return std::string_view(reinterpret_cast<const char*>(s.at), s.length);
+    };
     // Equal sources keep file order, so that a found one lists its entries so.
     std::sort(sources.begin(), sources.end(), [&](const Source& a, const Source& b) {
         const int c = textOf(a).compare(textOf(b));
@@ -173,7 +252,8 @@ void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
     });
 
     bytes_.clear();
-    bytes_.reserve(all.size());
+    bytes_.shrink_to_fit();
+    bytes_.reserve(total);
     starts_.assign(1, 0);
     starts_.reserve(sources.size() + 1);
     entries_.clear();
@@ -187,6 +267,8 @@ void TermIndex::Build(const EntryTable& table, std::size_t walkedBytes)
         entries_.push_back(s.entry);
         edges_.push_back(EdgesOf(text, encoding_));
     }
+    std::vector<Source>().swap(sources);
+    std::string().swap(changed);
     std::size_t slot = 0;
     for (std::size_t b = 0; b < 256; ++b) {
         firstByte_[b] = static_cast<std::uint32_t>(slot);
@@ -216,7 +298,7 @@ std::size_t TermIndex::ReservedBytes() const
 {
     return bytes_.capacity() + starts_.capacity() * sizeof(std::uint32_t) +
            entries_.capacity() * sizeof(std::uint32_t) + edges_.capacity() + sizeof firstByte_ +
-           (long_ ? long_->ReservedBytes() : 0);
+           (long_ ? long_->ReservedBytes() : 0) + (baseForms_ ? baseForms_->ReservedBytes() : 0);
 }
 
 // Walks the sorted sources down the text from each character: the slots
@@ -306,7 +388,7 @@ template <class Take> void TermIndex::Scan(const Prepared& prepared, Take&& take
 void TermIndex::ForEachOccurrence(
     std::string_view text, const std::function<void(std::size_t, TermOccurrence)>& take) const
 {
-    const Prepared prepared(text, encoding_);
+    const Prepared prepared(text, encoding_, folds_);
     Scan(prepared, [&](std::size_t begin, std::size_t end, std::uint32_t lo, std::uint32_t hi) {
         const TermOccurrence at = prepared.ToGiven(begin, end);
         for (std::uint32_t s = lo; s < hi; ++s)
@@ -316,7 +398,7 @@ void TermIndex::ForEachOccurrence(
 
 std::vector<ListedTerm> TermIndex::List(std::string_view text, bool all) const
 {
-    const Prepared prepared(text, encoding_);
+    const Prepared prepared(text, encoding_, folds_);
     struct Found {
         std::size_t begin, end;
         std::uint32_t hi;
@@ -360,6 +442,8 @@ std::vector<ListedTerm> TermIndex::List(std::string_view text, bool all) const
         for (std::uint32_t s = lo; s < f.hi; ++s)
             listed.push_back({entries_[s], at});
     }
+    if (baseForms_)
+        baseForms_->AddListed(text, all, listed);
     std::sort(listed.begin(), listed.end(), [](const ListedTerm& a, const ListedTerm& b) {
         if (a.at.offset != b.at.offset)
             return a.at.offset < b.at.offset;

@@ -1,15 +1,47 @@
 #include "match/IndexedScan.h"
 
 #include "index/CpuFeatures.h"
+#include "simd/Vectors.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(GLOSSIK_X86_KERNELS)
-#include <immintrin.h>
-#endif
+#include <cstdint>
+
+// The vector steps are written once (FieldStepsKernel.inc) and compiled for
+// each instruction set in its namespace.
+#define GLOSSIK_KERNEL "match/FieldStepsKernel.inc"
+#define GLOSSIK_KERNEL_SSE2
+#include "simd/ForEachSet.inc"
 
 namespace glossik::detail {
+namespace {
+
+// Runs step(p) of the widest set the processor and the tests' switch
+// allow (AVX2 at most unless k64), then of SSE2 for what is left of whole
+// 16-byte vectors; true when one found something at p.
+template <bool k64 = true, class Step> bool Stepped(std::size_t& p, Step&& step)
+{
+#if defined(GLOSSIK_X86_KERNELS)
+    switch (IndexKernel()) {
+    case Kernel::Avx512:
+        if (k64 ? step(avx512::Tag{}, p) : step(avx2::Tag{}, p))
+            return true;
+        break;
+    case Kernel::Avx2:
+        if (step(avx2::Tag{}, p))
+            return true;
+        break;
+    case Kernel::Portable:
+        break;
+    }
+#endif
+#if defined(__SSE2__)
+    if (VectorsAllowed() && step(sse2::Tag{}, p))
+        return true;
+#endif
+    (void)p;
+    return false;
+}
+
+} // namespace
 
 std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
                            bool any)
@@ -22,24 +54,10 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
             return 0;
         p = 1;
     }
-#if defined(__SSE2__)
-    // Sixteen bytes a step, each with the byte before it: the first byte of
-    // a field is rare enough that a hit ends the step.
-    if (!any && VectorsAllowed()) {
-        const __m128i va = _mm_set1_epi8(a);
-        const __m128i vb = _mm_set1_epi8(b);
-        const __m128i limit = _mm_set1_epi8(0x20);
-        for (; p + 16 <= end; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 1));
-            const __m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
-            const __m128i starts = _mm_cmpeq_epi8(_mm_min_epu8(before, limit), before);
-            const int bits = _mm_movemask_epi8(_mm_and_si128(wanted, starts));
-            if (bits != 0)
-                return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-        }
-    }
-#endif
+    if (!any && Stepped(p, [&](auto set, std::size_t& at) {
+            return FieldStartStep(set, d, at, end, a, b);
+        }))
+        return p;
     for (; p < end; ++p)
         if (static_cast<unsigned char>(d[p - 1]) <= 0x20 &&
             static_cast<unsigned char>(d[p]) > 0x20 && (any || d[p] == a || d[p] == b))
@@ -47,52 +65,14 @@ std::size_t NextFieldStart(const char* d, std::size_t from, std::size_t end, cha
     return end;
 }
 
-#if defined(GLOSSIK_X86_KERNELS)
-namespace {
-
-__attribute__((target("avx2"))) std::size_t NextPairAvx2(const char* d, std::size_t p,
-                                                         std::size_t end, char a, char b)
-{
-    const __m256i va = _mm256_set1_epi8(a);
-    const __m256i vb = _mm256_set1_epi8(b);
-    for (; p + 33 <= end; p += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p + 1));
-        const auto bits = static_cast<unsigned>(_mm256_movemask_epi8(
-            _mm256_and_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(next, vb))));
-        if (bits != 0)
-            return p + static_cast<std::size_t>(__builtin_ctz(bits));
-    }
-    return p;
-}
-
-} // namespace
-#endif
-
 std::size_t NextPair(const char* d, std::size_t from, std::size_t end, char a, char b)
 {
     std::size_t p = from;
-#if defined(GLOSSIK_X86_KERNELS)
-    if (IndexKernel() != Kernel::Portable) {
-        p = NextPairAvx2(d, p, end, a, b);
-        if (p + 33 <= end)
-            return p;
-    }
-#endif
-#if defined(__SSE2__)
-    if (VectorsAllowed()) {
-        const __m128i va = _mm_set1_epi8(a);
-        const __m128i vb = _mm_set1_epi8(b);
-        for (; p + 17 <= end; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1));
-            const int bits =
-                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(next, vb)));
-            if (bits != 0)
-                return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-        }
-    }
-#endif
+    // 64-byte steps read a line past every step's end: 20% slower on a rare
+    // pair than 32-byte ones (EDICT, fastest of 40).
+    if (Stepped<false>(p,
+                       [&](auto set, std::size_t& at) { return PairStep(set, d, at, end, a, b); }))
+        return p;
     for (; p + 1 < end; ++p)
         if (d[p] == a && d[p + 1] == b)
             return p;
@@ -131,83 +111,6 @@ inline bool SecondFits(const char* d, std::size_t p, std::size_t end, char c, ch
     return !kSecond || (p + 1 < end && (d[p + 1] == c || d[p + 1] == e));
 }
 
-#if defined(GLOSSIK_X86_KERNELS)
-template <bool kSecond>
-__attribute__((target("avx2"))) std::size_t
-NextTabFieldStartAvx2(const char* d, std::size_t p, std::size_t end, char a, char b, char c, char e)
-{
-    const __m256i va = _mm256_set1_epi8(a);
-    const __m256i vb = _mm256_set1_epi8(b);
-    const __m256i vc = _mm256_set1_epi8(c);
-    const __m256i ve = _mm256_set1_epi8(e);
-    const __m256i tab = _mm256_set1_epi8('\t');
-    const __m256i feed = _mm256_set1_epi8('\n');
-    const __m256i blank = _mm256_set1_epi8(' ');
-    for (; p + 32 + kSecond <= end; p += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p));
-        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p - 1));
-        const __m256i twoBefore = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p - 2));
-        __m256i wanted = _mm256_or_si256(_mm256_cmpeq_epi8(v, va), _mm256_cmpeq_epi8(v, vb));
-        if constexpr (kSecond) {
-            const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + p + 1));
-            wanted = _mm256_and_si256(
-                wanted, _mm256_or_si256(_mm256_cmpeq_epi8(next, vc), _mm256_cmpeq_epi8(next, ve)));
-        }
-        const __m256i ends =
-            _mm256_or_si256(_mm256_cmpeq_epi8(before, tab), _mm256_cmpeq_epi8(before, feed));
-        const __m256i low =
-            _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(before, blank), before),
-                             _mm256_cmpeq_epi8(_mm256_min_epu8(twoBefore, blank), twoBefore));
-        const auto bits = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_and_si256(wanted, _mm256_or_si256(ends, low))));
-        if (bits != 0)
-            return p + static_cast<std::size_t>(__builtin_ctz(bits));
-    }
-    return p;
-}
-
-// The bytes equal to x or y: one compare when they differ in one bit at
-// most (a letter's two cases), as the mask compares all take one port.
-__attribute__((target("avx512f,avx512bw"), always_inline)) inline __mmask64 EitherOf(__m512i v,
-                                                                                     char x, char y)
-{
-    const auto bit = static_cast<unsigned char>(x ^ y);
-    if ((bit & (bit - 1)) == 0) {
-        const __m512i m = _mm512_set1_epi8(static_cast<char>(bit));
-        return _mm512_cmpeq_epi8_mask(_mm512_or_si512(v, m),
-                                      _mm512_set1_epi8(static_cast<char>(x | bit)));
-    }
-    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(x)) |
-           _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(y));
-}
-
-template <bool kSecond>
-__attribute__((target("avx512f,avx512bw"))) std::size_t
-NextTabFieldStartAvx512(const char* d, std::size_t p, std::size_t end, char a, char b, char c,
-                        char e)
-{
-    const __m512i nine = _mm512_set1_epi8('\t');
-    const __m512i two = _mm512_set1_epi8(2);
-    const __m512i blank = _mm512_set1_epi8(' ');
-    for (; p + 64 + kSecond <= end; p += 64) {
-        const __m512i v = _mm512_loadu_si512(d + p);
-        const __m512i before = _mm512_loadu_si512(d + p - 1);
-        const __m512i twoBefore = _mm512_loadu_si512(d + p - 2);
-        __mmask64 wanted = EitherOf(v, a, b);
-        if constexpr (kSecond)
-            wanted &= EitherOf(_mm512_loadu_si512(d + p + 1), c, e);
-        // A tab or a line feed (9 and 10) in one compare.
-        const __mmask64 ends = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(before, nine), two);
-        const __mmask64 low =
-            _mm512_mask_cmple_epu8_mask(_mm512_cmple_epu8_mask(before, blank), twoBefore, blank);
-        const __mmask64 bits = wanted & (ends | low);
-        if (bits != 0)
-            return p + static_cast<std::size_t>(__builtin_ctzll(bits));
-    }
-    return p;
-}
-#endif
-
 template <bool kSecond>
 std::size_t FindTabFieldStart(const char* d, std::size_t from, std::size_t end, char a, char b,
                               char c, char e)
@@ -217,48 +120,10 @@ std::size_t FindTabFieldStart(const char* d, std::size_t from, std::size_t end, 
         if ((d[p] == a || d[p] == b) && SecondFits<kSecond>(d, p, end, c, e) &&
             MayStartTabField(d, p))
             return p;
-#if defined(GLOSSIK_X86_KERNELS)
-    if (IndexKernel() == Kernel::Avx512) {
-        p = NextTabFieldStartAvx512<kSecond>(d, p, end, a, b, c, e);
-        if (p + 64 + kSecond <= end)
-            return p;
-    }
-    if (IndexKernel() != Kernel::Portable) {
-        p = NextTabFieldStartAvx2<kSecond>(d, p, end, a, b, c, e);
-        if (p + 32 + kSecond <= end)
-            return p;
-    }
-#endif
-#if defined(__SSE2__)
-    if (VectorsAllowed()) {
-        const __m128i va = _mm_set1_epi8(a);
-        const __m128i vb = _mm_set1_epi8(b);
-        const __m128i vc = _mm_set1_epi8(c);
-        const __m128i ve = _mm_set1_epi8(e);
-        const __m128i tab = _mm_set1_epi8('\t');
-        const __m128i feed = _mm_set1_epi8('\n');
-        const __m128i blank = _mm_set1_epi8(' ');
-        for (; p + 16 + kSecond <= end; p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 1));
-            const __m128i twoBefore = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p - 2));
-            __m128i wanted = _mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb));
-            if constexpr (kSecond) {
-                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + p + 1));
-                wanted = _mm_and_si128(
-                    wanted, _mm_or_si128(_mm_cmpeq_epi8(next, vc), _mm_cmpeq_epi8(next, ve)));
-            }
-            const __m128i ends =
-                _mm_or_si128(_mm_cmpeq_epi8(before, tab), _mm_cmpeq_epi8(before, feed));
-            const __m128i low =
-                _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(before, blank), before),
-                              _mm_cmpeq_epi8(_mm_min_epu8(twoBefore, blank), twoBefore));
-            const int bits = _mm_movemask_epi8(_mm_and_si128(wanted, _mm_or_si128(ends, low)));
-            if (bits != 0)
-                return p + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(bits)));
-        }
-    }
-#endif
+    if (p >= 2 && Stepped(p, [&](auto set, std::size_t& at) {
+            return TabFieldStartStep<kSecond>(set, d, at, end, a, b, c, e);
+        }))
+        return p;
     for (; p < end; ++p)
         if ((d[p] == a || d[p] == b) && SecondFits<kSecond>(d, p, end, c, e) &&
             MayStartTabField(d, p))

@@ -53,6 +53,16 @@ template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
                  std::size_t pairAt, TextEncoding encoding, bool trustProbe, Hit&& hit);
 
+// Whether at holds text but for its known bytes from anchor on, which are
+// equal already.
+inline bool SameAround(const char* at, std::string_view text, std::size_t anchor, std::size_t known)
+{
+    const std::size_t after = anchor + known;
+    return (anchor == 0 || std::memcmp(at, text.data(), anchor) == 0) &&
+           (after == text.size() ||
+            std::memcmp(at + after, text.data() + after, text.size() - after) == 0);
+}
+
 template <class Hit>
 void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, std::size_t anchor,
                  std::size_t pairAt, TextEncoding encoding, bool trustProbe, Hit&& hit)
@@ -64,6 +74,7 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
     const bool picked = trustProbe && index.Probed() == ProbeFor(text, pairAt);
     if (picked)
         anchor = pairAt;
+    const std::size_t known = std::min<std::size_t>(2, n - anchor);
     const char anchorByte = text[anchor];
     std::size_t from = anchor;
     std::uint64_t delivered = UINT64_MAX;
@@ -82,7 +93,12 @@ void ScanIndexed(const char* d, const ChunkIndex& index, std::string_view text, 
         }
         const std::size_t p = q - anchor;
         from = q + 1;
-        if (p + n > end || std::memcmp(d + p, text.data(), n) != 0)
+        if (p + n > end)
+            continue;
+        // The probe has matched the bytes at the anchor already: a short
+        // text is whole then, and a longer one is compared around them.
+        if (picked ? !SameAround(d + p, text, anchor, known)
+                   : std::memcmp(d + p, text.data(), n) != 0)
             continue;
         std::uint64_t ordinal;
         ChunkIndex::Span left, right;

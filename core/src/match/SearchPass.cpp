@@ -52,7 +52,7 @@ std::string Canonical(std::string text, TextEncoding encoding)
 } // namespace
 
 Pass::Pass(const std::string& text, bool prefix, TextEncoding encoding, const TextFolds& folds)
-    : folds_{folds, {}, {}, {}, {}}, folded_(folds.Any()),
+    : folds_{folds, {}, {}, {}, {}, false, {}}, folded_(folds.Any()),
       canonical_(!folded_ && NeedsCanonical(text, encoding)),
       unicode_(!folded_ && NeedsUnicodeForms(text, encoding)),
       canonicalText_(folded_                  ? folding::Folded(text, encoding, folds)
@@ -98,6 +98,7 @@ void Pass::ChooseAnchor()
     std::string every; // the variants of all the text's characters
     // Each character's variants and their score, the rarest first below.
     std::vector<std::pair<int, std::vector<std::string>>> scored;
+    std::vector<std::pair<std::string_view, std::vector<std::string>>> inOrder;
     for (std::size_t i = 0; i < text_.size();) {
         std::size_t n = 1;
         const auto b = static_cast<unsigned char>(text_[i]);
@@ -113,11 +114,13 @@ void Pass::ChooseAnchor()
             score += Commonness(static_cast<unsigned char>(v[rarest(v)]), encoding_);
             every += v;
         }
+        inOrder.emplace_back(text_.substr(i, n), variants);
         if (std::none_of(scored.begin(), scored.end(),
                          [&](const auto& s) { return s.second == variants; }))
             scored.emplace_back(score, std::move(variants));
         i += n;
     }
+    ChoosePair(inOrder);
     std::stable_sort(scored.begin(), scored.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     // The next two rarest characters: an entry that holds none of the
@@ -132,6 +135,75 @@ void Pass::ChooseAnchor()
     // bears on those characters.
     if (encoding_ == TextEncoding::Utf8)
         changes_ = std::make_unique<forms::ChangeFilter>(forms::Canonical(every));
+}
+
+namespace {
+
+// Where in bytes the rarest two side by side stand.
+std::size_t RarestPair(const std::string& bytes, TextEncoding encoding)
+{
+    std::size_t at = 0;
+    auto score = [&](std::size_t i) {
+        return Commonness(static_cast<unsigned char>(bytes[i]), encoding) +
+               Commonness(static_cast<unsigned char>(bytes[i + 1]), encoding);
+    };
+    for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (score(i) < score(at))
+            at = i;
+    return at;
+}
+
+} // namespace
+
+void Pass::ChoosePair(
+    const std::vector<std::pair<std::string_view, std::vector<std::string>>>& chars)
+{
+    // Two characters of the folded text side by side stand side by side in
+    // the file, written as any of their variants, unless a variant of the
+    // first takes a sound mark after it (ﾊ for パ), or a run of long-vowel
+    // marks the fold drops may stand between them (after a katakana letter
+    // that ends a word).
+    const std::string mark = encoding_ == TextEncoding::Utf8 ? "\xE3\x83\xBC" : "\x81\x5B";
+    auto safe = [&](std::size_t i) {
+        const auto& [first, variants] = chars[i];
+        for (const std::string& v : variants)
+            if (folding::Folded(v, encoding_, folds_.folds) != first)
+                return false;
+        if (!folds_.folds.longVowel)
+            return true;
+        const std::string joined = std::string(first) + mark + std::string(chars[i + 1].first);
+        return folding::Folded(joined, encoding_, folds_.folds) == joined;
+    };
+    // Only for Latin letters: their anchor, a letter in either case, stands
+    // in most English glosses, where a kana's or a kanji's variants are
+    // rare enough for memchr. The pair of the rarest letters in English.
+    auto letter = [&](std::size_t i) {
+        const std::string_view c = chars[i].first;
+        return c.size() == 1 && c[0] >= 'a' && c[0] <= 'z' ? c[0] : '\0';
+    };
+    auto commonness = [](char c) {
+        return static_cast<int>(std::string_view("zqjxkvbpygfwmucldrhsnioate").find(c));
+    };
+    std::vector<std::string> best;
+    int bestScore = 0;
+    for (std::size_t i = 0; i + 1 < chars.size(); ++i) {
+        if (!letter(i) || !letter(i + 1) ||
+            chars[i].second.size() * chars[i + 1].second.size() > 4 * PairScan::kMaxPairs ||
+            !safe(i))
+            continue;
+        const int score = commonness(letter(i)) + commonness(letter(i + 1));
+        if (!best.empty() && score >= bestScore)
+            continue;
+        best.clear();
+        bestScore = score;
+        for (const std::string& a : chars[i].second)
+            for (const std::string& b : chars[i + 1].second)
+                best.push_back(a + b);
+    }
+    std::vector<std::size_t> at;
+    for (const std::string& s : best)
+        at.push_back(RarestPair(s, encoding_));
+    folds_.pairs = !best.empty() && folds_.pairScan.Set(best, at);
 }
 
 Probe Pass::StreamProbe() const

@@ -16,6 +16,7 @@ namespace glossik {
 void EntryTable::Clear(TextEncoding encoding)
 {
     encoding_ = encoding;
+    terms_.reset();
     text_.clear();
     comments_.clear();
     entries_.clear();
@@ -44,6 +45,14 @@ void EntryTable::Add(std::string_view first, std::string_view second, std::strin
     comments_.append(comment);
 }
 
+void EntryTable::HoldTerms(std::unique_ptr<TermTable> terms)
+{
+    // Counting reads the text, which decides its encoding.
+    terms->EntryCount();
+    Clear(terms->Encoding());
+    terms_ = std::move(terms);
+}
+
 void EntryTable::Reserve(std::size_t entries, std::size_t bytes)
 {
     text_.reserve(bytes + 2 * entries);
@@ -53,16 +62,22 @@ void EntryTable::Reserve(std::size_t entries, std::size_t bytes)
 
 std::string_view EntryTable::First(std::size_t i) const
 {
+    if (terms_)
+        return terms_->LeftFields(static_cast<int32_t>(i));
     return {text_.data() + entries_[i].left, entries_[i].leftLength};
 }
 
 std::string_view EntryTable::Second(std::size_t i) const
 {
+    if (terms_)
+        return terms_->RightFields(static_cast<int32_t>(i));
     return {text_.data() + entries_[i].right, entries_[i].rightLength};
 }
 
 std::string_view EntryTable::Comment(std::size_t i) const
 {
+    if (terms_)
+        return {};
     return {comments_.data() + commentSpans_[i].offset, commentSpans_[i].length};
 }
 
@@ -129,6 +144,8 @@ void ScanLongEntry(std::string_view first, std::string_view second, std::string_
 LoadStatus SearchEntries(const EntryTable& table, SearchState& state, HitReceiver receiver,
                          SearchTextHook textFor)
 {
+    if (const TermTable* terms = table.HeldTerms())
+        return SearchTerms(*terms, state, receiver, textFor);
     if (textFor.call)
         textFor.call(textFor.context, table.Encoding(), state);
     const EntryHitReceiver hit = [&](int64_t row, std::string_view first, std::string_view second,

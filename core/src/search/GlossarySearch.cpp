@@ -149,22 +149,32 @@ std::vector<GlossaryOutcome> SearchGlossaries(const std::vector<GlossaryInput>& 
 {
     const std::string typed = state.SearchText;
     state.Folds = options.folds;
-    const bool inStep = state.PrefixMode == 0 && glossaries.size() > 1 &&
-                        std::none_of(glossaries.begin(), glossaries.end(), ReadOnce);
+    const bool readAgain = std::none_of(glossaries.begin(), glossaries.end(), ReadOnce);
+    const bool inStep = state.PrefixMode == 0 && glossaries.size() > 1 && readAgain;
     std::vector<GlossaryOutcome> outcomes;
     int64_t rows = 0;
-    detail::RunGlossaryRounds(state, inStep, [&] {
+    const auto round = [&](const std::string& text, SearchTextHook hook) {
         outcomes.clear();
         rows = 0;
         int64_t handedOn = 0;
         for (std::size_t i = 0; i < glossaries.size() && !detail::Cancelled(state); ++i) {
-            state.SearchText = typed;
-            outcomes.push_back(SearchOne(glossaries[i], i, state, textFor, options, sink, rows));
+            state.SearchText = text;
+            outcomes.push_back(SearchOne(glossaries[i], i, state, hook, options, sink, rows));
             rows += outcomes.back().hits;
             handedOn += outcomes.back().handedOn;
         }
         return handedOn;
-    });
+    };
+    const BaseFormText* base = options.baseForm;
+    const auto baseRound = [&] {
+        const int64_t handedOn = round(base->text, base->textFor);
+        for (GlossaryOutcome& outcome : outcomes)
+            outcome.byBaseForm = handedOn > 0;
+        return handedOn;
+    };
+    const bool tryBase = base && readAgain && !base->text.empty() && base->text != typed;
+    detail::RunGlossaryRounds(
+        state, inStep, [&] { return round(typed, textFor); }, tryBase ? &baseRound : nullptr);
     state.HitCount = rows;
     return outcomes;
 }

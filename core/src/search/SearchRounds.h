@@ -65,11 +65,22 @@ void RunSearchRounds(SearchState& state, TextEncoding encoding, RunPass&& runPas
 // loose hits stand beside another's exact ones. runRound searches them all
 // and returns the hits it handed on. Without inStep (prefix search, a
 // single glossary, input that cannot be read twice) each glossary takes
-// all its steps in one round.
-template <class RunRound>
-void RunGlossaryRounds(SearchState& state, bool inStep, RunRound&& runRound)
+// all its steps in one round. With a base-form round (runBase, for input
+// that can be read again), the text in its base form is tried after the
+// text itself has found nothing and before any shorter text.
+template <class RunRound, class RunBase>
+void RunGlossaryRounds(SearchState& state, bool inStep, RunRound&& runRound, RunBase* runBase)
 {
-    for (int steps = inStep ? 0 : 2; steps <= 2; ++steps) {
+    int steps = inStep ? 0 : 2;
+    if (runBase) {
+        state.FallbackSteps = 0;
+        if (runRound() > 0 || Cancelled(state) || (*runBase)() > 0 || Cancelled(state)) {
+            state.FallbackSteps = 2;
+            return;
+        }
+        steps = inStep ? 1 : 2;
+    }
+    for (; steps <= 2; ++steps) {
         state.FallbackSteps = steps;
         if (runRound() > 0 || Cancelled(state))
             break;

@@ -5,6 +5,7 @@
 // regular search's fallback texts are looked for during the same read.
 
 #include "search/StreamedSearch.h"
+#include "encoding/EncodingDecision.h"
 #include "glossik/EntryFile.h"
 #include "glossik/testing/FormSearches.h"
 #include "index/Chunk.h"
@@ -20,6 +21,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace glossik {
@@ -50,7 +53,23 @@ public:
         stream_.SetCancel(state.Cancel);
     }
 
-    LoadStatus Run() { return state_.PrefixMode != 0 ? RunPrefix() : RunRegular(); }
+    // The file's encoding waits for its first byte past ASCII (see
+    // DecideFile): then textFor puts the text into the encoding decided.
+    void DecideOnTheWay(std::int64_t textStart, SearchTextHook textFor)
+    {
+        pending_ = true;
+        textStart_ = textStart;
+        textFor_ = textFor;
+    }
+
+    LoadStatus Run()
+    {
+        const LoadStatus status = state_.PrefixMode != 0 ? RunPrefix() : RunRegular();
+        // Read to its end, or to its Ctrl-Z, in ASCII alone.
+        if (status == LoadStatus::Loaded && pending_)
+            KeepAsciiVerdict(source_.Descriptor(), textStart_);
+        return status;
+    }
 
 private:
     // Hands each hit of one pass on: the prefix search, and a fallback pass
@@ -67,6 +86,10 @@ private:
         bool TakeLongEntry(ByteSource& from, std::int64_t offset, unsigned hits) override
         {
             return search_.DeliverLong(from, offset, hits);
+        }
+        bool Admit(const char* bytes, std::size_t size, std::int64_t offset) override
+        {
+            return search_.Admit(bytes, size, offset);
         }
 
     private:
@@ -87,6 +110,10 @@ private:
         }
         void TakeChunk(const Chunk& chunk, std::int64_t offset) override;
         bool TakeLongEntry(ByteSource& from, std::int64_t offset, unsigned hits) override;
+        bool Admit(const char* bytes, std::size_t size, std::int64_t offset) override
+        {
+            return search_.Admit(bytes, size, offset);
+        }
 
         std::int64_t firstFound[3] = {-1, -1, -1};
         std::int64_t counted[3] = {0, 0, 0};
@@ -130,11 +157,16 @@ private:
     // Calls hit(left, right, place) for each hit of pass in chunk: its
     // place in the file with empty fields when the receiver keeps places
     // and the hit has one, else its fields, the second with blanks for
-    // underscores.
+    // underscores; for a count, neither.
     template <class Hit> void Each(const Pass& pass, const Chunk& chunk, Hit&& hit)
     {
         pass.ScanChunk(chunk, [&](char* left, std::uint32_t leftLength, char* right,
                                   std::uint32_t rightLength) {
+            // A count looks at neither the fields nor the place.
+            if (rowOnly_) {
+                hit(std::string_view(), std::string_view(), HitPlace{});
+                return;
+            }
             HitPlace at;
             if (placed_ && stream_.PlaceOf(left, right + rightLength, at)) {
                 at.check = EntryFile::Check(std::string_view(left, at.length));
@@ -177,6 +209,29 @@ private:
         return true;
     }
 
+    // Bytes past ASCII, or a long entry to judge, while the encoding waits:
+    // the rest of the file decides it, before any of them is matched, and
+    // the passes are made again for it. The bytes before were ASCII, whose
+    // hits are the same in either encoding.
+    bool Admit(const char* bytes, std::size_t size, std::int64_t offset)
+    {
+        if (!pending_ || (bytes && AllAscii(bytes, size)))
+            return true;
+        pending_ = false;
+        EncodingDecision decision;
+        if (!DecideFrom(source_.Descriptor(), textStart_, offset, decision, state_.Cancel))
+            return false;
+        if (decision.Text() != encoding_) {
+            encoding_ = decision.Text();
+            state_.Encoding = encoding_;
+            stream_.SetEncoding(encoding_);
+            if (textFor_.call)
+                textFor_.call(textFor_.context, encoding_, state_);
+            remake_();
+        }
+        return true;
+    }
+
     // A search that needs to read again what it could not copy.
     LoadStatus CopyLost() const
     {
@@ -198,6 +253,10 @@ private:
     int copyError_;
     bool lazyBlanks_;
     TermStream stream_;
+    bool pending_ = false;
+    std::int64_t textStart_ = 0;
+    SearchTextHook textFor_;
+    std::function<void()> remake_; // the passes for the encoding decided
 };
 
 void StreamedSearch::FallbackSink::TakeChunk(const Chunk& chunk, std::int64_t offset)
@@ -233,8 +292,13 @@ bool StreamedSearch::FallbackSink::TakeLongEntry(ByteSource& from, std::int64_t 
 
 LoadStatus StreamedSearch::RunPrefix()
 {
-    const Pass pass(state_.SearchText, true, encoding_, state_.Folds);
+    Pass pass(state_.SearchText, true, encoding_, state_.Folds);
     stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
+    remake_ = [&] {
+        std::destroy_at(&pass);
+        std::construct_at(&pass, state_.SearchText, true, encoding_, state_.Folds);
+        stream_.SetProbe(pass.StreamProbe(), pass.StreamChanges());
+    };
     PassSink sink(*this, pass);
     if (!stream_.Run(source_.Position(), Judges{&pass, 1, true}, sink))
         return ReadFailed();
@@ -243,11 +307,19 @@ LoadStatus StreamedSearch::RunPrefix()
 
 LoadStatus StreamedSearch::RunRegular()
 {
-    const FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
-    const Pass passes[3] = {Pass(texts[0], false, encoding_, state_.Folds),
-                            Pass(texts[1], false, encoding_, state_.Folds),
-                            Pass(texts[2], false, encoding_, state_.Folds)};
+    FallbackTexts texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
+    Pass passes[3] = {Pass(texts[0], false, encoding_, state_.Folds),
+                      Pass(texts[1], false, encoding_, state_.Folds),
+                      Pass(texts[2], false, encoding_, state_.Folds)};
     stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
+    remake_ = [&] {
+        texts = FallbackTextsOf(state_.SearchText, encoding_, state_.FallbackSteps);
+        for (int k = 0; k < 3; ++k) {
+            std::destroy_at(&passes[k]);
+            std::construct_at(&passes[k], texts[k], false, encoding_, state_.Folds);
+        }
+        stream_.SetProbe(passes[0].StreamProbe(), passes[0].StreamChanges());
+    };
     FallbackSink first(*this, texts, passes);
     if (!stream_.Run(source_.Position(), Judges{passes, 3, false}, first))
         return ReadFailed();
@@ -283,15 +355,18 @@ LoadStatus SearchInput(int fd, SearchState& state, HitReceiver receiver, HitDeta
     source.SetCancel(state.Cancel);
     PreparedInput input;
     if (const LoadStatus status =
-            PrepareInput(source, requested, CopyRules{true, true}, state.Cancel, input);
+            PrepareInput(source, requested, CopyRules{true, true, false, !state.Folds.Any()},
+                         state.Cancel, input);
         status != LoadStatus::Loaded)
         return status;
     state.Encoding = input.encoding;
     if (textFor.call)
         textFor.call(textFor.context, input.encoding, state);
-    return StreamedSearch(*input.source, state, receiver, detail, input.encoding, !input.copied,
-                          input.copyError)
-        .Run();
+    StreamedSearch search(*input.source, state, receiver, detail, input.encoding, !input.copied,
+                          input.copyError);
+    if (input.pending)
+        search.DecideOnTheWay(input.textStart, textFor);
+    return search.Run();
 }
 
 } // namespace detail

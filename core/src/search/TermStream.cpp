@@ -70,7 +70,7 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
             // A regular file's entry is read again from its start if it is
             // a hit; input read once cannot give it again.
             if (judging && kept > threshold && (!source_.Regular() || exactStart_)) {
-                if (!LongEntry(kept, judges, sink))
+                if (!sink.Admit(nullptr, 0, source_.Position()) || !LongEntry(kept, judges, sink))
                     return false;
                 continue;
             }
@@ -96,6 +96,8 @@ bool TermStream::Run(std::int64_t offset, const Judges& judges, StreamSink& sink
                 AddAnchor(kept, source_.Substituted() ? source_.Position() - 1 : before);
             read = static_cast<std::size_t>(got);
             eof_ = got == 0;
+            if (got > 0 && !sink.Admit(data + kept, read, before))
+                return false;
         }
         // The index takes no control byte, so a chunk it takes holds no
         // Ctrl-Z either: the text's end is looked for only in the others.
@@ -265,6 +267,8 @@ bool TermStream::LongEntry(std::size_t& kept, const Judges& judges, StreamSink& 
             return false;
         readStart = source_.Substituted() ? source_.Position() - 1 : before;
         const auto read = static_cast<std::size_t>(got);
+        if (got > 0 && !sink.Admit(data, read, before))
+            return false;
         size = TextEnd(data, read);
         end = got == 0 || size < read;
         i = 0;

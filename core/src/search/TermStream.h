@@ -32,6 +32,17 @@ public:
     // for pass k), starting at offset in from, for the sink to read again if
     // it needs the entry; false on a read error.
     virtual bool TakeLongEntry(ByteSource& from, std::int64_t offset, unsigned hits) = 0;
+    // Each run of bytes read, before any of it is matched (offset: the file
+    // offset of its first byte), and with bytes null before an entry too
+    // long to hold is judged as it streams on from offset; false ends the
+    // stream, errno set.
+    virtual bool Admit(const char* bytes, std::size_t size, std::int64_t offset)
+    {
+        (void)bytes;
+        (void)size;
+        (void)offset;
+        return true;
+    }
 
 protected:
     ~StreamSink() = default;
@@ -53,6 +64,9 @@ public:
     // Whether a long entry that is a hit is read again (its fields are
     // wanted), or only counted.
     void KeepLongEntries(bool keep) { keepLongEntries_ = keep; }
+
+    // The encoding of the bytes from the next chunk on, once decided.
+    void SetEncoding(TextEncoding encoding) { encoding_ = encoding; }
 
     // Ends Run after the current chunk.
     void Stop() { stop_ = true; }

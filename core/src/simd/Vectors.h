@@ -126,20 +126,6 @@ GLOSSIK_VECTOR_INLINE bool AnyZero(V v)
 {
     return _mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())) != 0;
 }
-GLOSSIK_VECTOR_INLINE V Max(V a, V b)
-{
-    return _mm256_max_epu8(a, b);
-}
-// x | (a & b)
-GLOSSIK_VECTOR_INLINE V OrAnd(V x, V a, V b)
-{
-    return _mm256_or_si256(x, _mm256_and_si256(a, b));
-}
-// 0xFF where a and b have the same byte, 0 elsewhere.
-GLOSSIK_VECTOR_INLINE V EqualBytes(V a, V b)
-{
-    return _mm256_cmpeq_epi8(a, b);
-}
 
 // A lane mask, as compares leave it: here a vector of 0xFF and 0 bytes.
 using M = __m256i;
@@ -160,6 +146,10 @@ GLOSSIK_VECTOR_INLINE M EqWhere(M m, V a, V b)
 GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _mm256_or_si256(a, b);
+}
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _mm256_and_si256(a, b);
 }
 // One bit a lane, the first lane lowest.
 GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
@@ -275,22 +265,6 @@ GLOSSIK_VECTOR_INLINE bool AnyZero(V v)
 {
     return _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) != 0;
 }
-GLOSSIK_VECTOR_INLINE V Max(V a, V b)
-{
-    return _mm512_max_epu8(a, b);
-}
-// x | (a & b), in one step
-GLOSSIK_VECTOR_INLINE V OrAnd(V x, V a, V b)
-{
-    return _mm512_ternarylogic_epi32(x, a, b, 0xF8);
-}
-// 0xFF where a and b have the same byte, 0 elsewhere, without a compare
-// into a mask register (the one port for those is the scans' busiest).
-GLOSSIK_VECTOR_INLINE V EqualBytes(V a, V b)
-{
-    const __m512i one = _mm512_set1_epi8(1);
-    return _mm512_sub_epi8(_mm512_min_epu8(_mm512_xor_si512(a, b), one), one);
-}
 
 // A lane mask, as compares leave it: here a mask register.
 using M = __mmask64;
@@ -311,6 +285,10 @@ GLOSSIK_VECTOR_INLINE M EqWhere(M m, V a, V b)
 GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _kor_mask64(a, b);
+}
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _kand_mask64(a, b);
 }
 // One bit a lane, the first lane lowest.
 GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
@@ -370,9 +348,21 @@ GLOSSIK_VECTOR_INLINE M LessEq(V a, V b)
 {
     return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a);
 }
+GLOSSIK_VECTOR_INLINE V Load(const char* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+GLOSSIK_VECTOR_INLINE V Or(V a, V b)
+{
+    return _mm_or_si128(a, b);
+}
 GLOSSIK_VECTOR_INLINE M OrMask(M a, M b)
 {
     return _mm_or_si128(a, b);
+}
+GLOSSIK_VECTOR_INLINE M AndMask(M a, M b)
+{
+    return _mm_and_si128(a, b);
 }
 GLOSSIK_VECTOR_INLINE M EqWhere(M m, V a, V b)
 {
@@ -389,6 +379,15 @@ GLOSSIK_VECTOR_INLINE M NoLanes()
 GLOSSIK_VECTOR_INLINE std::uint64_t Bits(M m)
 {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(m));
+}
+// The bytes of a where m is set, of b elsewhere.
+GLOSSIK_VECTOR_INLINE V Select(M m, V a, V b)
+{
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+GLOSSIK_VECTOR_INLINE void Store(char* p, V v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
 }
 
 } // namespace glossik::detail::sse2

@@ -182,8 +182,10 @@ LoadStatus PrepareInput(ByteSource& source, FileEncoding requested, CopyRules ru
     const std::int64_t start = source.Position();
     EncodingDecision decision;
     if (source.Regular() && source.Size() > 0) {
-        if (!DecideFile(source.Descriptor(), start, requested, decision, cancel))
+        if (!DecideFile(source.Descriptor(), start, requested, decision, cancel,
+                        rules.asciiFirst && !rules.crEndsLines ? &input.pending : nullptr))
             return LoadStatus::ReadError;
+        input.textStart = start + static_cast<std::int64_t>(decision.mark);
         input.encoding = decision.Text();
         if (!source.Seek(start + static_cast<std::int64_t>(decision.mark)))
             return LoadStatus::ReadError;

@@ -20,6 +20,7 @@
 #include "source/ScratchFile.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace glossik::detail {
@@ -34,6 +35,10 @@ struct PreparedInput {
     // file): the errno that kept the copy from the scratch file, for a
     // search that would need to read it again.
     int copyError = 0;
+    // A regular file whose encoding waits for its first byte past ASCII
+    // (CopyRules::asciiFirst; DecideFile), its text starting at textStart.
+    bool pending = false;
+    std::int64_t textStart = 0;
     ScratchFile scratch;
     std::unique_ptr<ByteSource> copy;
 };
@@ -45,6 +50,9 @@ struct CopyRules {
     // line ends, as old Mac files write (text/LineEnds.h), the text is
     // copied with its CRs as LFs, a regular file too.
     bool crEndsLines = false;
+    // A regular file that only its whole text could decide is searched at
+    // once while its bytes are ASCII (PreparedInput::pending).
+    bool asciiFirst = false;
 };
 
 // Prepares source, read from where it stands, for a search of the requested

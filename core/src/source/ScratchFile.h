@@ -25,7 +25,6 @@ public:
 
     // False with errno set when none can be made.
     bool Open();
-    bool IsOpen() const { return file_ != nullptr; }
     // Closes and so removes the file; Open makes a new one.
     void Close();
     int Descriptor() const;

@@ -9,9 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "simd/Vectors.h"
 
 namespace glossik::detail {
 
@@ -37,13 +35,8 @@ inline std::uint64_t LowBytes(const char* p)
 {
     std::uint64_t mask = 0;
 #if defined(__SSE2__)
-    const __m128i limit = _mm_set1_epi8(0x20);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(
-                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, limit), v))))
-                << (16 * k);
-    }
+    for (int k = 0; k < 4; ++k)
+        mask |= sse2::Bits(sse2::LessEq(sse2::Load(p + 16 * k), sse2::Set1(0x20))) << (16 * k);
 #else
     for (int i = 0; i < 64; ++i)
         if (static_cast<unsigned char>(p[i]) <= 0x20)

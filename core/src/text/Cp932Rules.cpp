@@ -1,12 +1,9 @@
 #include "glossik/TermSearch.h"
+#include "simd/Vectors.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace glossik::cp932 {
 namespace {
@@ -32,18 +29,15 @@ constexpr bool MayLeadTwin(unsigned char b)
 std::size_t NextCandidate(const unsigned char* p, std::size_t i, std::size_t size)
 {
 #if defined(__SSE2__)
-    const __m128i c87 = _mm_set1_epi8(static_cast<char>(0x87));
-    const __m128i cED = _mm_set1_epi8(static_cast<char>(0xED));
-    const __m128i cEE = _mm_set1_epi8(static_cast<char>(0xEE));
-    const __m128i cFA = _mm_set1_epi8(static_cast<char>(0xFA));
+    namespace vec = detail::sse2;
+    const vec::V c87 = vec::Set1(0x87), cED = vec::Set1(0xED), cEE = vec::Set1(0xEE),
+                 cFA = vec::Set1(0xFA);
     for (; i + 16 <= size; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i m =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, c87), _mm_cmpeq_epi8(v, cED)),
-                         _mm_or_si128(_mm_cmpeq_epi8(v, cEE),
-                                      _mm_cmpeq_epi8(_mm_max_epu8(v, cFA), v))); // >= 0xFA
-        if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)))
-            return i + static_cast<std::size_t>(__builtin_ctz(bits));
+        const vec::V v = vec::Load(p + i);
+        const vec::M m = vec::OrMask(vec::OrMask(vec::Eq(v, c87), vec::Eq(v, cED)),
+                                     vec::OrMask(vec::Eq(v, cEE), vec::LessEq(cFA, v)));
+        if (const std::uint64_t bits = vec::Bits(m))
+            return i + static_cast<std::size_t>(__builtin_ctzll(bits));
     }
 #endif
     for (; i < size; ++i)

@@ -1,11 +1,9 @@
 #include "text/TextRules.h"
 
+#include "simd/Vectors.h"
+
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace glossik::detail {
 
@@ -96,25 +94,20 @@ void Cp932UnderscoresToBlanks(char* field, std::size_t length)
 #if defined(__SSE2__)
     // Sixteen bytes without a lead byte are sixteen characters: every "_"
     // among them turns into a blank at once.
-    const __m128i underscore = _mm_set1_epi8('_');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    namespace vec = sse2;
+    const vec::V underscore = vec::Set1('_'), blank = vec::Set1(' ');
     while (i + 16 <= length) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field + i));
-        // Lead bytes are 0x81-0x9F and 0xE0-0xFC; compared as signed after a bias.
-        const __m128i u = _mm_xor_si128(v, bias);
-        const __m128i lead = _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x00)),
-                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x20))),
-                                          _mm_and_si128(_mm_cmpgt_epi8(u, _mm_set1_epi8(0x5F)),
-                                                        _mm_cmplt_epi8(u, _mm_set1_epi8(0x7D))));
-        if (_mm_movemask_epi8(lead) != 0) {
+        const vec::V v = vec::Load(field + i);
+        // Lead bytes are 0x81-0x9F and 0xE0-0xFC.
+        const vec::M lead = vec::OrMask(vec::LessEq(vec::Sub(v, vec::Set1(0x81)), vec::Set1(0x1E)),
+                                        vec::LessEq(vec::Sub(v, vec::Set1(0xE0)), vec::Set1(0x1C)));
+        if (vec::Bits(lead) != 0) {
             walk(i + 16);
             continue;
         }
-        const __m128i hits = _mm_cmpeq_epi8(v, underscore);
-        if (_mm_movemask_epi8(hits) != 0)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(field + i),
-                             _mm_or_si128(_mm_and_si128(hits, blank), _mm_andnot_si128(hits, v)));
+        const vec::M hits = vec::Eq(v, underscore);
+        if (vec::Bits(hits) != 0)
+            vec::Store(field + i, vec::Select(hits, blank, v));
         i += 16;
     }
 #endif

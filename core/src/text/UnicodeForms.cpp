@@ -14,7 +14,6 @@
 #include <memory>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
 #endif
 
 // The vector step written once (ChangeCandidateKernel.inc), built per set.
@@ -137,41 +136,42 @@ bool MayChange(const unsigned char* p, std::size_t i, std::size_t size)
 std::size_t NextCandidate(const unsigned char* p, std::size_t i, std::size_t size)
 {
 #if defined(__SSE2__)
-    const auto eq = [](__m128i v, unsigned b) {
-        return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b)));
-    };
+    namespace vec = sse2;
+    using vec::M;
+    using vec::V;
+    const auto eq = [](V v, unsigned b) { return vec::Eq(v, vec::Set1(static_cast<int>(b))); };
     // lo <= v <= hi, unsigned
-    const auto in = [](__m128i v, unsigned lo, unsigned hi) {
-        const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(lo)));
-        return _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(static_cast<char>(hi - lo))), t);
+    const auto in = [](V v, unsigned lo, unsigned hi) {
+        return vec::LessEq(vec::Sub(v, vec::Set1(static_cast<int>(lo))),
+                           vec::Set1(static_cast<int>(hi - lo)));
     };
-    const auto any = [](__m128i a, __m128i b) { return _mm_or_si128(a, b); };
-    const auto both = [](__m128i a, __m128i b) { return _mm_and_si128(a, b); };
-    const __m128i c2 = _mm_set1_epi8(static_cast<char>(0xC2));
+    const auto any = [](M a, M b) { return vec::OrMask(a, b); };
+    const auto both = [](M a, M b) { return vec::AndMask(a, b); };
+    const V c2 = vec::Set1(0xC2);
     for (; i + 18 <= size; i += 16) {
-        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const V v0 = vec::Load(p + i);
         // Most text is ASCII or lies below 0xC2 byte by byte: nothing to look at.
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v0, c2), v0)) == 0)
+        if (vec::Bits(vec::LessEq(c2, v0)) == 0)
             continue;
-        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
-        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 2));
-        __m128i m = any(any(in(v0, 0xCC, 0xDF), any(eq(v0, 0xE0), eq(v0, 0xE1))),
-                        any(eq(v0, 0xEA), eq(v0, 0xF0)));
+        const V v1 = vec::Load(p + i + 1);
+        const V v2 = vec::Load(p + i + 2);
+        M m = any(any(in(v0, 0xCC, 0xDF), any(eq(v0, 0xE0), eq(v0, 0xE1))),
+                  any(eq(v0, 0xEA), eq(v0, 0xF0)));
         m = any(m, both(eq(v0, 0xC2), any(any(eq(v1, 0xA2), eq(v1, 0xA3)),
                                           any(in(v1, 0xA5, 0xA6), eq(v1, 0xAC)))));
         m = any(m, both(eq(v0, 0xC3), eq(v1, 0x85)));
-        const __m128i e2second =
+        const M e2second =
             any(any(any(eq(v1, 0x83), eq(v1, 0x84)), any(eq(v1, 0x88), eq(v1, 0x8C))),
                 any(any(eq(v1, 0xAB), eq(v1, 0xB3)), any(eq(v1, 0xB5), eq(v1, 0xB7))));
-        const __m128i e280 = both(eq(v1, 0x80), any(any(in(v2, 0x80, 0x81), eq(v2, 0x94)),
-                                                    any(eq(v2, 0x96), eq(v2, 0xBE))));
+        const M e280 = both(eq(v1, 0x80), any(any(in(v2, 0x80, 0x81), eq(v2, 0x94)),
+                                              any(eq(v2, 0x96), eq(v2, 0xBE))));
         m = any(m, both(eq(v0, 0xE2), any(e2second, e280)));
-        const __m128i e3 = any(both(eq(v1, 0x80), any(eq(v2, 0x9C), in(v2, 0xAA, 0xAF))),
-                               both(eq(v1, 0x82), in(v2, 0x99, 0x9A)));
+        const M e3 = any(both(eq(v1, 0x80), any(eq(v2, 0x9C), in(v2, 0xAA, 0xAF))),
+                         both(eq(v1, 0x82), in(v2, 0x99, 0x9A)));
         m = any(m, both(eq(v0, 0xE3), e3));
         m = any(m, both(eq(v0, 0xEF), any(in(v1, 0xA4, 0xAD), eq(v1, 0xB8))));
-        if (const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(m)))
-            return i + static_cast<std::size_t>(__builtin_ctz(bits));
+        if (const std::uint64_t bits = vec::Bits(m))
+            return i + static_cast<std::size_t>(__builtin_ctzll(bits));
     }
 #endif
     for (; i < size; ++i)

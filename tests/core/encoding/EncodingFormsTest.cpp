@@ -11,6 +11,7 @@
 #include "glossik/testing/FormSearches.h"
 
 #include "PipeFeed.h"
+#include "ProcessIo.h"
 #include "formats/TermParser.h"
 #include "source/StreamingLimits.h"
 
@@ -412,6 +413,9 @@ TEST(Detection, AFileShowingItsEncodingLateIsSearchedInIt)
         {"UTF-8, then Ctrl-Z, then code page 932", utf8 + ascii + "\x1A" + cp932,
          TextEncoding::Utf8},
         {"ASCII only", ascii + longEntry + ascii, TextEncoding::Cp932},
+        {"ASCII, then Ctrl-Z, then UTF-8", ascii + "\x1A" + utf8 + ascii, TextEncoding::Cp932},
+        {"ASCII, then a long entry holding UTF-8", ascii + std::string(150000, 'L') + utf8,
+         TextEncoding::Utf8},
         {"UTF-8 cut at the very end", utf8 + ascii + "\xE6\x97", TextEncoding::Cp932},
     };
     const auto path = std::filesystem::temp_directory_path() /
@@ -624,6 +628,75 @@ TEST(Utf8Text, TypedCounterpartsFindWhatTheCodePageShows)
     EXPECT_EQ(encoding::Utf8SearchTextFromUtf8("\xF0\x9F\x98\x80").value_or(""),
               "\xF0\x9F\x98\x80");
     EXPECT_FALSE(encoding::Utf8SearchTextFromUtf8("\xE3\x81").has_value());
+}
+
+TEST(Detection, AnAsciiTextIsSearchedAtOnceAndTheTextAskedForAgainAtItsFirstOtherByte)
+{
+    // A file is searched at once while its bytes are ASCII, which read the
+    // same in either encoding: the check of the rest waits for the first
+    // byte past ASCII, and the search text is then asked for again in the
+    // encoding the rest decides, before anything past it is matched.
+    std::string ascii;
+    for (int i = 0; ascii.size() < (std::size_t{1} << 20); ++i)
+        ascii += "word" + std::to_string(i) + " entry_" + std::to_string(i % 7) + "\n";
+    const std::string utf8Tail = "\xE6\x97\xA5\xE6\x9C\xAC entryU\n"; // 日本
+    const std::string cp932Tail = "\x93\xFA\x96\x7B entryC\n";        // 日本
+    struct Context {
+        std::vector<TextEncoding> asked;
+    };
+    const SearchTextHook hook{[](void* c, TextEncoding e, SearchState& s) {
+                                  static_cast<Context*>(c)->asked.push_back(e);
+                                  s.SearchText =
+                                      e == TextEncoding::Utf8 ? "\xE6\x97\xA5" : "\x93\xFA";
+                              },
+                              nullptr};
+    const struct {
+        const char* name;
+        std::string bytes;
+        TextEncoding want;
+        std::vector<std::string> hits;
+    } cases[] = {
+        {"ASCII, then UTF-8", ascii + utf8Tail, TextEncoding::Utf8, {"entryU"}},
+        {"ASCII, then code page 932", ascii + cp932Tail, TextEncoding::Cp932, {"entryC"}},
+        {"ASCII only", ascii, TextEncoding::Cp932, {}},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t mode : {0, 1}) {
+            // A new file each time, whose verdict no search has kept yet.
+            const auto path = std::filesystem::temp_directory_path() /
+                              ("glossik-ascii-first-" + std::to_string(::getpid()) + "-" +
+                               std::to_string(mode) + ".txt");
+            std::filesystem::remove(path);
+            std::ofstream(path, std::ios::binary) << c.bytes;
+            Context context;
+            SearchTextHook asking = hook;
+            asking.context = &context;
+            SearchState state{"typed", mode, 0};
+            std::vector<std::string> got;
+            const long before = ProcessIo("rchar:");
+            ASSERT_EQ(
+                SearchTermFile(
+                    path.string(), state,
+                    [&](int64_t, std::string_view, std::string_view r) { got.emplace_back(r); },
+                    HitDetail::Fields, FileEncoding::Detect, asking),
+                LoadStatus::Loaded);
+            const long read = ProcessIo("rchar:") - before;
+            EXPECT_EQ(got, c.hits) << c.name << ", mode " << mode;
+            EXPECT_EQ(state.Encoding, c.want) << c.name;
+            // Asked in code page 932 first, then once more when the rest
+            // turned out UTF-8.
+            std::vector<TextEncoding> asked{TextEncoding::Cp932};
+            if (c.want == TextEncoding::Utf8)
+                asked.push_back(TextEncoding::Utf8);
+            EXPECT_EQ(context.asked, asked) << c.name << ", mode " << mode;
+            // The ASCII part is read once: by the search, not by a check
+            // before it.
+            if (before >= 0) {
+                EXPECT_LT(read, static_cast<long>(c.bytes.size() * 5 / 4)) << c.name;
+            }
+            std::filesystem::remove(path);
+        }
+    }
 }
 
 TEST(Utf8Text, StreamingAsksForTheSearchTextOnceTheEncodingIsKnown)

@@ -580,6 +580,27 @@ protected:
     std::string path_;
 };
 
+TEST(KeptIndex, OtherOptionsBuildTheIndexAgainWithoutReading)
+{
+    const std::string path = GLOSSIK_EXAMPLES_DIR "/word-utf8.txt";
+    KeptTermIndex kept;
+    int reads = 0;
+    const auto read = [&](EntryTable& table) {
+        ++reads;
+        return ReadGlossaryEntries(path, GlossaryFormat::Plain, table);
+    };
+    ASSERT_EQ(kept.Refresh(path, read), LoadStatus::Loaded);
+    EXPECT_TRUE(kept.Index().List("ﾊﾟｿｺﾝ").empty());
+    TermIndexOptions width;
+    width.folds.width = true;
+    ASSERT_EQ(kept.Refresh(path, read, width), LoadStatus::Loaded);
+    EXPECT_FALSE(kept.Rebuilt());
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(kept.Index().List("ﾊﾟｿｺﾝ").empty());
+    ASSERT_EQ(kept.Refresh(path, read), LoadStatus::Loaded);
+    EXPECT_TRUE(kept.Index().List("ﾊﾟｿｺﾝ").empty());
+}
+
 TEST_F(KeptIndexFile, ChangedBetweenTwoLookUpsIsReadAgain)
 {
     Write("猫 cat\n");

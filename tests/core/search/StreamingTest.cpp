@@ -1,4 +1,5 @@
 #include "PipeFeed.h"
+#include "ProcessIo.h"
 #include "TermBytes.h"
 #include "formats/TermParser.h"
 #include "glossik/testing/FormSearches.h"
@@ -491,13 +492,7 @@ TEST(Streaming, NonBlockingPipeIsWaitedFor)
 // Read calls made so far by this process, or -1 where the kernel keeps no count.
 long ReadCalls()
 {
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    long value = 0;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
+    return ProcessIo("syscr:");
 }
 
 TEST(Streaming, ALongHitIsReadAgainInGrowingReads)

@@ -128,6 +128,10 @@ LoadStatus LoadGlossaryFile(const std::string& name, GlossaryFormat format, Entr
 // The same from an open file (standard input), read to its end.
 LoadStatus LoadGlossaryFile(std::FILE* file, GlossaryFormat format, EntryTable& table,
                             FileEncoding encoding = FileEncoding::Detect);
+// How many entries a tab-separated or CSV glossary gives, read as
+// LoadGlossaryFile reads it but keeping none: memory for its text alone.
+LoadStatus CountGlossaryEntries(const std::string& name, GlossaryFormat format, int64_t& entries,
+                                const std::atomic<bool>* cancel = nullptr);
 // Searches a tab-separated or CSV glossary, read whole as LoadGlossaryFile
 // reads it, without making a table of it: a tab-separated text is searched
 // where it lies, a CSV one a batch of entries at a time. textFor is called
@@ -141,7 +145,8 @@ LoadStatus SearchGlossaryFile(std::FILE* file, GlossaryFormat format, SearchStat
                               const EntryHitReceiver& receiver, SearchTextHook textFor = {},
                               FileEncoding encoding = FileEncoding::Detect);
 // Searches a TBX file as SearchEntryStream searches a reader's entries:
-// each pass of the search reads the file again. reason as ReadTbxFile's error (glossik/Glossary.h).
+// each pass of the search reads the file again. reason as ReadTbxFile's
+// error (formats/TbxReader.h).
 LoadStatus SearchTbxFile(const std::string& name, const TbxOptions& options, SearchState& state,
                          const EntryHitReceiver& receiver, SearchTextHook textFor,
                          std::string& reason);
