@@ -5,11 +5,28 @@
 #include "intext/LongSources.h"
 
 namespace glossik {
+namespace {
+
+// The folds the sources were folded by, which a look-up folds its text by
+// too: one bit each.
+std::uint8_t FoldBits(const TextFolds& folds)
+{
+    return static_cast<std::uint8_t>(folds.kana | folds.width << 1 | folds.letterCase << 2 |
+                                     folds.longVowel << 3 | folds.small << 4);
+}
+
+TextFolds FoldsOf(std::uint8_t bits)
+{
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+}
+
+} // namespace
 
 void TermIndex::AppendBytes(std::string& out) const
 {
     detail::ByteWriter w(out);
     w.U8(encoding_ == TextEncoding::Utf8 ? 1 : 0);
+    w.U8(FoldBits(folds_));
     w.U64(walked_);
     w.Text(bytes_);
     w.Array(starts_);
@@ -27,6 +44,7 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     *this = TermIndex();
     detail::ByteReader r(bytes);
     const std::uint8_t encoding = r.U8();
+    const std::uint8_t folds = r.U8();
     const std::uint64_t walked = r.U64();
     const std::string_view sources = r.Text();
     r.Array(starts_);
@@ -35,7 +53,8 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     for (std::uint32_t& first : firstByte_)
         first = r.U32();
     const std::uint8_t hasLong = r.U8();
-    bool ok = r.Ok() && encoding <= 1 && walked >= 1 && walked <= (1u << 16) && hasLong <= 1;
+    bool ok = r.Ok() && encoding <= 1 && folds < 32 && walked >= 1 && walked <= (1u << 16) &&
+              hasLong <= 1;
     const std::size_t slots = entries_.size();
     ok = ok && starts_.size() == slots + 1 && edges_.size() == slots && starts_[0] == 0 &&
          starts_[slots] == sources.size() && firstByte_[256] == slots;
@@ -65,6 +84,7 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
         return false;
     }
     encoding_ = encoding ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    folds_ = FoldsOf(folds);
     walked_ = walked;
     bytes_.assign(sources);
     return true;
