@@ -2,6 +2,7 @@
 
 #include "ExitStatus.h"
 
+#include "platform/Files.h"
 #include "platform/Scratch.h"
 
 #include <cstdio>
@@ -24,12 +25,12 @@ std::string LineName(const std::string& file)
     return IsStandardInput(file) ? std::string("(standard input)") : file;
 }
 
-std::string StandardInputBytes()
+std::string StandardInputBytes(std::size_t limit)
 {
     std::string bytes;
     char block[1 << 16];
     std::size_t got;
-    while ((got = std::fread(block, 1, sizeof block, stdin)) > 0)
+    while (bytes.size() <= limit && (got = std::fread(block, 1, sizeof block, stdin)) > 0)
         bytes.append(block, got);
     return bytes;
 }
@@ -52,6 +53,12 @@ void Report(LoadStatus status, int error, const std::string& shown, const std::s
              std::strerror(error));
         break;
     }
+}
+
+bool IsStream(const std::string& file)
+{
+    platform::FileStatus st;
+    return platform::StatusOfName(file, st) && st.type == platform::FileType::Other;
 }
 
 GlossaryFormat FormatFor(const Options& options, const std::string& file, std::string_view input,

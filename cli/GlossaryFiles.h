@@ -5,6 +5,8 @@
 
 #include "Arguments.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace glossik::cli {
@@ -16,8 +18,12 @@ std::string ShownName(const std::string& file);
 // The name --with-filename puts before a glossary's lines: as given, or
 // "(standard input)".
 std::string LineName(const std::string& file);
-// Standard input read to its end (std::ferror tells whether it all came).
-std::string StandardInputBytes();
+// Standard input read to its end (std::ferror tells whether it all came),
+// or to one byte past `limit`, so that an endless input ends.
+std::string StandardInputBytes(std::size_t limit = SIZE_MAX);
+// Whether the name is a FIFO, a device or the like (not a regular file, nor
+// a folder).
+bool IsStream(const std::string& file);
 
 // The form a file is read in: as --format says, else by its name and first
 // bytes; standard input, read whole into input, by its first bytes. foreign

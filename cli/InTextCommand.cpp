@@ -61,6 +61,10 @@ private:
     std::size_t byte_ = 0, chars_ = 0;
 };
 
+// A text is a document, not a stream: one longer than this, an endless
+// input too, is refused before it takes the memory.
+constexpr std::size_t kLongestInputText = std::size_t{64} << 20;
+
 // Everything besides the file that shapes its entries and their index, for
 // the cache's key.
 std::string CacheOptions(GlossaryFormat format, const Options& options, bool asUtf8)
@@ -85,9 +89,12 @@ int RunInText(const Options& options)
     if (const std::string problem = OpenTerminal(options.raw, terminal); !problem.empty())
         return Fail(problem);
 
-    std::string given = textFromInput ? StandardInputBytes() : std::string(options.text);
+    std::string given =
+        textFromInput ? StandardInputBytes(kLongestInputText) : std::string(options.text);
     if (textFromInput && std::ferror(stdin))
         return Fail("cannot read the text from standard input");
+    if (given.size() > kLongestInputText)
+        return Fail("the text from standard input is longer than 64 MiB");
     if (terminal) {
         std::optional<std::string> utf8 = terminal->Utf8Of(given);
         if (!utf8)
@@ -147,6 +154,16 @@ int RunInText(const Options& options)
             status = ReadThroughCache(cacheFolder, file,
                                       CacheOptions(format, options, terminal.has_value()), read,
                                       build, table, index);
+        }
+        if (status == LoadStatus::CannotOpen && IsStream(file)) {
+            // The loaders take regular files only, so that a FIFO with no
+            // writer never holds the command: said so, where errno alone
+            // would read "Invalid argument".
+            Fail("cannot read term file " + ShownName(file) +
+                 ": not a regular file; a FIFO or a device is read as standard input (--file - <" +
+                 file + ")");
+            failed = true;
+            continue;
         }
         if (status != LoadStatus::Loaded) {
             Report(status, errno, ShownName(file), reason);

@@ -71,8 +71,9 @@ std::optional<std::string> TerminalText::Utf8Of(std::string_view text)
     // character set.
     switch (platform::ArgumentsInUtf8() ? Kind::Utf8 : kind_) {
     case Kind::Utf8:
-        // Checked as a search text is.
-        if (!encoding::SearchTextFromUtf8(text))
+        // Checked as a search text is, without its copy in code page 932
+        // (four bytes a character on the way), since the text may be long.
+        if (!encoding::IsUtf8Text(text))
             return std::nullopt;
         return std::string(text);
     case Kind::Cp932: {

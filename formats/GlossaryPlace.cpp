@@ -1,7 +1,8 @@
 #include "GlossaryPlace.h"
 
+#include "FileNameText.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace glossik::formats {
@@ -14,14 +15,14 @@ GlossaryPlace PlaceOf(const QString& name, const QString& folder)
         return place;
     const QFileInfo here(name);
     place.shown = here.absoluteFilePath();
-    if (here.exists() || here.isAbsolute() || folder.isEmpty()) {
-        place.found = here.exists();
+    if (NameExists(name) || here.isAbsolute() || folder.isEmpty()) {
+        place.found = NameExists(name);
         return place;
     }
     const QFileInfo there(QDir(folder), name);
     place.shown = there.absoluteFilePath();
     place.open = place.shown;
-    place.found = there.exists();
+    place.found = NameExists(place.open);
     return place;
 }
 
@@ -30,7 +31,7 @@ std::string CoreName(const QString& path)
 #ifdef Q_OS_WIN
     return path.toStdString();
 #else
-    return QFile::encodeName(path).toStdString();
+    return NameBytes(path).toStdString();
 #endif
 }
 

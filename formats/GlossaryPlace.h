@@ -22,7 +22,8 @@ GlossaryPlace PlaceOf(const QString& name, const QString& folder);
 
 // A name as the core takes it: the system's bytes (UTF-8 on Windows, which
 // the core opens by its UTF-16 form; QFile::encodeName would give the ANSI
-// code page there and lose every character outside it).
+// code page there and lose every character outside it; elsewhere the very
+// bytes the name was read from, UTF-8 or not: FileNameText.h).
 std::string CoreName(const QString& path);
 
 } // namespace glossik::formats

@@ -349,8 +349,17 @@ QByteArray IniEscapedText(const QString& value)
     bool needsQuotes = false;
     bool escapeNextIfHex = false;
     QStringEncoder toUtf8(QStringEncoder::Utf8);
-    for (const QChar qc : text) {
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar qc = text[at];
         const char16_t c = qc.unicode();
+        // A file name's byte that is no UTF-8, as the window keeps it (a lone
+        // U+DC80-U+DCFF, formats/FileNameText.h), has no UTF-8 form: its
+        // number, which reads back as it is (here and in QSettings).
+        if (c >= 0xDC80 && c <= 0xDCFF && !(at > 0 && text[at - 1].isHighSurrogate())) {
+            result += "\\x" + QByteArray::number(c, 16);
+            escapeNextIfHex = true;
+            continue;
+        }
         if (c == u';' || c == u',' || c == u'=')
             needsQuotes = true;
         // A digit right after a numeric escape would be read as part of it.

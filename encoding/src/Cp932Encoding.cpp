@@ -155,6 +155,20 @@ std::string Utf8SearchTextFromUtf32(std::u32string_view text)
     return Utf8SearchTextFromUtf8(Utf8FromUtf32(text)).value_or(std::string());
 }
 
+bool IsUtf8Text(std::string_view utf8)
+{
+    for (std::size_t i = 0; i < utf8.size();) {
+        utf8proc_int32_t c = 0;
+        const utf8proc_ssize_t n =
+            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
+                             static_cast<utf8proc_ssize_t>(utf8.size() - i), &c);
+        if (n <= 0)
+            return false;
+        i += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 void AppendValidUtf8(std::string_view utf8, std::string& out)
 {
     out.reserve(out.size() + utf8.size());

@@ -34,6 +34,11 @@ check glossary-from-standard-input 0 "$(printf '削除\tdelete')" \
     sh -c "\"$bin\" -t -f - '削除' <word.txt"
 check nothing-found 1 "" "$bin" --in-text --file word.txt '猫'
 check empty-text 1 "" sh -c "\"$bin\" -t -f word.txt - </dev/null"
+# An endless text ends at 64 MiB, refused.
+check endless-text 2 "" sh -c "yes 削除 | \"$bin\" -t -f word.txt -"
+check_err endless-text-named "the text from standard input is longer than 64 MiB"
+check text-of-64-mib 0 "$(printf '削除\tdelete')" \
+    sh -c "{ printf '削除 '; head -c \$((64 * 1024 * 1024 - 7)) /dev/zero | tr '\\\\0' ' '; } | \"$bin\" -t -f word.txt -"
 
 # Offsets count the characters of the text as given: a decomposed が is two,
 # a WAVE DASH one, whatever form the glossary holds.
@@ -58,6 +63,9 @@ check all-needs-in-text 2 "" "$bin" --all x
 check prefix-and-in-text 2 "" "$bin" --in-text --prefix x
 check folder 2 "" "$bin" --in-text --file . x
 check fifo-is-not-read 2 "" sh -c "mkfifo f && \"$bin\" --in-text --file f x"
+check_err fifo-is-not-read-named "'f': not a regular file; a FIFO or a device is read as standard input"
+check device-is-not-read 2 "" "$bin" --in-text --file /dev/zero x
+check_err device-is-not-read-named "'/dev/zero': not a regular file"
 check raw-cp932 0 "$(printf '0\t2\t\215\355\217\234\tdelete')" \
     "$bin" --in-text --raw --offsets --file word.txt "$(printf '\215\355\217\234')"
 

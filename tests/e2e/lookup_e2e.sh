@@ -7,8 +7,9 @@
 # user and a plain file at the socket path, a full runtime folder, a 10 MB
 # selection, binary junk on the clipboard, a shared temporary folder taken
 # by another user, a DISPLAY with no server behind it, a window stopped
-# during a hand-over, one whose client places are all held, and one with
-# 300 glossaries and a limit of 128 descriptors.
+# during a hand-over, its mark locked by a program that is no window, one
+# whose client places are all held, one with 300 glossaries and a limit of
+# 128 descriptors, and --open names that are no UTF-8.
 #
 # Usage: lookup_e2e.sh PATH/TO/glossik [PATH/TO/word.txt]
 # Exit status: 0 all checks passed, 1 a check failed, 2 bad usage,
@@ -308,6 +309,32 @@ except OSError:
   expect_handed_over "a window killed during a hand-over: the next one takes look-ups" \
     "$kFile" file
 
+  # 10c. The window's mark locked by a program that is no window (flock(1)):
+  # a look-up does not wait 30 s for it but opens the window, naming the
+  # program; once the program lets go the window takes the mark, so that
+  # the checks after still find it waited for.
+  kill_window
+  : >"$tmp/app.log"
+  # Without forking, so that the lock goes with the process.
+  flock --no-fork "$(socket_path).window" sleep 60 &
+  local stranger=$!
+  poll 5 bash -c "! flock -n '$(socket_path).window' true"
+  expect_new_window_searches "a mark locked by a program that is no window" "$kFile" file
+  if grep -q "process $stranger (sleep) holds the lock" "$tmp/app.log"; then
+    pass "a mark locked by a program that is no window: the program is named"
+  else
+    fail "a mark locked by a program that is no window: said \"$(cat "$tmp/app.log")\""
+  fi
+  expect_handed_over "a mark locked by a program that is no window: look-ups reach the window" \
+    "$kOpen" open
+  kill "$stranger"
+  wait "$stranger" 2>/dev/null
+  if poll 5 bash -c "! flock -n '$(socket_path).window' true"; then
+    pass "a mark let go by the program: the window takes it"
+  else
+    fail "a mark let go by the program: nobody holds it"
+  fi
+
   # 11. Every client place of the window held by idle connections: a look-up
   # waits its turn instead of opening a second window.
   if [[ -x /usr/bin/python3 ]]; then
@@ -389,6 +416,22 @@ feed"
   printf '# glossik tab-separated\nqzlined\t改行\n' >"$lined/x.tsv"
   look_up --open "$lined/x.tsv" || fail "--open of a name with a line feed: exit $?"
   expect_handed_over "--open: a name with a line feed is one file" "1件検索されました。" qzlined
+  # Names that are no UTF-8, as copied from a Latin-1 or code page 932
+  # system: handed over as their bytes, each opens, also named from a folder
+  # of such a name.
+  local latin=$'caf\xe9' cp932=$'\x97\x70\x8c\xea'
+  mkdir -p "$opened/$latin"
+  printf '# glossik tab-separated\nqzlatin\t一\n' >"$opened/$latin/$latin.tsv"
+  printf 'qzcp932,二\n' >"$opened/$cp932.csv"
+  look_up --open "$opened/$latin/$latin.tsv" "$opened/$cp932.csv" ||
+    fail "--open of names that are no UTF-8: exit $?"
+  expect_handed_over "--open: a Latin-1 name in a Latin-1 folder opens" "1件検索されました。" \
+    qzlatin
+  expect_handed_over "--open: a code page 932 name opens" "1件検索されました。" qzcp932
+  (cd "$opened/$latin" && timeout 5 "$program" --open "$latin.tsv") >>"$tmp/client.log" 2>&1 ||
+    fail "--open named from a Latin-1 folder: exit $?"
+  expect_handed_over "--open: a name relative to a Latin-1 folder opens" "1件検索されました。" \
+    qzlatin
   kill_window
 
   # 9. DISPLAY names no server: the window cannot start, exit status 1 (not

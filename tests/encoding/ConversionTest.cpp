@@ -203,8 +203,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConversionTest, TextThatIsNotUtf8IsRefused)
 {
-    for (const char* bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf"})
+    for (const char* bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80"}) {
         EXPECT_EQ(encoding::SearchTextFromUtf8(bad), std::nullopt) << bad;
+        EXPECT_FALSE(encoding::IsUtf8Text(bad)) << bad;
+    }
+    // The check in place says what the conversion says.
+    for (const std::string_view good :
+         {std::string_view(""), std::string_view("a\0b", 3), std::string_view("\xe7\x94\xa8"),
+          std::string_view("\xf0\x9f\x98\x80 e\xcc\x81")}) {
+        EXPECT_TRUE(encoding::SearchTextFromUtf8(good).has_value());
+        EXPECT_TRUE(encoding::IsUtf8Text(good));
+    }
 }
 
 TEST(ConversionTest, CodePointsOutsideUnicodeHaveNoCode)

@@ -2,6 +2,7 @@
 // whatever may lie at the socket path and whatever may arrive on it.
 
 #include "handover/HandOver.h"
+#include "FileNameText.h"
 #include "handover/HandOverPlace.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +118,29 @@ TEST(HandOverFrame, OpenedFilesComeBackWhateverTheirNamesHold)
         ASSERT_EQ(ParseMessage(FrameMessage(OpenMessage(files)), &got), FrameState::Complete);
         EXPECT_EQ(OpenedFiles(got), files) << files.join(u'|').toStdString();
     }
+}
+
+TEST(HandOverFrame, FileNamesThatAreNoUtf8KeepTheirBytes)
+{
+    // Latin-1 and code page 932 names on a UTF-8 system, beside a UTF-8 one.
+    const QList<QByteArray> names = {"/g/caf\xE9.tsv", "/g/\x97\x70\x8C\xEA.txt",
+                                     "/g/\xE7\x94\xA8.csv"};
+    QStringList files;
+    for (const QByteArray& name : names)
+        files << formats::NameFromBytes(name);
+    const QByteArray frame = FrameMessage(OpenMessage(files));
+    ASSERT_FALSE(frame.isEmpty());
+    EXPECT_TRUE(frame.contains("caf\xE9.tsv")) << "sent as the very bytes";
+    HandOverMessage got;
+    ASSERT_EQ(ParseMessage(frame, &got), FrameState::Complete);
+    const QStringList back = OpenedFiles(got);
+    ASSERT_EQ(back.size(), names.size());
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(formats::NameBytes(back[i]), names[i]);
+    // A text to look up stays UTF-8 only.
+    QByteArray junk = frame;
+    junk[5] = static_cast<char>(Kind::Search);
+    EXPECT_EQ(ParseMessage(junk, &got), FrameState::Junk);
 }
 
 // The terms of a text: the look-up inside, NUL-separated from its kind, and
@@ -369,6 +394,40 @@ TEST_F(HandOverTest, ASlowWindowThatLivesIsWaitedForAndTakesTheLookUpOnce)
 
     window.reset();
     EXPECT_FALSE(WindowIsAlive(path_)) << "a closed window's lock lives on";
+}
+
+TEST_F(HandOverTest, AMarkLockedByAProgramThatIsNoWindowIsNotWaitedFor)
+{
+    // flock(1) holds the window's mark, with no window anywhere; it becomes
+    // sleep(1) in the same process, so that killing it lets go.
+    QProcess stranger;
+    stranger.start(QStringLiteral("flock"),
+                   {QStringLiteral("--no-fork"), path_ + QStringLiteral(".window"),
+                    QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(stranger.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return AliveMarkHolder(path_).held; }, 10000));
+    const MarkHolder holder = AliveMarkHolder(path_);
+    EXPECT_FALSE(holder.window);
+    EXPECT_EQ(holder.pid, stranger.processId());
+    EXPECT_EQ(holder.program, QStringLiteral("sleep"));
+    EXPECT_FALSE(WindowIsAlive(path_));
+
+    bool waited = false;
+    EXPECT_EQ(DeliverMessage(path_, {Kind::Search, QStringLiteral("x")}, 100,
+                             Patience{20000, [&] { waited = true; }}),
+              Delivery::NoWindow);
+    EXPECT_FALSE(waited);
+
+    // The window that opens then takes the mark once the program lets go.
+    HandOverServer window;
+    ASSERT_TRUE(window.Listen(path_));
+    EXPECT_FALSE(WindowIsAlive(path_));
+    stranger.kill();
+    stranger.waitForFinished();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return WindowIsAlive(path_); }, 10000));
+    const MarkHolder own = AliveMarkHolder(path_);
+    EXPECT_TRUE(own.window);
+    EXPECT_EQ(own.pid, QCoreApplication::applicationPid());
 }
 
 TEST_F(HandOverTest, AListenerClosedWhenDescriptorsRanOutIsSetUpAgain)

@@ -161,6 +161,23 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"LoneSurrogate", QString(QChar(0xD800)) + "x"}, WriteCase{"Brackets", "[x]%#"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
+// A file name's bytes that are no UTF-8, as the window holds them (lone
+// U+DC80-U+DCFF), are written as numbers and read back as they were, by
+// QSettings too, where its own write would make them U+FFFD.
+TEST_F(IniFiles, AFileNamesBytesThatAreNoUtf8ComeBack)
+{
+    const QString name = QStringLiteral("/g/caf") + QChar(0xDCE9) + QStringLiteral(".tsv") +
+                         QChar(0xDC97) + QStringLiteral("1");
+    IniText ini = IniText::Parse(QByteArray());
+    ini.SetText(QStringLiteral("SECTION1/FILE"), name);
+    const QByteArray written = ini.Serialize();
+    EXPECT_TRUE(written.contains("\\xdce9")) << written.constData();
+    EXPECT_EQ(IniText::Parse(written).Value(QStringLiteral("SECTION1/FILE")),
+              (IniValue{IniValue::Kind::Text, name}));
+    const QSettings again(freshFile(written), QSettings::IniFormat);
+    EXPECT_EQ(again.value(QStringLiteral("SECTION1/FILE")).toString(), name);
+}
+
 } // namespace
 } // namespace test
 } // namespace glossik

@@ -27,7 +27,7 @@ int Launch(int& argc, char** argv)
 {
     const auto environment = [](const char* name) { return qgetenv(name); };
     WindowStart start;
-    start.line = ParseCommandLine(ProgramArguments(argc, argv));
+    start.line = ParseCommandLine(ProgramArguments(argc, argv), CurrentFolder());
     const CommandLine& line = start.line;
     if (!line.error.isEmpty()) {
         Say(line.error + QStringLiteral("\nTry 'glossik --help'."));

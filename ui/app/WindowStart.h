@@ -38,6 +38,19 @@ inline Patience PatienceWithOpenWindow()
             [] { std::fputs("glossik: the open window is slow to answer; waiting\n", stderr); }};
 }
 
+// A lock on the window's mark held by a program that is no window (flock(1)
+// on the file, say) is not waited for; it is named, so that it can be ended.
+inline void SayWhoHoldsTheMark(const QString& socketPath)
+{
+    const MarkHolder holder = AliveMarkHolder(socketPath);
+    if (holder.held && !holder.window)
+        std::fprintf(stderr,
+                     "glossik: process %lld (%s) holds the lock of %s.window but is no "
+                     "window; look-ups do not wait for it\n",
+                     holder.pid, holder.program.toLocal8Bit().constData(),
+                     socketPath.toLocal8Bit().constData());
+}
+
 // What a starting process's look-up came to with the window that may be
 // open: taken; not answered by a window that lives (no second window opens
 // beside it); or no window to take it, so this process opens one, and
@@ -50,6 +63,7 @@ inline Handing HandToOpenWindow(const QString& socketPath, const HandOverMessage
     case Delivery::Delivered:
         return Handing::Delivered;
     case Delivery::NoWindow:
+        SayWhoHoldsTheMark(socketPath);
         return Handing::OpenListening;
     case Delivery::NotAnswered:
         break;

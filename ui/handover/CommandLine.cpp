@@ -1,5 +1,7 @@
 #include "handover/CommandLine.h"
 
+#include "FileNameText.h"
+
 #include <QFileInfo>
 #include <QSet>
 
@@ -44,7 +46,7 @@ const QSet<QString>& QtFlagOptions()
 
 } // namespace
 
-CommandLine ParseCommandLine(const QStringList& arguments)
+CommandLine ParseCommandLine(const QStringList& arguments, const QString& currentFolder)
 {
     CommandLine line;
     QStringList texts;
@@ -134,8 +136,11 @@ CommandLine ParseCommandLine(const QStringList& arguments)
         // Named from the folder the command runs in: the window may run
         // in another. No file at all opens the window as always.
         for (const QString& file : texts) {
-            const QString whole = QFileInfo(file).absoluteFilePath();
-            if (!QFileInfo(whole).isAbsolute()) {
+            // As text, so that a name's bytes that are no UTF-8 stay as they are.
+            const bool named = QDir::isAbsolutePath(file) || QDir::isAbsolutePath(currentFolder);
+            const QString whole =
+                QDir::cleanPath(QDir::isAbsolutePath(file) ? file : currentFolder + u'/' + file);
+            if (!named) {
                 line.error =
                     QStringLiteral("cannot tell where %1 is: the current folder is gone").arg(file);
                 return line;
@@ -156,7 +161,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
             return line;
         }
         line.source = CommandLine::Source::Text;
-        line.text = texts.first();
+        // A text's bytes that are no UTF-8 read as U+FFFD, as they always did.
+        line.text = QString::fromUtf8(formats::NameBytes(texts.first()));
     }
     if (line.inText && line.source == CommandLine::Source::None)
         line.error = QStringLiteral("--in-text needs a text, --selection or --clipboard");

@@ -5,6 +5,7 @@
 // Qt's own options are recognised and left for QApplication, so that they
 // are never taken for the text.
 
+#include <QDir>
 #include <QString>
 #include <QStringList>
 
@@ -25,8 +26,10 @@ struct CommandLine {
     QString platformOption; // Qt's -platform value
 };
 
-// Reads the arguments after the program's name, as given (Qt's options still in).
-CommandLine ParseCommandLine(const QStringList& arguments);
+// Reads the arguments after the program's name, as given (Qt's options still
+// in); --open's relative names are named from currentFolder.
+CommandLine ParseCommandLine(const QStringList& arguments,
+                             const QString& currentFolder = QDir::currentPath());
 
 // The text of --help.
 QString Usage();

@@ -2,6 +2,8 @@
 
 #include "platform/HandOverSystem.h"
 
+#include "FileNameText.h"
+
 #include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -131,7 +133,9 @@ bool WindowIsAlive(const QString& socketPath)
 
 QByteArray FrameMessage(const HandOverMessage& message)
 {
-    const QByteArray payload = message.text.toUtf8();
+    const QByteArray payload = message.kind == HandOverMessage::Kind::Open
+                                   ? formats::NameBytes(message.text)
+                                   : message.text.toUtf8();
     if (payload.size() > kHandOverMaxPayload)
         return {};
     QByteArray bytes(kMagic, sizeof kMagic);
@@ -165,10 +169,17 @@ FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message)
         return FrameState::Incomplete;
     if (bytes.size() > total)
         return FrameState::Junk;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(QByteArrayView(bytes).sliced(kHandOverHeader));
-    if (utf8.hasError())
-        return FrameState::Junk;
+    const QByteArrayView payload = QByteArrayView(bytes).sliced(kHandOverHeader);
+    QString text;
+    if (static_cast<HandOverMessage::Kind>(bytes[5]) == HandOverMessage::Kind::Open) {
+        // File names are the system's bytes, UTF-8 or not.
+        text = formats::NameFromBytes(payload);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8(payload);
+        if (utf8.hasError())
+            return FrameState::Junk;
+    }
     message->kind = static_cast<HandOverMessage::Kind>(bytes[5]);
     message->text = std::move(text);
     return FrameState::Complete;
@@ -246,6 +257,10 @@ HandOverServer::HandOverServer(QObject* parent)
     // So is a socket file that was removed under it (a cleaner of
     // temporary files): the lock still tells launchers this window lives.
     connect(watch_, &QTimer::timeout, this, [this] {
+        // A mark another program held when this window began is taken once
+        // it lets go, so that a slow window is waited for again.
+        if (aliveMark_ < 0 && server_->isListening())
+            aliveMark_ = HoldAliveMark(path_);
         if (server_->isListening() && HoldsPath())
             return;
         // Unless another window has come to the path meanwhile.

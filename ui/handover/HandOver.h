@@ -4,7 +4,8 @@
 //
 // A message is "GLSK", a version byte, a kind byte, the payload's length as
 // 4 bytes big-endian, then the payload, UTF-8 text of at most
-// kHandOverMaxPayload bytes. Anything else on the socket, a payload too long
+// kHandOverMaxPayload bytes (for files, their names' bytes as the system
+// has them, which may be no UTF-8). Anything else on the socket, a payload too long
 // or a client that takes too long, is dropped with its connection.
 
 #include "platform/HandOverSystem.h"
@@ -59,8 +60,8 @@ QByteArray FrameMessage(const HandOverMessage& message);
 
 enum class FrameState { Incomplete, Complete, Junk };
 // Reads one message from the start of `bytes`. Junk: a wrong header, a
-// length over the limit, an unknown kind, text that is not UTF-8, or bytes
-// after the message.
+// length over the limit, an unknown kind, text that is not UTF-8 (file
+// names aside), or bytes after the message.
 FrameState ParseMessage(const QByteArray& bytes, HandOverMessage* message);
 
 enum class Delivery {

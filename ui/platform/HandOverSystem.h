@@ -38,5 +38,15 @@ long long HoldAliveMark(const QString& path);
 void ReleaseAliveMark(long long mark);
 // Whether a window holds the mark for `path`.
 bool AliveMarkHeld(const QString& path);
+// Who holds the mark: a window (the process it names as its holder, or one
+// running this program), or another program that took the lock, which no
+// look-up waits for.
+struct MarkHolder {
+    bool held = false;
+    bool window = false;
+    long long pid = 0; // 0 where it cannot be told
+    QString program;   // another program's name
+};
+MarkHolder AliveMarkHolder(const QString& path);
 
 } // namespace glossik::ui

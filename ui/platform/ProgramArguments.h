@@ -7,7 +7,12 @@
 
 namespace glossik::ui {
 
-// The arguments after the program's name.
+// The arguments after the program's name. On POSIX systems a byte that is
+// no part of a UTF-8 character is kept (formats/FileNameText.h), so that a
+// file name copied from another system still names its file.
 QStringList ProgramArguments(int argc, char** argv);
+
+// The folder the program runs in, kept the same way; empty when it is gone.
+QString CurrentFolder();
 
 } // namespace glossik::ui

@@ -73,4 +73,11 @@ bool AliveMarkHeld(const QString& path)
     return ::GetLastError() == ERROR_SEM_TIMEOUT;
 }
 
+MarkHolder AliveMarkHolder(const QString& path)
+{
+    // Only this user's window can serve its pipe.
+    const bool held = AliveMarkHeld(path);
+    return {held, held, 0, {}};
+}
+
 } // namespace glossik::ui

@@ -1,5 +1,7 @@
 #include "platform/ProgramArguments.h"
 
+#include <QDir>
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -21,6 +23,11 @@ QStringList ProgramArguments(int argc, char** argv)
         arguments << QString::fromWCharArray(wide[i]);
     ::LocalFree(wide);
     return arguments;
+}
+
+QString CurrentFolder()
+{
+    return QDir::currentPath();
 }
 
 } // namespace glossik::ui

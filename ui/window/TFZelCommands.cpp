@@ -3,6 +3,7 @@
 #include "window/TFZel.h"
 
 #include "FileFault.h"
+#include "FileNameText.h"
 #include "GlossaryPlace.h"
 #include "MyGlossary.h"
 #include "RegIniFile.h"
@@ -592,7 +593,7 @@ void TFZel::UseGlossaries(const QStringList& names)
     const QFileInfo chosen(names.front());
     // The next search opens the bare name in the chosen file's folder; the
     // folder is kept too, for a start from elsewhere.
-    QDir::setCurrent(chosen.absolutePath());
+    formats::SetCurrentFolder(chosen.absolutePath());
     unit_.TermFileName = chosen.fileName();
     unit_.TermFolder = chosen.absolutePath();
     unit_.MoreFiles.clear();

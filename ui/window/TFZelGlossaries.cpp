@@ -2,6 +2,7 @@
 // through them, and the window kept above the others.
 #include "window/TFZel.h"
 
+#include "FileNameText.h"
 #include "MyGlossary.h"
 #include "window/GlossaryListDialog.h"
 #include "window/TbxLanguagesDialog.h"
@@ -90,7 +91,7 @@ void TFZel::UseGlossaryList(const QList<GlossaryRow>& rows)
                 const QFileInfo chosen(row.shown);
                 file = chosen.fileName();
                 folder = chosen.absolutePath();
-                QDir::setCurrent(folder);
+                formats::SetCurrentFolder(folder);
             }
             listed.append({file, true});
         } else {

@@ -26,6 +26,11 @@ class Pass;
 void ScanEntries(
     const EntryTable&, const Pass&, SearchState&,
     const std::function<void(int64_t, std::string_view, std::string_view, std::string_view)>&);
+// One entry searched where its reader holds it, as ScanEntries would.
+void ScanLongEntry(
+    std::string_view first, std::string_view second, std::string_view comment, const Pass&,
+    SearchState&,
+    const std::function<void(int64_t, std::string_view, std::string_view, std::string_view)>&);
 } // namespace detail
 
 enum class GlossaryFormat {

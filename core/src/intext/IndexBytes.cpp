@@ -5,16 +5,29 @@
 #include "intext/LongSources.h"
 
 namespace glossik {
+namespace {
+
+// The folds the sources were folded by, which a look-up folds its text by
+// too: one bit each.
+std::uint8_t FoldBits(const TextFolds& folds)
+{
+    return static_cast<std::uint8_t>(folds.kana | folds.width << 1 | folds.letterCase << 2 |
+                                     folds.longVowel << 3 | folds.small << 4);
+}
+
+TextFolds FoldsOf(std::uint8_t bits)
+{
+    return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0, (bits & 16) != 0};
+}
+
+} // namespace
 
 void TermIndex::AppendBytes(std::string& out) const
 {
     detail::ByteWriter w(out);
     w.U8(encoding_ == TextEncoding::Utf8 ? 1 : 0);
+    w.U8(FoldBits(folds_));
     w.U64(walked_);
-    // The folds the sources were folded with: a text is looked up folded
-    // the same way.
-    w.U8(static_cast<std::uint8_t>(folds_.kana | folds_.width << 1 | folds_.letterCase << 2 |
-                                   folds_.longVowel << 3 | folds_.small << 4));
     w.Text(bytes_);
     w.Array(starts_);
     w.Array(entries_);
@@ -31,8 +44,8 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
     *this = TermIndex();
     detail::ByteReader r(bytes);
     const std::uint8_t encoding = r.U8();
-    const std::uint64_t walked = r.U64();
     const std::uint8_t folds = r.U8();
+    const std::uint64_t walked = r.U64();
     const std::string_view sources = r.Text();
     r.Array(starts_);
     r.Array(entries_);
@@ -71,9 +84,8 @@ bool TermIndex::FromBytes(std::string_view bytes, std::size_t entries)
         return false;
     }
     encoding_ = encoding ? TextEncoding::Utf8 : TextEncoding::Cp932;
+    folds_ = FoldsOf(folds);
     walked_ = walked;
-    folds_ = {(folds & 1) != 0, (folds & 2) != 0, (folds & 4) != 0, (folds & 8) != 0,
-              (folds & 16) != 0};
     bytes_.assign(sources);
     return true;
 }

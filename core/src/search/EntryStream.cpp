@@ -28,6 +28,13 @@ public:
     {
         if (Stopped())
             return;
+        // An entry larger than a batch is searched where the reader holds
+        // it, so that a record of a gigabyte is never copied.
+        if (first.size() + second.size() >= kBatchBytes) {
+            Flush();
+            detail::ScanLongEntry(first, second, comment, pass_, state_, receiver_);
+            return;
+        }
         batch_.Add(first, second, comment);
         if (batch_.Bytes() >= kBatchBytes)
             Flush();

@@ -28,6 +28,11 @@ void EntryTable::Add(std::string_view first, std::string_view second, std::strin
     // A byte between the fields, and between entries, that no search text
     // holds at a character boundary across them: the pass checks a hit lies
     // inside one field anyway, this only keeps the fields apart.
+    // Room for the whole entry at once: a field of a gigabyte is copied
+    // once, never into a buffer doubled on its way.
+    const std::size_t need = text_.size() + first.size() + second.size() + 2;
+    if (need > text_.capacity())
+        text_.reserve(std::max(need, 2 * text_.capacity()));
     TermTable::Entry e{};
     e.left = text_.size();
     e.leftLength = static_cast<std::uint32_t>(first.size());
@@ -108,6 +113,30 @@ void ScanEntries(const EntryTable& table, const Pass& pass, SearchState& state,
             const std::string_view first(left, leftLength);
             receiver(state.HitCount++, first, {right, rightLength}, table.CommentOf(first));
         });
+}
+
+void ScanLongEntry(std::string_view first, std::string_view second, std::string_view comment,
+                   const Pass& pass, SearchState& state, const EntryHitReceiver& receiver)
+{
+    if (Cancelled(state))
+        return;
+    // Each field alone where it lies, the other empty in its place: the
+    // fields need not be neighbours, nor in order.
+    bool hit = false;
+    const auto scan = [&](std::string_view field, bool left) {
+        std::vector<TermTable::Entry> entries(1);
+        TermTable::Entry& e = entries.front();
+        (left ? e.leftLength : e.rightLength) = static_cast<std::uint32_t>(field.size());
+        if (left)
+            e.right = field.size();
+        const Chunk chunk{const_cast<char*>(field.data()), &entries, nullptr};
+        pass.ScanChunk(chunk, [&](char*, std::uint32_t, char*, std::uint32_t) { hit = true; });
+    };
+    scan(first, true);
+    if (!hit)
+        scan(second, false);
+    if (hit && !Cancelled(state))
+        receiver(state.HitCount++, first, second, comment);
 }
 
 } // namespace detail

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace glossik::detail {
@@ -51,7 +53,7 @@ public:
     ~TabFileSearch()
     {
         if (capacity_ == kBuffer)
-            delete[] SpareBuffer().exchange(buffer_.release());
+            std::free(SpareBuffer().exchange(buffer_.release()));
     }
 
     TabFileSearch(const TabFileSearch&) = delete;
@@ -84,15 +86,18 @@ private:
         std::size_t held = 0;
         for (;;) {
             if (capacity_ < held + kPiece) {
-                // Only a line longer than a piece grows the buffer.
+                // Only a line longer than a piece grows the buffer: in place
+                // where the system can (a large block is moved by its pages,
+                // not copied), so that a line of a gigabyte is held once.
                 const std::size_t capacity = 2 * (held + kPiece);
-                std::unique_ptr<char[]> larger(new char[capacity]);
+                char* const larger = static_cast<char*>(std::realloc(buffer_.get(), capacity));
+                if (!larger)
+                    throw std::bad_alloc();
+                static_cast<void>(buffer_.release());
+                buffer_.reset(larger);
                 // The pages the reads will fill, mapped in with one call
                 // instead of a fault a page.
-                platform::Prefault(larger.get(), std::min(capacity, held + kPiece + 4096));
-                if (held != 0)
-                    std::memcpy(larger.get(), buffer_.get(), held);
-                buffer_ = std::move(larger);
+                platform::Prefault(larger + held, std::min(capacity - held, kPiece + 4096));
                 capacity_ = capacity;
             }
             char* const b = buffer_.get();
@@ -134,7 +139,10 @@ private:
     std::int64_t textStart_;
     TextEncoding encoding_;
     LoadStatus status_ = LoadStatus::Loaded;
-    std::unique_ptr<char[]> buffer_;
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> buffer_;
     std::size_t capacity_ = 0;
 };
 

@@ -57,4 +57,9 @@ std::string Utf8SearchTextFromUtf32(std::u32string_view text);
 // valid character as U+FFFD.
 void AppendValidUtf8(std::string_view utf8, std::string& out);
 
+// Whether the text is UTF-8 as a search text must be (what makes
+// SearchTextFromUtf8 fail), checked in place: a text of any length costs
+// no copy.
+bool IsUtf8Text(std::string_view utf8);
+
 } // namespace glossik::encoding

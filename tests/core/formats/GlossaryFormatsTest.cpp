@@ -3,10 +3,12 @@
 // rules.
 
 #include "glossik/Glossary.h"
+#include "glossik/TextFolds.h"
 #include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,8 +100,16 @@ TEST(TabGlossary, Cases)
 
 TEST(CsvGlossary, Cases)
 {
+    // Read a cell at a time, never held cell by cell.
+    const std::string manyCells = std::string(1000000, ',');
     const std::vector<FormCase> cases = {
         {"plain rows", "a,b\nc,d\n", {{"a", "b", ""}, {"c", "d", ""}}},
+        {"a million cells, empty but for the first two and the last",
+         "a,b" + manyCells + "z\nc,d\n",
+         {{"a", "b", "z"}, {"c", "d", ""}}},
+        {"a header of a million cells naming the last the target",
+         "source" + manyCells + "target\na" + manyCells + "b\n",
+         {{"a", "b", ""}}},
         {"blanks inside fields stay",
          "spreadsheet software, table program \n",
          {{"spreadsheet software", "table program", ""}}},
@@ -332,6 +342,88 @@ TEST(EntrySearch, FollowsTheTermFileRules)
     const std::string twinNec = "\x87\x54"; // Roman numeral one, NEC row 13
     const std::string twinIbm = "\xFA\x4A"; // the same, IBM extension
     EXPECT_EQ(Hits("x" + twinNec + "\ty\n", twinIbm, false).size(), 1u);
+}
+
+// A record larger than a batch of the streamed search is searched where the
+// reader holds it (no copy): the hits are those of the whole table, in the
+// same order, whatever the columns' order, quotes and breaks.
+std::vector<std::string> StreamedCsvHits(const std::string& bytes, const SearchState& like)
+{
+    SearchState state = like;
+    std::vector<std::string> hits;
+    SearchEntryStream(
+        TextEncoding::Cp932,
+        [&](EntrySink& sink) {
+            ParseCsvText(bytes, sink);
+            return LoadStatus::Loaded;
+        },
+        state,
+        [&](int64_t row, std::string_view first, std::string_view second,
+            std::string_view comment) {
+            EXPECT_EQ(row, static_cast<int64_t>(hits.size()));
+            hits.push_back(std::string(first) + "|" + std::string(second) + "|" +
+                           std::string(comment));
+        });
+    return hits;
+}
+
+std::vector<std::string> TableCsvHits(const std::string& bytes, const SearchState& like)
+{
+    EntryTable table;
+    ParseGlossaryBytes(bytes, GlossaryFormat::Csv, table, FileEncoding::Cp932);
+    SearchState state = like;
+    std::vector<std::string> hits;
+    SearchEntries(table, state, [&](int64_t, std::string_view first, std::string_view second) {
+        hits.push_back(std::string(first) + "|" + std::string(second) + "|" +
+                       std::string(table.CommentOf(first)));
+    });
+    return hits;
+}
+
+TEST(CsvGlossary, RecordsLargerThanABatchAreSearchedAsTheTableIs)
+{
+    const std::string longField(300 * 1024, 'x');
+    const std::string quotedLong =
+        "\"" + std::string(150 * 1024, 'q') + "\"\"" + std::string(150 * 1024, 'q') + "\nbreak\"";
+    const std::string rest = "short,kept,c\nneedle x,other,\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text;
+        int prefix = 0;
+        const char* folds = "";
+    };
+    const std::vector<Case> cases = {
+        {"found in the long second field", "needle," + longField + "needle,note\n" + rest,
+         "xneedle"},
+        {"found in the short first field", "needle," + longField + ",note\n" + rest, "needle"},
+        {"found in neither", "a," + longField + "\n" + rest, "absent"},
+        {"columns named in the other order",
+         "target,source,comment\n" + longField + "needle,needle,c1\n" + rest, "needle"},
+        {"a quoted field with a doubled quote and a break", "k," + quotedLong + ",n\n" + rest,
+         "q\"q"},
+        {"the break read as a blank", "k," + quotedLong + ",n\n" + rest, "q break"},
+        {"prefix search on the first field", longField + ",b\n" + rest, "xxx", 1},
+        {"prefix search on the second, any case", "a,NEEDLE" + longField + "\n" + rest, "needle",
+         1},
+        {"a fold", "a,NEEDLE" + longField + "\n" + rest, "needle", 0, "case"},
+        {"the fallback's shorter text", "a,abcdef" + longField + "\n" + rest, "abcdefzzz"},
+        {"two long records and a short between",
+         "a," + longField + "1\nb,x2\nc," + longField + "3\n", "xx"},
+    };
+    for (const Case& c : cases) {
+        SearchState state;
+        state.SearchText = c.text;
+        state.PrefixMode = c.prefix;
+        if (*c.folds) {
+            const std::optional<TextFolds> folds = ParseFolds(c.folds);
+            ASSERT_TRUE(folds) << c.what;
+            state.Folds = *folds;
+        }
+        const std::vector<std::string> table = TableCsvHits(c.bytes, state);
+        EXPECT_EQ(StreamedCsvHits(c.bytes, state), table) << c.what;
+        EXPECT_EQ(table.empty(), std::string_view(c.what) == "found in neither") << c.what;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "glossik/IndexCache.h"
 #include "glossik/Cp932Encoding.h"
 #include "glossik/TermIndex.h"
+#include "glossik/TextFolds.h"
 #include "glossik/testing/FormSearches.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,29 @@ TEST(IndexBytesTest, AnIndexFromBadBytesIsRefusedOrStaysInBounds)
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+// The folds the sources were folded by come back with them: a text the folds
+// find is found by the index read back too (it found nothing).
+TEST(IndexBytesTest, AnIndexKeepsItsFolds)
+{
+    EntryTable table;
+    table.Clear(TextEncoding::Utf8);
+    for (const char* source : {"コンピューター", "ファイル", "ＵＳＢ", "ΑΘΗΝΑ", "ウィルス"})
+        table.Add(source, "x", {});
+    const std::string text = "コンピュータを使う ﾌｧｲﾙ usb αθηνα ふぁいる ウイルス";
+    for (const char* list : {"long", "width", "case", "kana", "small", "all"}) {
+        TermIndexOptions options;
+        options.folds = *ParseFolds(list);
+        TermIndex index;
+        index.Build(table, options);
+        ASSERT_FALSE(index.List(text, true).empty()) << list;
+        std::string bytes;
+        index.AppendBytes(bytes);
+        TermIndex back;
+        ASSERT_TRUE(back.FromBytes(bytes, table.Size())) << list;
+        EXPECT_EQ(back.List(text, true), index.List(text, true)) << list;
+    }
 }
 
 // Not this user's, or not a plain folder: never used, the answer as ever.
