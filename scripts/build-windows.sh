@@ -133,4 +133,37 @@ done
 find "$window" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 x86_64-w64-mingw32-strip --strip-unneeded "$window/glossik.exe"
 cp "$src/examples/word.txt" "$window/"
+cp "$src/resources/pictures/glossik.ico" "$window/"
 echo "$window/glossik.exe"
+
+# The folder as a zip, and the installer (packaging/windows/glossik.nsi)
+# where Debian's nsis is installed.
+version=$(sed -n 's/^project(glossik VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+rm -f "$out"/glossik-*-windows.zip "$out"/glossik-*-setup.exe
+rm -rf "$out/package" && mkdir -p "$out/package"
+cp -r "$window" "$out/package/glossik-$version"
+(cd "$out/package" && cmake -E tar cf "$out/glossik-$version-windows.zip" --format=zip "glossik-$version")
+echo "$out/glossik-$version-windows.zip"
+command -v makensis >/dev/null || { echo "$0: makensis is missing (scripts/setup.sh installs nsis): no installer" >&2; exit 0; }
+lists=$out/package/lists
+mkdir -p "$lists"
+(
+    cd "$window"
+    find . -type d | sort | while read -r dir; do
+        inside=$(printf '%s' "${dir#.}" | tr / '\\')
+        printf 'SetOutPath "$INSTDIR%s"\n' "$inside"
+        find "$dir" -maxdepth 1 -type f | sort | while read -r file; do
+            printf 'File "%s"\n' "$window/${file#./}"
+        done
+    done >"$lists/installed.nsh"
+    find . -type f | sort | tr / '\\' | sed 's/^\.\(.*\)/Delete "$INSTDIR\1"/' >"$lists/removed.nsh"
+    find . -mindepth 1 -type d | sort -r | tr / '\\' | sed 's/^\.\(.*\)/RMDir "$INSTDIR\1"/' >>"$lists/removed.nsh"
+)
+size_kb=$(du -sk "$window" | cut -f1)
+makensis -V2 -INPUTCHARSET UTF8 -DFOLDER="$window" -DLISTS="$lists" -DVERSION="$version" \
+    -DSIZE_KB="$size_kb" -DOUTFILE="$out/glossik-$version-setup.exe" \
+    "$src/packaging/windows/glossik.nsi" >"$out/package/makensis.log" || {
+    cat "$out/package/makensis.log" >&2
+    exit 1
+}
+echo "$out/glossik-$version-setup.exe"
