@@ -114,7 +114,10 @@ cmake -S "$src" -B "$out/window-build" -G Ninja \
     -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
     -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" >/dev/null
-cmake --build "$out/window-build" -j"$jobs" --target glossik
+# The window and the tests of its parts that run on Windows too (ctest
+# --test-dir OUTDIR/window-build -L windows).
+cmake --build "$out/window-build" -j"$jobs" --target glossik settings_test formats_test \
+    pictures_test ui_test ui_scale_test ui_fraction_scale_test ui_language_test
 # What a Windows user's folder holds: the programs, Qt's DLLs and plugins,
 # the compiler's run-time DLLs, and the sample glossary.
 window=$out/window
