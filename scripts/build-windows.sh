@@ -96,7 +96,7 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
     -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" \
     -DGLOSSIK_WINDOW_FOLDER="$out/window" >/dev/null
-cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
+cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file pipe_access
 mkdir -p "$out/bin"
 cp "$out/build/cli/glossik-search.exe" "$out/bin/"
 echo "$out/bin/glossik-search.exe"
