@@ -128,6 +128,17 @@ if poll 60 one_window; then
 else
   fail "the entry starts the window titled 用語検索 ($(cat "$tmp/start.log"))"
 fi
+# A GUI program: no console window comes with it (a console program
+# started so got one, with Qt's messages in it).
+others=$(for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+  name=$(xdotool getwindowname "$id" 2>/dev/null)
+  [[ -z "$name" || "$name" == "用語検索" ]] || echo "$name"
+done)
+if [[ -z "$others" ]]; then
+  pass "no console window opens with it"
+else
+  fail "no console window opens with it ($others)"
+fi
 started=$(pgrep -f 'Programs.glossik.glossik\.exe' | head -n 1)
 if [[ -n "$started" ]]; then
   pass "the window runs from the installed place"
