@@ -46,22 +46,8 @@ export WINEDLLOVERRIDES=winemenubuilder.exe=d
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 source "$here/../e2e/lib.sh"
-export WINEPREFIX="$tmp/prefix"
-trap 'stop_app; WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1; cleanup' EXIT
-
+source "$here/wine_lib.sh"
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows_path() { echo "Z:${1//\//\\}"; }
-trace="$tmp/status.trace"
-export GLOSSIK_STATUS_TRACE="$(windows_path "$trace")"
-last_status() { tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-; }
-status_is() { [[ "$(last_status)" == "$1" ]]; }
-windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && echo "$id"
-  done
-}
-one_window() { [[ $(windows | wc -l) -eq 1 ]]; }
 # What the prefix holds, as names: every file and folder of the user's
 # profile, and every key of the user's registry but wine's own (which its
 # console and shell add on first use).
