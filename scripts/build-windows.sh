@@ -103,6 +103,13 @@ echo "$out/bin/glossik-search.exe"
 
 [ "${GLOSSIK_WINDOW:-OFF}" = ON ] || exit 0
 qt=$("$src/scripts/build-qt-windows.sh" "$out")
+# A build made against another Qt (an older key) starts again: CMake keeps
+# the toolchain file it was first configured with.
+if [ -f "$out/window-build/CMakeCache.txt" ] &&
+    ! grep -q "^CMAKE_TOOLCHAIN_FILE:[A-Z]*=$qt/lib/cmake/Qt6/qt.toolchain.cmake\$" \
+        "$out/window-build/CMakeCache.txt"; then
+    rm -rf "$out/window-build"
+fi
 # Qt's toolchain file finds Qt and hands over to the project's own.
 cmake -S "$src" -B "$out/window-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \

@@ -9,7 +9,8 @@
 # A Qt for Windows that is not cached yet is built alongside the stages
 # before, which leave the processors idle much of their time (tests waiting
 # on X servers and wine) or run for a set time whatever they get (the
-# fuzzers), and the Windows stage waits for it.
+# fuzzers), and the Windows stage waits for it; where CI=true only with
+# GLOSSIK_WINDOWS_QT=build, since it takes a 2-core run past 20 minutes.
 # GLOSSIK_JOBS (default 2) is how many builds, tests and fuzzers run at once.
 set -eu
 cd "$(dirname "$0")/.."
@@ -23,12 +24,18 @@ qt_pid=
 if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 &&
     { command -v wine64 >/dev/null 2>&1 || command -v wine >/dev/null 2>&1; } &&
     ! scripts/build-qt-windows.sh --cached build-windows >/dev/null; then
-    stage "building Qt for Windows alongside (build-windows/qt-build.log)"
-    mkdir -p build-windows
-    # A process group of its own, so that a stage that fails ends it too.
-    setsid scripts/build-qt-windows.sh build-windows >build-windows/qt-build.log 2>&1 &
-    qt_pid=$!
-    trap 'kill -- "-$qt_pid" 2>/dev/null || true' EXIT
+    # Measured on 2 cores from a fresh clone: the whole run took 22.8
+    # minutes with Qt built alongside (done after 14.4), past CI's 20.
+    if [ "${CI:-}" = true ] && [ "${GLOSSIK_WINDOWS_QT:-}" != build ]; then
+        stage "not building Qt for Windows: on CI's 2 cores it takes the run past its 20 minutes (GLOSSIK_WINDOWS_QT=build builds it, a cached build-windows/qt-* is used)"
+    else
+        stage "building Qt for Windows alongside (build-windows/qt-build.log)"
+        mkdir -p build-windows
+        # A process group of its own, so that a stage that fails ends it too.
+        setsid scripts/build-qt-windows.sh build-windows >build-windows/qt-build.log 2>&1 &
+        qt_pid=$!
+        trap 'kill -- "-$qt_pid" 2>/dev/null || true' EXIT
+    fi
 fi
 
 stage build
