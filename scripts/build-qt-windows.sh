@@ -2,9 +2,9 @@
 # scripts/build-qt-windows.sh [--cached] [OUTDIR, default build-windows]
 #
 # Cross-builds the Qt the window needs on Windows (qtbase: Core, Gui,
-# Widgets, Network, Test and the "windows" platform plugin; no OpenGL) with
-# mingw-w64, from Debian's own source package of the Qt version installed
-# here, whose host tools (moc, rcc, uic) it uses. Debian ships no Qt for
+# Widgets, Network, Test, the "windows" and "offscreen" platform plugins;
+# no OpenGL) with mingw-w64, from Debian's own source package of the Qt
+# version installed here, whose host tools (moc, rcc, uic) it uses. Debian ships no Qt for
 # Windows. The install is cached in OUTDIR/qt-<key>, keyed by the Qt
 # version, the compiler version and the configure line, and reused while
 # the key stays the same; the build tree is removed once installed. Prints
@@ -30,8 +30,14 @@ qt_version=$(dpkg-query -W -f '${Version}' qt6-base-dev-tools 2>/dev/null) ||
     { echo "$0: qt6-base-dev-tools is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 compiler_version=$(dpkg-query -W -f '${Version}' g++-mingw-w64-x86-64-posix)
 
-# What the window uses, and no more. Each line that is not a plain "off"
-# works around something met in Debian's source:
+# What the window uses, and no more: the modules, widgets, dialogs, image
+# formats and network parts it never touches are left out, which takes a
+# third off the build (it waits on the test command's other stages), and
+# the libraries are optimised for size. Kept although unused, since 6.4
+# does not build without them: tool bars, menu bars, main windows and dock
+# widgets, input dialogs and command link buttons (the Vista style's), and
+# XPM pictures (drag and drop needs them). Each line that is
+# not a plain "off" works around something met in Debian's source:
 #  - INPUT_opengl=no: FEATURE_opengl=OFF alone leaves QT_OPENGL_DYNAMIC set;
 #  - direct2d stays on, since the windows plugin's font database needs it
 #    even without the direct2d plugin (direct2d1_1);
@@ -58,7 +64,19 @@ configure="-DCMAKE_BUILD_TYPE=Release
 -DFEATURE_system_pcre2=OFF
 -DFEATURE_system_harfbuzz=OFF
 -DFEATURE_system_freetype=OFF
--DFEATURE_system_jpeg=OFF"
+-DFEATURE_system_jpeg=OFF
+-DFEATURE_optimize_size=ON
+$(for feature in graphicsview graphicseffect mdiarea calendarwidget datetimeedit dial lcdnumber \
+    fontcombobox keysequenceedit toolbox splashscreen wizard \
+    colordialog fontdialog errormessage progressdialog undoview undocommand undostack \
+    undogroup columnview datawidgetmapper treewidget tablewidget syntaxhighlighter textbrowser \
+    statusbar statustip whatsthis gestures tuiotouch systemtrayicon sessionmanager \
+    pdf textodfwriter textmarkdownreader textmarkdownwriter movie gif ico jpeg imageformat_jpeg \
+    imageformat_ppm imageformat_xbm sharedmemory systemsemaphore jalalicalendar hijricalendar \
+    islamiccivilcalendar ssl schannel http networkproxy socks5 networkdiskcache dnslookup \
+    udpsocket networkinformation networklistmanager; do
+    echo "-DFEATURE_$feature=OFF"
+done)"
 
 # The toolchain file is part of the configure line: its flags reach every
 # object.
@@ -100,4 +118,8 @@ cmake --build "$work/build" -j"$jobs" >"$work/build.log" 2>&1 || {
 cmake --install "$work/build" >/dev/null
 touch "$prefix/.complete"
 rm -rf "$work"
+# Installs of other keys are of an older configure line or compiler.
+for old in "$out"/qt-*; do
+    [ "$old" = "$prefix" ] || [ ! -f "$old/.complete" ] || rm -rf "$old"
+done
 echo "$prefix"

@@ -96,13 +96,20 @@ cmake -S "$src" -B "$out/build" -G Ninja \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" \
     -DGLOSSIK_LINUX_COMPANION="${GLOSSIK_LINUX_COMPANION:-}" \
     -DGLOSSIK_WINDOW_FOLDER="$out/window" >/dev/null
-cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file
+cmake --build "$out/build" -j"$jobs" --target glossik-search core_test encoding_test hold_file pipe_access
 mkdir -p "$out/bin"
 cp "$out/build/cli/glossik-search.exe" "$out/bin/"
 echo "$out/bin/glossik-search.exe"
 
 [ "${GLOSSIK_WINDOW:-OFF}" = ON ] || exit 0
 qt=$("$src/scripts/build-qt-windows.sh" "$out")
+# A build made against another Qt (an older key) starts again: CMake keeps
+# the toolchain file it was first configured with.
+if [ -f "$out/window-build/CMakeCache.txt" ] &&
+    ! grep -q "^CMAKE_TOOLCHAIN_FILE:[A-Z]*=$qt/lib/cmake/Qt6/qt.toolchain.cmake\$" \
+        "$out/window-build/CMakeCache.txt"; then
+    rm -rf "$out/window-build"
+fi
 # Qt's toolchain file finds Qt and hands over to the project's own.
 cmake -S "$src" -B "$out/window-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
@@ -114,7 +121,10 @@ cmake -S "$src" -B "$out/window-build" -G Ninja \
     -DEXPAT_INCLUDE_DIR="$deps/include" -DEXPAT_LIBRARY="$deps/lib/libexpat.a" \
     -DXXHASH_INCLUDE_DIR="$deps/include" \
     -DGLOSSIK_HOST_FORM_TABLES_TOOL="$tables_tool" >/dev/null
-cmake --build "$out/window-build" -j"$jobs" --target glossik
+# The window and the tests of its parts that run on Windows too (ctest
+# --test-dir OUTDIR/window-build -L windows).
+cmake --build "$out/window-build" -j"$jobs" --target glossik settings_test formats_test \
+    pictures_test ui_test ui_scale_test ui_fraction_scale_test ui_language_test
 # What a Windows user's folder holds: the programs, Qt's DLLs and plugins,
 # the compiler's run-time DLLs, and the sample glossary.
 window=$out/window
@@ -133,4 +143,37 @@ done
 find "$window" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 x86_64-w64-mingw32-strip --strip-unneeded "$window/glossik.exe"
 cp "$src/examples/word.txt" "$window/"
+cp "$src/resources/pictures/glossik.ico" "$window/"
 echo "$window/glossik.exe"
+
+# The folder as a zip, and the installer (packaging/windows/glossik.nsi)
+# where Debian's nsis is installed.
+version=$(sed -n 's/^project(glossik VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+rm -f "$out"/glossik-*-windows.zip "$out"/glossik-*-setup.exe
+rm -rf "$out/package" && mkdir -p "$out/package"
+cp -r "$window" "$out/package/glossik-$version"
+(cd "$out/package" && cmake -E tar cf "$out/glossik-$version-windows.zip" --format=zip "glossik-$version")
+echo "$out/glossik-$version-windows.zip"
+command -v makensis >/dev/null || { echo "$0: makensis is missing (scripts/setup.sh installs nsis): no installer" >&2; exit 0; }
+lists=$out/package/lists
+mkdir -p "$lists"
+(
+    cd "$window"
+    find . -type d | sort | while read -r dir; do
+        inside=$(printf '%s' "${dir#.}" | tr / '\\')
+        printf 'SetOutPath "$INSTDIR%s"\n' "$inside"
+        find "$dir" -maxdepth 1 -type f | sort | while read -r file; do
+            printf 'File "%s"\n' "$window/${file#./}"
+        done
+    done >"$lists/installed.nsh"
+    find . -type f | sort | tr / '\\' | sed 's/^\.\(.*\)/Delete "$INSTDIR\1"/' >"$lists/removed.nsh"
+    find . -mindepth 1 -type d | sort -r | tr / '\\' | sed 's/^\.\(.*\)/RMDir "$INSTDIR\1"/' >>"$lists/removed.nsh"
+)
+size_kb=$(du -sk "$window" | cut -f1)
+makensis -V2 -INPUTCHARSET UTF8 -DFOLDER="$window" -DLISTS="$lists" -DVERSION="$version" \
+    -DSIZE_KB="$size_kb" -DOUTFILE="$out/glossik-$version-setup.exe" \
+    "$src/packaging/windows/glossik.nsi" >"$out/package/makensis.log" || {
+    cat "$out/package/makensis.log" >&2
+    exit 1
+}
+echo "$out/glossik-$version-setup.exe"

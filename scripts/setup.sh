@@ -18,7 +18,7 @@ qt6ct libqt6svg6
 qt6-wayland weston
 dpkg-dev file lintian appstream desktop-file-utils shared-mime-info
 time
-g++-mingw-w64-x86-64 wine wine64 googletest
+g++-mingw-w64-x86-64 wine wine64 googletest nsis
 skkdic edict zip
 "
 

@@ -6,8 +6,10 @@
 # tests under wine (ctest label "windows"): the core's table and
 # differential tests, the companion's Windows cases and, given the Linux
 # companion, its output against the Windows one's, byte for byte; and,
-# when a Qt for Windows is cached, the window end to end on Xvfb. Skipped,
-# saying why, where mingw-w64 or a working wine is missing.
+# when a Qt for Windows is cached, the settings, glossaries, pictures and
+# window tests that are not of a Linux-only room, the window end to end on
+# Xvfb and the installer. Skipped, saying why, where mingw-w64 or a working
+# wine is missing.
 set -eu
 [ $# -ge 1 ] || { echo "usage: $0 OUTDIR [LINUX-GLOSSIK-SEARCH]" >&2; exit 2; }
 cd "$(dirname "$0")/.."
@@ -52,3 +54,9 @@ if ! "$wine" "$out/bin/glossik-search.exe" --version >/dev/null 2>"$out/wine-che
     exit 0
 fi
 ctest --test-dir "$out/build" --output-on-failure -j"$jobs" -L '^windows$'
+# The settings, glossaries, pictures and window tests built against the Qt
+# for Windows, each program run whole.
+if [ "$GLOSSIK_WINDOW" = ON ]; then
+    ctest --test-dir "$out/window-build" --output-on-failure -j"$jobs" -L '^windows$' \
+        -R '^windows_(settings|formats|pictures|ui)_'
+fi

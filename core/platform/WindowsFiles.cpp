@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <io.h>
@@ -80,6 +81,17 @@ bool Fill(HANDLE h, FileStatus& status)
     return true;
 }
 
+// Windows has no read at an offset that leaves the handle's position alone:
+// ReadAt moves it and puts it back. A plain read or a seek of the same file
+// from another thread in between (the search reads on while the grid reads
+// a shown row back) would go from the wrong place, so on a disk file the
+// four never overlap. A pipe has no position, and a read of one may wait.
+std::mutex& PositionLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace
 
 int OpenForReading(const std::string& name, bool)
@@ -149,6 +161,9 @@ std::int64_t NowSeconds()
 std::int64_t ReadSome(int fd, void* dst, std::size_t max)
 {
     const HANDLE h = HandleOf(fd);
+    std::unique_lock<std::mutex> positioned(PositionLock(), std::defer_lock);
+    if (OnDisk(h))
+        positioned.lock();
     DWORD got = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(max, 1u << 30));
     if (::ReadFile(h, dst, wanted, &got, nullptr))
@@ -184,6 +199,7 @@ std::int64_t ReadAt(int fd, void* dst, std::size_t max, std::int64_t offset)
     }
     // A read at an offset moves a handle opened for plain reads: where it
     // stood is put back, as a read at an offset leaves it on POSIX.
+    const std::lock_guard positioned(PositionLock());
     LARGE_INTEGER stood{};
     if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &stood, FILE_CURRENT)) {
         SetErrnoFromSystem();
@@ -213,6 +229,7 @@ std::int64_t SeekTo(int fd, std::int64_t offset)
     LARGE_INTEGER to{};
     to.QuadPart = offset;
     LARGE_INTEGER now{};
+    const std::lock_guard positioned(PositionLock());
     if (!::SetFilePointerEx(h, to, &now, FILE_BEGIN)) {
         SetErrnoFromSystem();
         return -1;
@@ -228,6 +245,7 @@ std::int64_t CurrentOffset(int fd)
         return -1;
     }
     LARGE_INTEGER now{};
+    const std::lock_guard positioned(PositionLock());
     if (!::SetFilePointerEx(h, LARGE_INTEGER{}, &now, FILE_CURRENT)) {
         SetErrnoFromSystem();
         return -1;

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace glossik::formats {
 namespace {
@@ -214,6 +216,7 @@ TEST_F(GlossarySearchTest, HitsKeptFromManyGlossariesHoldABoundedNumberOfFilesOp
     EXPECT_GT(placedAgain, 0);
 }
 
+#ifndef _WIN32 // a descriptor limit (RLIMIT_NOFILE) is a POSIX room
 TEST_F(GlossarySearchTest, KeptFilesLeaveDescriptorsFreeUnderALowLimit)
 {
     // A window started under `ulimit -n 64` cannot raise it: the files kept
@@ -255,6 +258,7 @@ TEST_F(GlossarySearchTest, KeptFilesLeaveDescriptorsFreeUnderALowLimit)
     EXPECT_EQ(hits, kGlossaries);
     EXPECT_EQ(free, 16u) << "descriptors left beside the kept files";
 }
+#endif
 
 TEST_F(GlossarySearchTest, ACutTbxFileIsAReadErrorWithItsReason)
 {
@@ -290,16 +294,19 @@ TEST_F(GlossarySearchTest, AHostileTbxFileEndsWithItsReasonAndTheNextIsSearched)
     for (int i = 0; i < 10000; ++i)
         square += "<tig><term>j" + std::to_string(i) + "</term></tig>";
     Write("square.tbx", Document(square + "</langSet></termEntry>"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("fifo.tbx")).constData(), 0600), 0);
     Write("word.txt", "fold oru\r\n");
     struct Case {
         const char* file;
         LoadStatus status;
         const char* reason; // empty: none, errno tells
     };
-    for (const Case& c : {Case{"deep.tbx", LoadStatus::ReadError, "nested more than 256 deep"},
-                          Case{"square.tbx", LoadStatus::ReadError, "more than 10,000 entries"},
-                          Case{"fifo.tbx", LoadStatus::CannotOpen, ""}}) {
+    std::vector<Case> cases{{"deep.tbx", LoadStatus::ReadError, "nested more than 256 deep"},
+                            {"square.tbx", LoadStatus::ReadError, "more than 10,000 entries"}};
+#ifndef _WIN32 // FIFOs in the file system are POSIX's
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.filePath("fifo.tbx")).constData(), 0600), 0);
+    cases.push_back({"fifo.tbx", LoadStatus::CannotOpen, ""});
+#endif
+    for (const Case& c : cases) {
         const std::vector<Hit> hits = Search({c.file, "word.txt"}, "oru");
         ASSERT_EQ(outcomes_.size(), 2u) << c.file;
         EXPECT_EQ(outcomes_[0].status, c.status) << c.file;

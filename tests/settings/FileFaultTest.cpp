@@ -21,7 +21,9 @@ TEST(FileFaultTest, EachCauseSaysItself)
     const Case cases[] = {
         {{Kind::System, ENOSPC, "/c/mivo/glossik.ini"},
          "/c/mivo/glossik.ini: ディスクに空きがありません"},
+#ifdef EDQUOT // quotas' own error is POSIX's
         {{Kind::System, EDQUOT, "/c/mivo"}, "/c/mivo: ディスクに空きがありません"},
+#endif
         {{Kind::System, EROFS, "/c/mivo"}, "/c/mivo: 読み取り専用のファイルシステムです"},
         {{Kind::System, EACCES, "/c/mivo"}, "/c/mivo: 書き込みが許可されていません"},
         {{Kind::System, ENOTDIR, "/c"}, "/c: フォルダーではありません"},

@@ -76,6 +76,7 @@ TEST_F(MyGlossaryTest, ALastLineWithoutItsBreakIsLeftWhole)
     EXPECT_EQ(Bytes(), QByteArray("hand\t手\nnew\t新\n"));
 }
 
+#ifndef _WIN32 // FIFOs in the file system are POSIX's
 TEST_F(MyGlossaryTest, AFifoOrAFolderIsReportedAndNeverWaitedOn)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Path()).absolutePath()));
@@ -89,7 +90,9 @@ TEST_F(MyGlossaryTest, AFifoOrAFolderIsReportedAndNeverWaitedOn)
     ASSERT_TRUE(fault);
     EXPECT_EQ(fault->kind, FileFault::Kind::NotAFile);
 }
+#endif
 
+#ifndef _WIN32 // the two windows are fork()ed
 // Two windows adding a term in the same moment, twenty times: every line
 // whole, none lost.
 TEST_F(MyGlossaryTest, TwoWindowsAppendingAtOnceLoseNoLine)
@@ -125,7 +128,9 @@ TEST_F(MyGlossaryTest, TwoWindowsAppendingAtOnceLoseNoLine)
     EXPECT_EQ(QDir(QFileInfo(Path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"my-glossary.tsv"});
 }
+#endif
 
+#ifndef _WIN32 // the full and read-only disks are mount namespaces, Linux's
 struct DiskCase {
     const char* name;
     bool readOnly; // else full
@@ -168,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Disks, MyGlossaryDiskTest,
                          ::testing::Values(DiskCase{"Full", false, ENOSPC},
                                            DiskCase{"ReadOnly", true, EROFS}),
                          [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace
 } // namespace glossik::test

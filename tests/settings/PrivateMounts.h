@@ -1,8 +1,9 @@
 #pragma once
 // Full and read-only file systems for tests: a child process with a mount
 // namespace of its own mounts a small tmpfs without touching the machine's
-// mounts.
+// mounts. Linux's alone: on Windows it holds nothing.
 
+#ifndef _WIN32
 #include "RegIniFile.h"
 
 #include <QDir>
@@ -109,3 +110,4 @@ inline void fillInodes(const QString& folder)
 }
 
 } // namespace glossik
+#endif

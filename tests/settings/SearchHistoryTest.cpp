@@ -50,11 +50,13 @@ TEST_F(SearchHistoryTest, KeptAcrossAStartNewestFirstEachOnce)
     EXPECT_FALSE(next.Load());
     EXPECT_EQ(next.Entries(), (QStringList{"file", "ション", "表計算"}));
     EXPECT_EQ(FileBytes(), QByteArray("表計算\nション\nfile\n"));
+#ifndef _WIN32 // on Windows the profile folder's access list keeps it private
     // Private to its owner.
     EXPECT_EQ(QFileInfo(Path()).permissions() & 0x0077, 0);
     struct stat folder {};
     ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(Path()).absolutePath()).constData(), &folder), 0);
     EXPECT_EQ(folder.st_mode & 077, 0u);
+#endif
 }
 
 TEST_F(SearchHistoryTest, TheNewest500AreKept)
@@ -147,9 +149,17 @@ TEST_F(SearchHistoryTest, AHugeFileIsNeitherReadNorReplaced)
 TEST_F(SearchHistoryTest, SomethingOtherThanAFileIsReportedAndLeftAlone)
 {
     ASSERT_TRUE(QDir().mkpath(QFileInfo(Path()).absolutePath()));
+#ifdef _WIN32 // FIFOs in the file system are POSIX's
+    for (const bool fifo : {false}) {
+#else
     for (const bool fifo : {true, false}) {
+#endif
+#ifdef _WIN32
+        const int made = QDir().mkdir(Path()) ? 0 : -1;
+#else
         const int made = fifo ? ::mkfifo(QFile::encodeName(Path()).constData(), 0600)
                               : (QDir().mkdir(Path()) ? 0 : -1);
+#endif
         ASSERT_EQ(made, 0);
         SearchHistory history(Path());
         const std::optional<FileFault> read = history.Load();
@@ -178,6 +188,7 @@ TEST_F(SearchHistoryTest, ClearEmptiesTheFileToo)
     EXPECT_EQ(FileBytes(), QByteArray("b\n"));
 }
 
+#ifndef _WIN32 // the two windows are fork()ed
 // Two windows, each a process, adding 60 texts each at once: the file ends
 // with all 120, none cut, and each window's own in the order it added them.
 TEST_F(SearchHistoryTest, TwoWindowsAddingAtOnceLoseNothing)
@@ -215,7 +226,9 @@ TEST_F(SearchHistoryTest, TwoWindowsAddingAtOnceLoseNothing)
     EXPECT_EQ(QDir(QFileInfo(Path()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{"history"});
 }
+#endif
 
+#ifndef _WIN32 // the full disk is a mount namespace, Linux's
 // A full disk: the write fails and says so, the file keeps what it had, and
 // the text is written with the next one once there is room.
 TEST_F(SearchHistoryTest, AFullDiskIsReportedAndNothingIsLost)
@@ -250,7 +263,9 @@ TEST_F(SearchHistoryTest, AFullDiskIsReportedAndNothingIsLost)
         GTEST_SKIP() << report.text;
     EXPECT_EQ(report.text, "");
 }
+#endif
 
+#ifndef _WIN32 // HOME names the home on POSIX systems; on Windows the profile folder does
 struct PlaceCase {
     const char* name;
     const char* state; // XDG_STATE_HOME, nullptr unset
@@ -281,6 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"Empty", "", "/h", "/h/.local/state/glossik/history"},
                       PlaceCase{"Relative", "state", "/h", "/h/.local/state/glossik/history"}),
     [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 } // namespace
 } // namespace glossik::test

@@ -65,6 +65,7 @@ TEST_F(AddTermTest, TheSelectedHitIsPrefilled)
     EXPECT_FALSE(QFileInfo::exists(MyGlossaryFile()));
 }
 
+#ifndef _WIN32 // FIFOs in the file system are POSIX's
 // A FIFO at my glossary's place: the term is refused with the reason, and
 // the search does not wait on it.
 TEST_F(AddTermTest, AFifoInItsPlaceIsReportedAndNotSearched)
@@ -80,6 +81,7 @@ TEST_F(AddTermTest, AFifoInItsPlaceIsReportedAndNotSearched)
     Search(QStringLiteral("file"));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
 }
+#endif
 
 } // namespace
 } // namespace glossik::ui::test

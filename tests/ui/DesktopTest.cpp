@@ -22,7 +22,9 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <functional>
 #include <map>
@@ -376,6 +378,7 @@ TEST_F(DesktopTest, OpenDialogNamesItsFiltersAsTheWindowDoesAndAllFilesListsEver
     EXPECT_EQ(unit_->TermFileName, QStringLiteral("README")); // cancelled: kept
 }
 
+#ifndef _WIN32 // on Windows Qt keeps its dialog's state in the registry, not in a file
 TEST_F(DesktopTest, OpenDialogLeavesNoFileOfQtsInTheConfigFolder)
 {
     const QString qtConf = QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName();
@@ -393,6 +396,7 @@ TEST_F(DesktopTest, OpenDialogLeavesNoFileOfQtsInTheConfigFolder)
     EXPECT_EQ(QDir(config_.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
         << "nothing of the dialog's in the config folder";
 }
+#endif
 
 // ---- The search picture -------------------------------------------------
 
@@ -800,6 +804,7 @@ TEST_F(MemoryTest, ResetAfterAMillionShortHitsKeepsNoPlacesForBlankCells)
     EXPECT_LT(form.Sgrid->ReservedBytes(), kKeptBufferBytes);
 }
 
+#ifndef _WIN32 // the address-space limit (RLIMIT_AS) and /proc are POSIX's and Linux's
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kUnderAddressSanitizer = true;
 #else
@@ -871,6 +876,7 @@ TEST_F(MemoryTest, OutOfMemoryShowsAShortMessageAndTheWindowGoesOn)
     EXPECT_EQ(form.Sgrid->CellText(1, 0), QStringLiteral("to go"));
     EXPECT_EQ(errors_.size(), 1);
 }
+#endif
 
 // Several glossaries picked at once in the dialog itself, as a user picks
 // them with Ctrl held: the first is FILE, the rest are kept whole.

@@ -49,8 +49,7 @@ TEST_P(FoldKeyTest, RoundTrip)
     }
     EXPECT_EQ(Checked(form), QLatin1String(c.checked));
     ASSERT_TRUE(form.close());
-    QSettings ini(IniPath(), QSettings::IniFormat);
-    EXPECT_EQ(ini.contains(QStringLiteral("SECTION1/FOLD")), c.written_);
+    EXPECT_EQ(IniHas(QStringLiteral("FOLD")), c.written_);
     EXPECT_EQ(IniValue(QStringLiteral("FOLD")), QLatin1String(c.written));
 }
 

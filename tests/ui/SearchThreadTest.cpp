@@ -133,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"ModeChange", [](TFZel& f) { f.Sb2->click(); }, kPrompt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // A term file that never ends (a kernel file that reports as regular):
 // the status line counts after a moment, and Esc ends the search at once.
 TEST_F(SearchThreadTest, EscEndsASearchOfAFileThatNeverEnds)
@@ -156,7 +157,9 @@ TEST_F(SearchThreadTest, EscEndsASearchOfAFileThatNeverEnds)
     Search(QStringLiteral("x"));
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
 }
+#endif
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // Closing in the middle of a search: the settings are written, and the
 // window goes without waiting for the search's end.
 TEST_F(SearchThreadTest, ClosingMidSearchWritesTheSettingsAndEnds)
@@ -176,6 +179,7 @@ TEST_F(SearchThreadTest, ClosingMidSearchWritesTheSettingsAndEnds)
     EXPECT_EQ(IniValue(QStringLiteral("LEF")), QStringLiteral("123"));
     EXPECT_TRUE(errors_.isEmpty());
 }
+#endif
 
 // The first rows show while the search is still running, and the end
 // keeps them.
@@ -281,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       [](TFZel& f) { f.Sb2->click(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // Closing while a tab-separated glossary is searched: every setting is
 // written, the glossaries' places and search as you type among them.
 TEST_F(SearchThreadTest, ClosingMidSearchOfSeveralGlossariesWritesEverySetting)
@@ -306,7 +311,9 @@ TEST_F(SearchThreadTest, ClosingMidSearchOfSeveralGlossariesWritesEverySetting)
     EXPECT_EQ(IniValue(QStringLiteral("INC")), QStringLiteral("1"));
     EXPECT_TRUE(errors_.isEmpty());
 }
+#endif
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // A few hits, fewer than a screenful, and then a glossary that never ends:
 // the rows and their count show while the search goes on, not at its end.
 TEST_F(SearchThreadTest, HitsBeforeAStretchWithoutAnyShowWhileItRuns)
@@ -327,6 +334,7 @@ TEST_F(SearchThreadTest, HitsBeforeAStretchWithoutAnyShowWhileItRuns)
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
     EXPECT_TRUE(Until([&] { return !form.Search().Busy(); }, 20000));
 }
+#endif
 
 } // namespace
 } // namespace glossik::ui::test

@@ -10,6 +10,7 @@ namespace {
 
 class StatusTest : public WindowFixture {};
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // An older search's count, and any other message, gives way at once to the
 // word that a search runs; a file that never ends keeps the search running
 // while the test looks.
@@ -35,6 +36,7 @@ TEST_F(StatusTest, ANewSearchShowsThatItRunsNotTheOldCount)
         ASSERT_TRUE(QFile::rename(work_.filePath("kept.txt"), work_.filePath("word.txt")));
     }
 }
+#endif
 
 struct FallbackCase {
     const char* name;

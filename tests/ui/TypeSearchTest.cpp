@@ -140,6 +140,7 @@ TEST_F(TypeSearchTest, PreEditNeverSearchesItsCommitDoes)
     EXPECT_EQ(form.Lb_ex->text(), QStringLiteral("1") + kFound);
 }
 
+#ifndef _WIN32 // a file that never ends is Linux's /proc/self/pagemap
 // A character typed while a search counts its hits (a big glossary, then
 // one that never ends): that search ends at once, and from then on the
 // status line never shows its count again, through the pause and the new
@@ -182,6 +183,7 @@ TEST_F(TypeSearchTest, ATypedCharacterEndsTheRunningSearchAndItsCount)
     QTest::keyClick(form.Edit1, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Search().Busy(); }, 20000));
 }
+#endif
 
 } // namespace
 } // namespace glossik::ui::test

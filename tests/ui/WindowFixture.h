@@ -28,6 +28,22 @@
 
 namespace glossik::ui::test {
 
+#ifdef Q_OS_WIN
+// On Windows the settings are the registry's, one for every test of the
+// process: each test starts with none stored, and the fixture's WriteIni
+// and IniValue stand for the values there.
+inline QSettings StoredSettings()
+{
+    return QSettings(QStringLiteral("HKEY_CURRENT_USER\\mivo\\glossik"), QSettings::NativeFormat);
+}
+inline void ClearStoredSettings()
+{
+    StoredSettings().remove(QString());
+}
+#else
+inline void ClearStoredSettings() {}
+#endif
+
 class WindowFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +60,7 @@ protected:
         previousDir_ = QDir::currentPath();
         QDir::setCurrent(work_.path());
         SetErrorSink([this](const QString& message) { errors_ << message; });
+        ClearStoredSettings();
     }
 
     void TearDown() override
@@ -55,6 +72,7 @@ protected:
         OpenDialog::SetTestAnswer({});
         OpenDialog::SetTestAnswers({});
         SetTermTestAnswer({});
+        ClearStoredSettings();
     }
 
     TFZel& Open()
@@ -85,13 +103,38 @@ protected:
     QString MyGlossaryFile() const { return state_.path() + "/data/glossik/my-glossary.tsv"; }
     void WriteIni(const QByteArray& body)
     {
+#ifdef Q_OS_WIN
+        QSettings stored = StoredSettings();
+        for (const QByteArray& line : body.split('\n')) {
+            const qsizetype equals = line.indexOf('=');
+            if (equals <= 0)
+                continue;
+            // Commas make a list in the INI text: a list in the registry.
+            const QString value = QString::fromUtf8(line.mid(equals + 1));
+            stored.setValue("SECTION1/" + QString::fromUtf8(line.left(equals)),
+                            value.contains(u',') ? QVariant(value.split(u',')) : QVariant(value));
+        }
+#else
         QDir().mkpath(config_.path() + "/mivo");
         WriteFile(IniPath(), "[SECTION1]\n" + body);
+#endif
+    }
+    bool IniHas(const QString& name) const
+    {
+#ifdef Q_OS_WIN
+        return StoredSettings().contains("SECTION1/" + name);
+#else
+        return QSettings(IniPath(), QSettings::IniFormat).contains("SECTION1/" + name);
+#endif
     }
     QString IniValue(const QString& name) const
     {
+#ifdef Q_OS_WIN
+        return StoredSettings().value("SECTION1/" + name).toString();
+#else
         QSettings ini(IniPath(), QSettings::IniFormat);
         return ini.value("SECTION1/" + name).toString();
+#endif
     }
 
     void Search(const QString& text)
@@ -113,9 +156,15 @@ protected:
     }
 
     // A point of the client area, in the window's own coordinates.
-    static QPoint InWindow(QPoint client) { return client + QPoint(TFZel::kFrame, TFZel::kFrame); }
+    static QPoint InWindow(QPoint client)
+    {
+        return client + QPoint(TFZel::kFrame, TFZel::kFrame);
+    }
     // Pointer actions at a client point of the form's window.
-    QWindow* Window() const { return form_->windowHandle(); }
+    QWindow* Window() const
+    {
+        return form_->windowHandle();
+    }
     void Press(QPoint client, Qt::MouseButton button = Qt::LeftButton)
     {
         QTest::mousePress(Window(), button, {}, InWindow(client));
@@ -124,7 +173,10 @@ protected:
     {
         QTest::mouseRelease(Window(), button, {}, InWindow(client));
     }
-    void Move(QPoint client) { QTest::mouseMove(Window(), InWindow(client)); }
+    void Move(QPoint client)
+    {
+        QTest::mouseMove(Window(), InWindow(client));
+    }
 
     QTemporaryDir work_;
     QTemporaryDir config_;

@@ -112,6 +112,7 @@ TEST_F(WindowTest, TypeErrorStopsTheReadPassAndStartUpGoesOn)
     EXPECT_EQ(form.Sb2->Caption(), QStringLiteral("正"));
 }
 
+#ifndef _WIN32 // the settings file's faults; on Windows the settings are the registry
 TEST_F(WindowTest, FailedWriteKeepsTheWindowOpenAndTheNextCloseTriesAgain)
 {
     TFZel& form = Open();
@@ -124,6 +125,7 @@ TEST_F(WindowTest, FailedWriteKeepsTheWindowOpenAndTheNextCloseTriesAgain)
     EXPECT_TRUE(form.close());
     EXPECT_EQ(IniValue("FILE"), QStringLiteral("word.txt"));
 }
+#endif
 
 struct OutcomeCase {
     const char* name;

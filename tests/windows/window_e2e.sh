@@ -10,7 +10,10 @@
 # a number in the registry where TOP's text belongs is reported, and FILE,
 # read before it, still counts; two look-ups at once open one window.
 #
-# Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY]
+# Only this user may open the hand-over pipe: its access list, as
+# PIPE-ACCESS reads it, allows this user's SID and no one else.
+#
+# Usage: window_e2e.sh WINE WINDOW-FOLDER [GLOSSARY [PIPE-ACCESS]]
 # WINDOW-FOLDER holds glossik.exe and glossik-search.exe with their DLLs
 # (GLOSSIK_WINDOW=ON scripts/build-windows.sh). Exit status: 0 all checks
 # passed, 1 a check failed, 2 bad usage, 77 skipped (no wine, no Xvfb, or
@@ -21,6 +24,7 @@ wine=${1:-}
 folder=${2:-}
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 glossary=${3:-$here/../../examples/word.txt}
+pipe_access=${4:-}
 if [[ -z "$wine" || -z "$folder" || ! -r "$glossary" ]]; then
   echo "usage: $0 WINE WINDOW-FOLDER [GLOSSARY]" >&2
   exit 2
@@ -47,27 +51,7 @@ export LC_ALL=C.UTF-8 WINEDEBUG=-all
 unset WAYLAND_DISPLAY QT_QPA_PLATFORM
 
 source "$here/../e2e/lib.sh"
-# A prefix of its own: the window keeps its settings in the prefix's
-# registry, which no other run may see.
-export WINEPREFIX="$tmp/prefix"
-trap 'stop_app; WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1; cleanup' EXIT
-
-# wine's paths for the host's files: the host's root is drive Z:.
-windows_path() { echo "Z:${1//\//\\}"; }
-
-trace="$tmp/status.trace"
-export GLOSSIK_STATUS_TRACE="$(windows_path "$trace")"
-last_status() { tail -n 1 "$trace" 2>/dev/null | cut -d' ' -f2-; }
-status_is() { [[ "$(last_status)" == "$1" ]]; }
-
-# The 用語検索 windows on the display, whichever process shows them.
-windows() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '用語検索' 2>/dev/null); do
-    [[ "$(xdotool getwindowname "$id" 2>/dev/null)" == "用語検索" ]] && echo "$id"
-  done
-}
-one_window() { [[ $(windows | wc -l) -eq 1 ]]; }
+source "$here/wine_lib.sh"
 size_is() { # WINDOW WxH
   xdotool getwindowgeometry "$1" 2>/dev/null | grep -q "Geometry: $2\$"
 }
@@ -97,6 +81,15 @@ if poll 10 size_is "$id" 449x110; then
   pass "it is 449×110"
 else
   fail "it is 449×110 ($(xdotool getwindowgeometry "$id" | grep Geometry))"
+fi
+if [[ -n "$pipe_access" ]]; then
+  acl=$("$wine" "$pipe_access" 2>&1)
+  allowed=$?
+  if [[ $allowed -eq 0 ]]; then
+    pass "only this user may open the hand-over pipe (${acl//$'\r'/})"
+  else
+    fail "only this user may open the hand-over pipe (status $allowed: ${acl//$'\r'/})"
+  fi
 fi
 
 # Under a name no ANSI code page holds whole, which reaches the core only
