@@ -157,8 +157,11 @@ bool ZipArchive::Open(int fd, std::string& error)
         result = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
         if (result != UNZ_OK)
             break;
-        Entry entry{std::string(info.size_filename, '\0'), {}, info.uncompressed_size,
-                    info.compressed_size, (info.flag & 1) != 0};
+        Entry entry{std::string(info.size_filename, '\0'),
+                    {},
+                    info.uncompressed_size,
+                    info.compressed_size,
+                    (info.flag & 1) != 0};
         result = unzGetCurrentFileInfo64(archive, &info, entry.name.data(), entry.name.size(),
                                          nullptr, 0, nullptr, 0);
         if (result == UNZ_OK)

@@ -50,8 +50,8 @@ public:
     private:
         friend class ZipArchive;
         Member(ZipArchive* owner, std::uint64_t limit, std::string name);
-        ZipArchive* owner_; // null once closed
-        std::uint64_t turn_; // which opening of the archive's this is
+        ZipArchive* owner_;   // null once closed
+        std::uint64_t turn_;  // which opening of the archive's this is
         std::uint64_t limit_; // the bytes it gives, no more, no fewer
         std::uint64_t given_ = 0;
         std::string name_;

@@ -257,7 +257,7 @@ TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
         bool stored;
         bool central; // the central directory's entry changed too, not only the local header
         std::size_t localAt, centralAt, width; // the field, little-endian
-        std::uint32_t value; // added to a size, or-ed into the flags
+        std::uint32_t value;                   // added to a size, or-ed into the flags
         const char* reason;
     };
     for (const Case& c : {
