@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 namespace glossik::detail {
@@ -72,6 +73,7 @@ struct ZipArchive::Entry {
     std::uint64_t size;
     std::uint64_t packed;
     bool encrypted;
+    int method; // how it is packed: 0 stored, 8 deflated
 };
 
 namespace {
@@ -161,7 +163,8 @@ bool ZipArchive::Open(int fd, std::string& error)
                     {},
                     info.uncompressed_size,
                     info.compressed_size,
-                    (info.flag & 1) != 0};
+                    (info.flag & 1) != 0,
+                    static_cast<int>(info.compression_method)};
         result = unzGetCurrentFileInfo64(archive, &info, entry.name.data(), entry.name.size(),
                                          nullptr, 0, nullptr, 0);
         if (result == UNZ_OK)
@@ -175,6 +178,15 @@ bool ZipArchive::Open(int fd, std::string& error)
         entries_.clear();
         return false;
     }
+    // Two members of one name are read as one or the other by different
+    // programs: what the user saw may not be what is searched.
+    std::unordered_set<std::string_view> names;
+    for (const Entry& entry : entries_)
+        if (!names.insert(entry.name).second) {
+            error = "not a readable zip archive (two members named '" + entry.name + "')";
+            entries_.clear();
+            return false;
+        }
     return true;
 }
 
@@ -203,6 +215,13 @@ bool ZipArchive::OpenMember(std::int64_t index, std::unique_ptr<Member>& member,
     }
     if (entry.encrypted) {
         error = "'" + name + "' is encrypted";
+        return false;
+    }
+    // minizip built without bzip2 would give a bzip2 member's packed bytes
+    // as they are, unchecked.
+    if (entry.method != 0 && entry.method != Z_DEFLATED) {
+        error = "'" + name + "' is packed in a way not read here (method " +
+                std::to_string(entry.method) + "; stored and deflated are)";
         return false;
     }
     member.reset();

@@ -248,7 +248,8 @@ std::size_t HeaderOf(const std::string& bytes, const std::string& member, bool l
 }
 
 // A member whose headers do not tell its bytes: a size beyond what it
-// inflates to, two headers that disagree, an encrypted member.
+// inflates to, two headers that disagree, an encrypted member, one packed
+// by a method not read here.
 TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
 {
     const std::string rows = "<row>" + Inline("A1", "a") + Inline("B1", "b") + "</row>";
@@ -257,7 +258,7 @@ TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
         bool stored;
         bool central; // the central directory's entry changed too, not only the local header
         std::size_t localAt, centralAt, width; // the field, little-endian
-        std::uint32_t value;                   // added to a size, or-ed into the flags
+        std::uint32_t value;                   // added to a size, or-ed into the flags or method
         const char* reason;
     };
     for (const Case& c : {
@@ -266,6 +267,7 @@ TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
                   "less than its stated size"},
              Case{"the local header's size alone", true, false, 22, 24, 4, 5, "broken archive"},
              Case{"encrypted", false, true, 6, 8, 2, 1, "encrypted"},
+             Case{"packed with bzip2", true, true, 8, 10, 2, 12, "packed in a way not read here"},
          }) {
         std::vector<Part> parts = Workbook(rows, {});
         parts[4].stored = c.stored;
@@ -293,6 +295,19 @@ TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
         EXPECT_EQ(read.status, LoadStatus::ReadError) << c.name;
         EXPECT_NE(read.error.find(c.reason), std::string::npos) << c.name << ": " << read.error;
     }
+}
+
+// Two members of one name: which one a program reads is its own choice.
+TEST(Xlsx, TwoMembersOfOneNameAreRefused)
+{
+    std::vector<Part> parts =
+        Workbook("<row>" + Inline("A1", "a") + Inline("B1", "b") + "</row>", {});
+    parts.push_back({parts[4].name, "<worksheet/>"});
+    const Read read = ReadWorkbook(WriteArchive("twice.xlsx", parts));
+    EXPECT_EQ(read.status, LoadStatus::ReadError);
+    EXPECT_NE(read.error.find("two members named 'xl/worksheets/sheet1.xml'"), std::string::npos)
+        << read.error;
+    EXPECT_TRUE(read.entries.empty());
 }
 
 TEST(Xlsx, TooManyMembersAreRefused)
