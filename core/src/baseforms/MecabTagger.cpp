@@ -22,26 +22,19 @@ struct Mecab {
     std::string problem; // why the library could not be loaded
 };
 
-template <typename Function>
-bool Bind(void* library, const char* name, Function& function, std::string& problem)
-{
-    function = reinterpret_cast<Function>(platform::LibrarySymbol(library, name));
-    if (!function)
-        problem = std::string(GLOSSIK_MECAB_LIBRARY) + " has no " + name;
-    return function != nullptr;
-}
-
 // Loaded once, for the process's life.
 const Mecab& Loaded()
 {
     static const Mecab mecab = [] {
         Mecab m;
         if (void* library = platform::OpenLibrary(GLOSSIK_MECAB_LIBRARY, m.problem))
-            if (!(Bind(library, "mecab_new", m.create, m.problem) &&
-                  Bind(library, "mecab_destroy", m.destroy, m.problem) &&
-                  Bind(library, "mecab_strerror", m.why, m.problem) &&
-                  Bind(library, "mecab_sparse_tonode2", m.parse, m.problem)))
+            if (!(platform::BindFunction(library, "mecab_new", m.create, m.problem) &&
+                  platform::BindFunction(library, "mecab_destroy", m.destroy, m.problem) &&
+                  platform::BindFunction(library, "mecab_strerror", m.why, m.problem) &&
+                  platform::BindFunction(library, "mecab_sparse_tonode2", m.parse, m.problem))) {
+                m.problem = std::string(GLOSSIK_MECAB_LIBRARY) + ": " + m.problem;
                 m.create = nullptr;
+            }
         return m;
     }();
     return mecab;

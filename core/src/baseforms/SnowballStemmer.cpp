@@ -21,12 +21,6 @@ struct Snowball {
     decltype(&::sb_stemmer_length) length = nullptr;
 };
 
-template <typename Function> bool Bind(void* library, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(platform::LibrarySymbol(library, name));
-    return function != nullptr;
-}
-
 // Loaded once, for the process's life; without it words stand as they are.
 const Snowball& Loaded()
 {
@@ -34,10 +28,10 @@ const Snowball& Loaded()
         Snowball s;
         std::string problem;
         if (void* library = platform::OpenLibrary(GLOSSIK_STEMMER_LIBRARY, problem))
-            if (!(Bind(library, "sb_stemmer_new", s.create) &&
-                  Bind(library, "sb_stemmer_delete", s.destroy) &&
-                  Bind(library, "sb_stemmer_stem", s.stem) &&
-                  Bind(library, "sb_stemmer_length", s.length)))
+            if (!(platform::BindFunction(library, "sb_stemmer_new", s.create, problem) &&
+                  platform::BindFunction(library, "sb_stemmer_delete", s.destroy, problem) &&
+                  platform::BindFunction(library, "sb_stemmer_stem", s.stem, problem) &&
+                  platform::BindFunction(library, "sb_stemmer_length", s.length, problem)))
                 s.create = nullptr;
         return s;
     }();
