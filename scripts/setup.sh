@@ -7,7 +7,7 @@ packages="
 g++ cmake ninja-build pkg-config git
 qt6-base-dev qt6-base-dev-tools libgl-dev qt6-tools-dev qt6-l10n-tools
 libgtest-dev libgmock-dev libbenchmark-dev
-libutf8proc-dev libexpat1-dev libxxhash-dev libzip-dev locales
+libutf8proc-dev libexpat1-dev libxxhash-dev libminizip-dev locales
 libmecab-dev mecab-ipadic-utf8 libstemmer-dev
 clang-format clang libclang-rt-14-dev
 fonts-ipafont-gothic fonts-dejavu-core

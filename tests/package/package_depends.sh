@@ -49,6 +49,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libc6 libstdc++6; do
     names_alone Depends "$library" || bad "Depends lacks $library: $depends"
 done
+# The analysers base forms load by name on their first use, which no link
+# names for dpkg-shlibdeps to find.
+if "$out/root/usr/bin/glossik-search" --version 2>/dev/null | grep -q '^base forms: MeCab'; then
+    for library in libmecab2 libstemmer0d; do
+        names_alone Depends "$library" || bad "Depends lacks $library, which base forms load: $depends"
+    done
+fi
 # One face of Debian's Japanese ones, the form's own first; any other that
 # Provides the virtual name does too.
 if ! groups Depends | grep -qx 'fonts-ipafont-gothic | fonts-noto-cjk | .* | fonts-japanese-gothic'; then

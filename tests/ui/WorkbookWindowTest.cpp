@@ -1,10 +1,10 @@
 // An XLSX workbook in the window: picked like any glossary, its first
 // sheet's rows found by the search, a cell's comment in the row's tooltip;
-// a broken one named in the status line. Written here with libzip.
+// a broken one named in the status line. Written here with minizip.
 
 #include "WindowFixture.h"
 
-#include <zip.h>
+#include <minizip/zip.h>
 
 namespace glossik::ui::test {
 namespace {
@@ -20,13 +20,16 @@ protected:
             "<c t=\"inlineStr\"><is><t>日本語</t></is></c>"
             "<c t=\"inlineStr\"><is><t>備考</t></is></c></row>" +
             rows + "</sheetData></worksheet>";
-        int error = 0;
-        zip_t* archive =
-            zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        zipFile archive = zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE);
         ASSERT_NE(archive, nullptr);
-        zip_source_t* source = zip_source_buffer(archive, sheet.data(), sheet.size(), 0);
-        ASSERT_GE(zip_file_add(archive, "xl/worksheets/sheet1.xml", source, 0), 0);
-        ASSERT_EQ(zip_close(archive), 0);
+        const zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip64(archive, "xl/worksheets/sheet1.xml", &info, nullptr, 0,
+                                        nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0),
+                  ZIP_OK);
+        ASSERT_EQ(zipWriteInFileInZip(archive, sheet.data(), static_cast<unsigned>(sheet.size())),
+                  ZIP_OK);
+        ASSERT_EQ(zipCloseFileInZip(archive), ZIP_OK);
+        ASSERT_EQ(zipClose(archive, nullptr), ZIP_OK);
     }
     static std::string Row(const std::string& en, const std::string& ja, const std::string& note)
     {

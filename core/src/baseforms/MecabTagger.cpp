@@ -1,6 +1,10 @@
-// MeCab's C interface, here and nowhere else.
+// MeCab's C interface, here and nowhere else: loaded on the first tagger
+// (platform::OpenLibrary), so that a run without base forms never loads it
+// nor the shared C++ runtime it brings.
 
 #include "baseforms/Analysers.h"
+
+#include "platform/LibraryLoad.h"
 
 #include <mecab.h>
 
@@ -8,16 +12,33 @@
 
 namespace glossik::detail::baseforms {
 
-struct Tagger::Library {
-    mecab_t* tagger = nullptr;
-    ~Library()
-    {
-        if (tagger)
-            mecab_destroy(tagger);
-    }
+namespace {
+
+struct Mecab {
+    decltype(&::mecab_new) create = nullptr;
+    decltype(&::mecab_destroy) destroy = nullptr;
+    decltype(&::mecab_strerror) why = nullptr;
+    decltype(&::mecab_sparse_tonode2) parse = nullptr;
+    std::string problem; // why the library could not be loaded
 };
 
-namespace {
+// Loaded once, for the process's life.
+const Mecab& Loaded()
+{
+    static const Mecab mecab = [] {
+        Mecab m;
+        if (void* library = platform::OpenLibrary(GLOSSIK_MECAB_LIBRARY, m.problem))
+            if (!(platform::BindFunction(library, "mecab_new", m.create, m.problem) &&
+                  platform::BindFunction(library, "mecab_destroy", m.destroy, m.problem) &&
+                  platform::BindFunction(library, "mecab_strerror", m.why, m.problem) &&
+                  platform::BindFunction(library, "mecab_sparse_tonode2", m.parse, m.problem))) {
+                m.problem = std::string(GLOSSIK_MECAB_LIBRARY) + ": " + m.problem;
+                m.create = nullptr;
+            }
+        return m;
+    }();
+    return mecab;
+}
 
 // Field i of a comma-separated feature string, "*" past its end.
 std::string_view FeatureField(std::string_view features, std::size_t i)
@@ -33,17 +54,31 @@ std::string_view FeatureField(std::string_view features, std::size_t i)
 
 } // namespace
 
+struct Tagger::Library {
+    mecab_t* tagger = nullptr;
+    ~Library()
+    {
+        if (tagger)
+            Loaded().destroy(tagger);
+    }
+};
+
 Tagger::Tagger(const std::string& folder) : library_(std::make_unique<Library>())
 {
+    const Mecab& mecab = Loaded();
+    if (!mecab.create) {
+        problem_ = mecab.problem;
+        return;
+    }
     // mecab_new takes an argument vector, so a folder with blanks needs no
     // quoting.
     std::string d = "-d";
     std::string dir = folder;
     std::string program = "glossik";
     char* argv[] = {program.data(), d.data(), dir.data(), nullptr};
-    library_->tagger = folder.empty() ? mecab_new(1, argv) : mecab_new(3, argv);
+    library_->tagger = folder.empty() ? mecab.create(1, argv) : mecab.create(3, argv);
     if (!library_->tagger) {
-        const char* why = mecab_strerror(nullptr);
+        const char* why = mecab.why(nullptr);
         problem_ = why && *why      ? why
                    : folder.empty() ? "MeCab's own, as its mecabrc names it"
                                     : "GLOSSIK_MECAB_DIC=" + folder;
@@ -59,7 +94,7 @@ void Tagger::Words(std::string_view text, std::vector<Morpheme>& words)
     words.clear();
     if (!ready_ || text.empty())
         return;
-    const mecab_node_t* node = mecab_sparse_tonode2(library_->tagger, text.data(), text.size());
+    const mecab_node_t* node = Loaded().parse(library_->tagger, text.data(), text.size());
     for (; node; node = node->next) {
         if (node->stat == MECAB_BOS_NODE || node->stat == MECAB_EOS_NODE || node->length == 0)
             continue;
@@ -77,7 +112,7 @@ void Tagger::Words(std::string_view text, std::vector<Morpheme>& words)
 
 std::string Tagger::Name()
 {
-    return std::string("MeCab ") + mecab_version();
+    return GLOSSIK_MECAB_NAME; // built against; loading it to ask would cost every --version
 }
 
 bool Tagger::Built()

@@ -1,17 +1,20 @@
-// libzip over a descriptor: a source of our own reads the archive at
+// minizip over a descriptor: file functions of our own read the archive at
 // offsets (platform::ReadAt), so that the file is the one the caller opened
-// and checked, never opened again by name.
+// and checked, never opened again by name. minizip, not libzip: it needs
+// only zlib, where libzip brings libcrypto, whose loading doubled the
+// companion's start-up.
 
 #include "formats/ZipArchive.h"
 
 #include "platform/Files.h"
 
-#include <zip.h>
+#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace glossik::detail {
@@ -20,67 +23,82 @@ struct ZipArchive::Source {
     int fd = -1;
     std::int64_t size = 0;
     std::int64_t offset = 0;
-    zip_error_t error{};
+    int error = 0; // errno of the read that failed
 
-    static zip_int64_t Call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    static voidpf Open(voidpf self, const void*, int) { return self; }
+    // Whole pieces: minizip takes a short read for a broken archive.
+    static uLong Read(voidpf, voidpf self, void* buf, uLong size)
     {
         auto& s = *static_cast<Source*>(self);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            s.offset = 0;
-            return 0;
-        case ZIP_SOURCE_READ: {
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<zip_uint64_t>(length, std::numeric_limits<std::int32_t>::max()));
-            const std::int64_t got = platform::ReadAt(s.fd, data, want, s.offset);
-            if (got < 0) {
-                zip_error_set(&s.error, ZIP_ER_READ, errno);
-                return -1;
-            }
+        uLong done = 0;
+        while (done < size) {
+            const std::int64_t got =
+                platform::ReadAt(s.fd, static_cast<char*>(buf) + done, size - done, s.offset);
+            if (got < 0)
+                s.error = errno;
+            if (got <= 0)
+                break;
             s.offset += got;
-            return got;
+            done += static_cast<uLong>(got);
         }
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            st->size = static_cast<zip_uint64_t>(s.size);
-            st->valid |= ZIP_STAT_SIZE;
-            return sizeof(zip_stat_t);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&s.error, data, length);
-        case ZIP_SOURCE_FREE:
-            return 0;
-        case ZIP_SOURCE_SEEK: {
-            const zip_int64_t to = zip_source_seek_compute_offset(
-                static_cast<zip_uint64_t>(s.offset), static_cast<zip_uint64_t>(s.size), data,
-                length, &s.error);
-            if (to < 0)
-                return -1;
-            s.offset = to;
-            return 0;
-        }
-        case ZIP_SOURCE_TELL:
-            return s.offset;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(
-                ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
-                ZIP_SOURCE_SUPPORTS, -1);
-        default:
-            zip_error_set(&s.error, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
+        return done;
     }
+    static uLong Write(voidpf, voidpf, const void*, uLong) { return 0; }
+    static ZPOS64_T Tell(voidpf, voidpf self)
+    {
+        return static_cast<ZPOS64_T>(static_cast<Source*>(self)->offset);
+    }
+    static long Seek(voidpf, voidpf self, ZPOS64_T offset, int origin)
+    {
+        auto& s = *static_cast<Source*>(self);
+        std::int64_t from = 0;
+        if (origin == ZLIB_FILEFUNC_SEEK_CUR)
+            from = s.offset;
+        else if (origin == ZLIB_FILEFUNC_SEEK_END)
+            from = s.size;
+        // minizip gives a negative move as its two's complement.
+        const auto to = static_cast<std::int64_t>(static_cast<ZPOS64_T>(from) + offset);
+        if (to < 0)
+            return -1;
+        s.offset = to;
+        return 0;
+    }
+    static int Close(voidpf, voidpf) { return 0; } // the caller's descriptor
+    static int Error(voidpf, voidpf self) { return static_cast<Source*>(self)->error; }
+};
+
+struct ZipArchive::Entry {
+    std::string name;
+    unz64_file_pos place;
+    std::uint64_t size;
+    std::uint64_t packed;
+    bool encrypted;
+    int method; // how it is packed: 0 stored, 8 deflated
 };
 
 namespace {
 
-std::string ErrorText(zip_error_t* error)
+std::string ErrorText(int code, int readError)
 {
-    return zip_error_strerror(error);
+    switch (code) {
+    case UNZ_ERRNO:
+        return readError ? std::strerror(readError) : "a read past its end (a truncated archive)";
+    case UNZ_BADZIPFILE:
+        return "a broken archive, or a member packed in a way not read here";
+    case UNZ_CRCERROR:
+        return "a wrong checksum";
+    case Z_DATA_ERROR:
+        return "broken deflated data";
+    case Z_MEM_ERROR:
+        return "out of memory";
+    default:
+        return "an error " + std::to_string(code) + " of minizip";
+    }
+}
+
+unzFile Archive(void* archive)
+{
+    return static_cast<unzFile>(archive);
 }
 
 } // namespace
@@ -90,7 +108,7 @@ ZipArchive::ZipArchive() : source_(std::make_unique<Source>()) {}
 ZipArchive::~ZipArchive()
 {
     if (archive_)
-        zip_discard(archive_);
+        unzClose(Archive(archive_));
 }
 
 bool ZipArchive::Open(int fd, std::string& error)
@@ -102,102 +120,179 @@ bool ZipArchive::Open(int fd, std::string& error)
     }
     source_->fd = fd;
     source_->size = status.size;
-    zip_error_init(&source_->error);
-    zip_error_t opening;
-    zip_error_init(&opening);
-    zip_source_t* source = zip_source_function_create(&Source::Call, source_.get(), &opening);
-    if (!source) {
-        error = ErrorText(&opening);
-        zip_error_fini(&opening);
+    zlib_filefunc64_def functions{};
+    functions.zopen64_file = &Source::Open;
+    functions.zread_file = &Source::Read;
+    functions.zwrite_file = &Source::Write;
+    functions.ztell64_file = &Source::Tell;
+    functions.zseek64_file = &Source::Seek;
+    functions.zclose_file = &Source::Close;
+    functions.zerror_file = &Source::Error;
+    functions.opaque = source_.get();
+    unzFile archive = unzOpen2_64(source_.get(), &functions);
+    if (!archive) {
+        error = "not a readable zip archive (no end of its central directory)";
         return false;
     }
-    // The consistency check compares each member's local header with the
-    // central directory, so that a member cannot claim one size there and
-    // hold another.
-    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &opening);
-    if (!archive_) {
-        zip_source_free(source);
-        error = "not a readable zip archive (" + ErrorText(&opening) + ")";
-        zip_error_fini(&opening);
+    archive_ = archive;
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK) {
+        error = "not a readable zip archive";
         return false;
     }
-    zip_error_fini(&opening);
-    if (zip_get_num_entries(archive_, 0) > ZipLimits::kEntries) {
+    // Told before a member is read: the count is the end record's.
+    if (global.number_entry > static_cast<ZPOS64_T>(ZipLimits::kEntries)) {
         error = "an archive of more than 10,000 members";
         return false;
     }
+    if (global.number_entry == 0)
+        return true;
+    int result = unzGoToFirstFile(archive);
+    for (; result == UNZ_OK; result = unzGoToNextFile(archive)) {
+        // The end record's count may say 0xffff, read as "until the list
+        // ends".
+        if (entries_.size() >= static_cast<std::size_t>(ZipLimits::kEntries)) {
+            error = "an archive of more than 10,000 members";
+            return false;
+        }
+        unz_file_info64 info;
+        result = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        if (result != UNZ_OK)
+            break;
+        Entry entry{std::string(info.size_filename, '\0'),
+                    {},
+                    info.uncompressed_size,
+                    info.compressed_size,
+                    (info.flag & 1) != 0,
+                    static_cast<int>(info.compression_method)};
+        result = unzGetCurrentFileInfo64(archive, &info, entry.name.data(), entry.name.size(),
+                                         nullptr, 0, nullptr, 0);
+        if (result == UNZ_OK)
+            result = unzGetFilePos64(archive, &entry.place);
+        if (result != UNZ_OK)
+            break;
+        entries_.push_back(std::move(entry));
+    }
+    if (result != UNZ_END_OF_LIST_OF_FILE) {
+        error = "not a readable zip archive (" + ErrorText(result, source_->error) + ")";
+        entries_.clear();
+        return false;
+    }
+    // Two members of one name are read as one or the other by different
+    // programs: what the user saw may not be what is searched.
+    std::unordered_set<std::string_view> names;
+    for (const Entry& entry : entries_)
+        if (!names.insert(entry.name).second) {
+            error = "not a readable zip archive (two members named '" + entry.name + "')";
+            entries_.clear();
+            return false;
+        }
     return true;
 }
 
 std::int64_t ZipArchive::Find(std::string_view name) const
 {
-    if (!archive_)
-        return -1;
-    return zip_name_locate(archive_, std::string(name).c_str(), 0);
+    const auto at = std::find_if(entries_.begin(), entries_.end(),
+                                 [name](const Entry& entry) { return entry.name == name; });
+    return at == entries_.end() ? -1 : at - entries_.begin();
 }
 
 bool ZipArchive::OpenMember(std::int64_t index, std::unique_ptr<Member>& member, std::string& error)
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
-        error = zip_strerror(archive_);
+    if (!archive_ || index < 0 || static_cast<std::uint64_t>(index) >= entries_.size()) {
+        error = "no member " + std::to_string(index) + " in the archive";
         return false;
     }
-    const std::string name = (st.valid & ZIP_STAT_NAME) && st.name ? st.name : "?";
-    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE)) {
-        error = "'" + name + "' gives no size";
-        return false;
-    }
-    if (st.size > ZipLimits::kMemberBytes) {
+    const Entry& entry = entries_[static_cast<std::size_t>(index)];
+    const std::string& name = entry.name;
+    if (entry.size > ZipLimits::kMemberBytes) {
         error = "'" + name + "' inflates to more than 1 GiB";
         return false;
     }
-    if (st.size > ZipLimits::kRatioFree && st.size / ZipLimits::kRatio > st.comp_size) {
+    if (entry.size > ZipLimits::kRatioFree && entry.size / ZipLimits::kRatio > entry.packed) {
         error = "'" + name + "' inflates more than 200 times (an archive bomb)";
         return false;
     }
-    zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-    if (!file) {
-        error = "'" + name + "': " + zip_strerror(archive_);
+    if (entry.encrypted) {
+        error = "'" + name + "' is encrypted";
         return false;
     }
-    member.reset(new Member(file, st.size, name));
+    // minizip built without bzip2 would give a bzip2 member's packed bytes
+    // as they are, unchecked.
+    if (entry.method != 0 && entry.method != Z_DEFLATED) {
+        error = "'" + name + "' is packed in a way not read here (method " +
+                std::to_string(entry.method) + "; stored and deflated are)";
+        return false;
+    }
+    member.reset();
+    unzFile archive = Archive(archive_);
+    // Opening compares the member's local header with the central
+    // directory, so that it cannot claim one size there and hold another.
+    int result = unzGoToFilePos64(archive, &entry.place);
+    if (result == UNZ_OK)
+        result = unzOpenCurrentFile(archive);
+    if (result != UNZ_OK) {
+        error = "'" + name + "': " + ErrorText(result, source_->error);
+        return false;
+    }
+    ++turns_;
+    member.reset(new Member(this, entry.size, name));
     return true;
 }
 
-ZipArchive::Member::Member(zip_file* file, std::uint64_t limit, std::string name)
-    : file_(file), limit_(limit), name_(std::move(name))
+ZipArchive::Member::Member(ZipArchive* owner, std::uint64_t limit, std::string name)
+    : owner_(owner), turn_(owner->turns_), limit_(limit), name_(std::move(name))
 {
 }
 
 ZipArchive::Member::Member(Member&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), limit_(other.limit_), given_(other.given_),
-      name_(std::move(other.name_))
+    : owner_(std::exchange(other.owner_, nullptr)), turn_(other.turn_), limit_(other.limit_),
+      given_(other.given_), name_(std::move(other.name_))
 {
 }
 
+// Opening a member closes the one open before: a member held past that is
+// closed, never the one after it.
 ZipArchive::Member::~Member()
 {
-    if (file_)
-        zip_fclose(file_);
+    if (owner_ && owner_->turns_ == turn_)
+        unzCloseCurrentFile(Archive(owner_->archive_));
 }
 
 std::int64_t ZipArchive::Member::Read(char* dst, std::size_t max, std::string& error)
 {
-    const zip_int64_t got = zip_fread(file_, dst, max);
+    if (owner_ && owner_->turns_ != turn_) {
+        error = "'" + name_ + "' read after another member was opened";
+        return -1;
+    }
+    if (!owner_ || max == 0)
+        return 0;
+    const int got = unzReadCurrentFile(Archive(owner_->archive_), dst,
+                                       static_cast<unsigned>(std::min<std::size_t>(max, INT_MAX)));
     if (got < 0) {
-        error = "'" + name_ + "': " + zip_file_strerror(file_);
+        error = "'" + name_ + "': " + ErrorText(got, 0);
         return -1;
     }
     given_ += static_cast<std::uint64_t>(got);
-    // libzip stops at the size the directory gives; this holds even if it
-    // did not.
     if (given_ > limit_) {
         error = "'" + name_ + "' holds more than its stated size";
         return -1;
     }
-    return got;
+    if (got > 0)
+        return got;
+    // At its end: minizip stops at the directory's size, and tells a wrong
+    // checksum only when the member is closed; a deflated stream that ends
+    // early it takes for the end.
+    const int closed = unzCloseCurrentFile(Archive(std::exchange(owner_, nullptr)->archive_));
+    if (given_ < limit_) {
+        error = "'" + name_ + "' holds less than its stated size";
+        return -1;
+    }
+    if (closed != UNZ_OK) {
+        error = "'" + name_ + "': " + ErrorText(closed, 0);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace glossik::detail

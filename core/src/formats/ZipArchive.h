@@ -1,5 +1,5 @@
 #pragma once
-// A zip archive read through libzip over a descriptor the caller keeps
+// A zip archive read through minizip over a descriptor the caller keeps
 // open (read at offsets, never seeked), with the bounds an archive from
 // anywhere must keep: how many members it lists, and how much one member
 // may inflate to, in all and for each byte it takes in the archive. A
@@ -10,9 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-
-struct zip;
-struct zip_file;
+#include <vector>
 
 namespace glossik::detail {
 
@@ -51,20 +49,25 @@ public:
 
     private:
         friend class ZipArchive;
-        Member(zip_file* file, std::uint64_t limit, std::string name);
-        zip_file* file_;
-        std::uint64_t limit_; // the bytes it may give
+        Member(ZipArchive* owner, std::uint64_t limit, std::string name);
+        ZipArchive* owner_;   // null once closed
+        std::uint64_t turn_;  // which opening of the archive's this is
+        std::uint64_t limit_; // the bytes it gives, no more, no fewer
         std::uint64_t given_ = 0;
         std::string name_;
     };
     // Opens a member for reading; false with error set when its sizes are
     // beyond the bounds or it cannot be opened.
+    // One member at a time: minizip reads the archive's current member.
     bool OpenMember(std::int64_t index, std::unique_ptr<Member>& member, std::string& error);
 
 private:
     struct Source;
+    struct Entry;
     std::unique_ptr<Source> source_;
-    zip* archive_ = nullptr;
+    std::vector<Entry> entries_; // the central directory, read once
+    void* archive_ = nullptr;
+    std::uint64_t turns_ = 0; // members opened
 };
 
 } // namespace glossik::detail

@@ -1,4 +1,4 @@
-// XLSX workbooks, written here with libzip: the first sheet read as CSV is
+// XLSX workbooks, written here with minizip: the first sheet read as CSV is
 // (a header row naming languages, comments), every kind of cell, and the
 // archives an attacker sends: a bomb, a truncated file, too many members,
 // shared strings beyond their bound, an archive inside the archive.
@@ -9,7 +9,7 @@
 #include "glossik/Glossary.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
+#include <minizip/zip.h>
 
 #include <unistd.h>
 
@@ -40,18 +40,21 @@ std::filesystem::path WriteArchive(const std::string& name, const std::vector<Pa
 {
     const auto path = TempPath(name);
     std::filesystem::remove(path);
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr) << error;
+    zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    EXPECT_NE(archive, nullptr) << path;
     for (const Part& part : parts) {
-        zip_source_t* source = zip_source_buffer(archive, part.bytes.data(), part.bytes.size(), 0);
-        const zip_int64_t index =
-            zip_file_add(archive, part.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        EXPECT_GE(index, 0) << zip_strerror(archive);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
-                                 part.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 9);
+        const zip_fileinfo info{};
+        EXPECT_EQ(zipOpenNewFileInZip64(archive, part.name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                        nullptr, part.stored ? 0 : Z_DEFLATED, 9, 0),
+                  ZIP_OK)
+            << part.name;
+        EXPECT_EQ(zipWriteInFileInZip(archive, part.bytes.data(),
+                                      static_cast<unsigned>(part.bytes.size())),
+                  ZIP_OK)
+            << part.name;
+        EXPECT_EQ(zipCloseFileInZip(archive), ZIP_OK) << part.name;
     }
-    EXPECT_EQ(zip_close(archive), 0);
+    EXPECT_EQ(zipClose(archive, nullptr), ZIP_OK);
     return path;
 }
 
@@ -230,6 +233,81 @@ TEST(Xlsx, ADamagedMemberIsAnError)
     const Read read = ReadWorkbook(path);
     EXPECT_EQ(read.status, LoadStatus::ReadError);
     EXPECT_FALSE(read.error.empty());
+}
+
+// Where the member's local header (local) or central directory entry
+// (!local) starts; npos when there is none.
+std::size_t HeaderOf(const std::string& bytes, const std::string& member, bool local)
+{
+    const std::string mark = local ? std::string("PK\x03\x04") : std::string("PK\x01\x02");
+    const std::size_t nameAt = local ? 30 : 46;
+    std::size_t at = bytes.find(mark);
+    while (at != std::string::npos && bytes.compare(at + nameAt, member.size(), member) != 0)
+        at = bytes.find(mark, at + 1);
+    return at;
+}
+
+// A member whose headers do not tell its bytes: a size beyond what it
+// inflates to, two headers that disagree, an encrypted member, one packed
+// by a method not read here.
+TEST(Xlsx, AMemberUnlikeItsHeadersIsAnError)
+{
+    const std::string rows = "<row>" + Inline("A1", "a") + Inline("B1", "b") + "</row>";
+    struct Case {
+        const char* name;
+        bool stored;
+        bool central; // the central directory's entry changed too, not only the local header
+        std::size_t localAt, centralAt, width; // the field, little-endian
+        std::uint32_t value;                   // added to a size, or-ed into the flags or method
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{"stored, a larger size", true, true, 22, 24, 4, 5, "less than its stated size"},
+             Case{"deflated, a larger size", false, true, 22, 24, 4, 5,
+                  "less than its stated size"},
+             Case{"the local header's size alone", true, false, 22, 24, 4, 5, "broken archive"},
+             Case{"encrypted", false, true, 6, 8, 2, 1, "encrypted"},
+             Case{"packed with bzip2", true, true, 8, 10, 2, 12, "packed in a way not read here"},
+         }) {
+        std::vector<Part> parts = Workbook(rows, {});
+        parts[4].stored = c.stored;
+        const auto path = WriteArchive("headers.xlsx", parts);
+        std::string bytes;
+        {
+            std::ifstream in(path, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        for (const bool local : {true, false}) {
+            if (!local && !c.central)
+                continue;
+            const std::size_t at = HeaderOf(bytes, "xl/worksheets/sheet1.xml", local);
+            ASSERT_NE(at, std::string::npos) << c.name;
+            char* field = bytes.data() + at + (local ? c.localAt : c.centralAt);
+            std::uint32_t v = 0;
+            for (std::size_t i = 0; i < c.width; ++i)
+                v |= std::uint32_t{static_cast<unsigned char>(field[i])} << (8 * i);
+            v = c.width == 2 ? v | c.value : v + c.value;
+            for (std::size_t i = 0; i < c.width; ++i)
+                field[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        const Read read = ReadWorkbook(path);
+        EXPECT_EQ(read.status, LoadStatus::ReadError) << c.name;
+        EXPECT_NE(read.error.find(c.reason), std::string::npos) << c.name << ": " << read.error;
+    }
+}
+
+// Two members of one name: which one a program reads is its own choice.
+TEST(Xlsx, TwoMembersOfOneNameAreRefused)
+{
+    std::vector<Part> parts =
+        Workbook("<row>" + Inline("A1", "a") + Inline("B1", "b") + "</row>", {});
+    parts.push_back({parts[4].name, "<worksheet/>"});
+    const Read read = ReadWorkbook(WriteArchive("twice.xlsx", parts));
+    EXPECT_EQ(read.status, LoadStatus::ReadError);
+    EXPECT_NE(read.error.find("two members named 'xl/worksheets/sheet1.xml'"), std::string::npos)
+        << read.error;
+    EXPECT_TRUE(read.entries.empty());
 }
 
 TEST(Xlsx, TooManyMembersAreRefused)
