@@ -23,7 +23,11 @@ struct Field {
 
 std::ostream& operator<<(std::ostream& out, const Field& f)
 {
-    return out << "{" << f.text << (f.inPlace ? "|in place}" : "|copied}");
+    // A field of a mebibyte shown by its start and size.
+    out << "{" << f.text.substr(0, 16);
+    if (f.text.size() > 16)
+        out << "... (" << f.text.size() << " bytes)";
+    return out << (f.inPlace ? "|in place}" : "|copied}");
 }
 
 class FieldSink final : public EntrySink {
