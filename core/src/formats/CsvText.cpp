@@ -10,44 +10,42 @@
 
 #include <algorithm>
 #include <cctype>
-#include <string>
-#include <vector>
 
 namespace glossik {
 namespace {
 
-// Reads one record from at into the first cells, which are kept from record
-// to record so that their memory is too; returns how many it filled. A
-// quote opened and never closed takes the rest of the text.
-std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::string>& cells,
-                       char delimiter)
+// Reads one record from at, handing each cell to entries as it ends, so
+// that no record is held cell by cell; a cell is the text's bytes where they
+// stand unless quotes change the field. A quote opened and never closed
+// takes the rest of the text.
+void ReadRecord(std::string_view text, std::size_t& at, detail::RecordCell& cell, char delimiter,
+                detail::RecordEntries& entries)
 {
-    std::size_t count = 0;
-    auto next = [&]() -> std::string& {
-        if (cells.size() <= count)
-            cells.emplace_back();
-        std::string& cell = cells[count++];
-        cell.clear();
-        return cell;
+    cell.Clear();
+    const auto end = [&] {
+        entries.Take(cell);
+        cell.Clear();
     };
-    std::string* cell = &next();
     while (at < text.size()) {
         const char c = text[at];
-        if (c == '"' && detail::Trimmed(*cell).empty()) {
+        if (c == '"' && detail::Trimmed(cell.Text()).empty()) {
             // A quoted field: what stands before the quote is blanks only.
-            cell->clear();
+            cell.Clear();
             ++at;
             for (;;) {
                 const std::size_t quote = text.find('"', at);
                 if (quote == std::string_view::npos) {
-                    cell->append(text.substr(at));
+                    cell.Append(text.substr(at));
                     at = text.size();
-                    return count;
+                    end();
+                    return;
                 }
-                cell->append(text.substr(at, quote - at));
+                cell.Append(text.substr(at, quote - at));
                 at = quote + 1;
                 if (at < text.size() && text[at] == '"') {
-                    cell->push_back('"');
+                    // The doubled quote's second half, so that the field
+                    // goes on as a copy.
+                    cell.Append(text.substr(at, 1));
                     ++at;
                     continue;
                 }
@@ -57,7 +55,7 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::
         }
         if (c == delimiter) {
             ++at;
-            cell = &next();
+            end();
             continue;
         }
         // A record ends at LF, CR LF, or a CR alone (old Mac files).
@@ -65,17 +63,18 @@ std::size_t ReadRecord(std::string_view text, std::size_t& at, std::vector<std::
             ++at;
             if (c == '\r' && at < text.size() && text[at] == '\n')
                 ++at;
-            return count;
+            end();
+            return;
         }
         // A run of plain bytes (a quote inside a field is one) at once.
-        std::size_t end = at + 1;
-        while (end < text.size() && text[end] != delimiter && text[end] != '\n' &&
-               text[end] != '\r' && text[end] != '"')
-            ++end;
-        cell->append(text.substr(at, end - at));
-        at = end;
+        std::size_t stop = at + 1;
+        while (stop < text.size() && text[stop] != delimiter && text[stop] != '\n' &&
+               text[stop] != '\r' && text[stop] != '"')
+            ++stop;
+        cell.Append(text.substr(at, stop - at));
+        at = stop;
     }
-    return count;
+    end();
 }
 
 // The delimiter of the first lines: the one of comma, semicolon and tab that
@@ -138,13 +137,13 @@ char FindDelimiter(std::string_view text)
 
 void ParseCsvText(std::string_view text, EntrySink& sink)
 {
-    std::vector<std::string> cells;
     const char delimiter = FindDelimiter(text);
     std::size_t at = 0;
+    detail::RecordCell cell;
     detail::RecordEntries entries;
     while (at < text.size()) {
-        const std::size_t count = ReadRecord(text, at, cells, delimiter);
-        entries.Take(cells, count, sink);
+        ReadRecord(text, at, cell, delimiter, entries);
+        entries.End(sink);
     }
 }
 

@@ -105,93 +105,112 @@ Column ColumnNamed(std::string_view cell)
     return Column::Other;
 }
 
-// A hit is shown on one line: breaks and tabs inside a field read as blanks.
-std::string_view OneLine(std::string& cell)
-{
-    for (char& c : cell)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    return Trimmed(cell);
-}
-
 } // namespace
 
-void RecordEntries::Take(std::vector<std::string>& cells, std::size_t count, EntrySink& sink)
+void RecordEntries::AddComment(RecordCell& cell)
 {
-    if (firstRecord_) {
-        firstRecord_ = false;
-        bool named[2] = {false, false};
-        bool twice = false; // one role named again
-        for (std::size_t i = 0; i < count; ++i) {
-            switch (ColumnNamed(cells[i])) {
-            case Column::Source:
-                twice = twice || named[0];
-                if (!named[0])
-                    source_ = i;
-                named[0] = true;
-                break;
-            case Column::Target:
-                twice = twice || named[1];
-                if (!named[1])
-                    target_ = i;
-                named[1] = true;
-                break;
-            case Column::Comment:
-                comments_.push_back(i);
-                break;
-            case Column::Other:
-                break;
-            }
-        }
-        // A row that names one role only, and that twice ("Japanese,
-        // 日本語"), is no header_ but an entry of a glossary of languages.
-        header_ = (named[0] || named[1]) && !(twice && named[0] != named[1]);
-        if (header_) {
-            // A field the header_ does not name is in the first column it
-            // names neither as the other field nor as a comment_; without
-            // one it stays empty.
-            const auto unnamed = [&](std::size_t other) {
-                for (std::size_t i = 0; i < count; ++i)
-                    if (i != other &&
-                        std::find(comments_.begin(), comments_.end(), i) == comments_.end())
-                        return i;
-                return kNoColumn;
-            };
-            if (!named[0])
-                source_ = unnamed(target_);
-            if (!named[1])
-                target_ = unnamed(source_);
-            return;
-        }
-        comments_.clear();
-        source_ = 0;
-        target_ = 1;
+    const std::string_view part = cell.OneLine();
+    if (part.empty())
+        return;
+    if (!comment_.empty())
+        comment_ += " / ";
+    comment_.append(part);
+}
+
+void RecordEntries::TakeHeader(RecordCell& cell)
+{
+    const std::size_t i = count_;
+    switch (ColumnNamed(cell.Text())) {
+    case Column::Source:
+        twice_ = twice_ || named_[0];
+        if (!named_[0])
+            source_ = i;
+        named_[0] = true;
+        break;
+    case Column::Target:
+        twice_ = twice_ || named_[1];
+        if (!named_[1])
+            target_ = i;
+        named_[1] = true;
+        break;
+    case Column::Comment:
+        comments_.push_back(i);
+        break;
+    case Column::Other:
+        if (firstNameless_ == kNoColumn)
+            firstNameless_ = i;
+        break;
     }
-    if (count < 2 || source_ >= count || (target_ != kNoColumn && target_ >= count))
-        return;
-    const std::string_view first = OneLine(cells[source_]);
-    if (first.empty())
-        return;
-    comment_.clear();
-    auto addComment = [&](std::size_t i) {
-        const std::string_view part = OneLine(cells[i]);
-        if (part.empty())
-            return;
-        if (!comment_.empty())
-            comment_ += " / ";
-        comment_.append(part);
-    };
+    // Kept as an entry's, should the record be none.
+    if (i == 0)
+        std::swap(first_, cell);
+    else if (i == 1)
+        std::swap(second_, cell);
+    else
+        AddComment(cell);
+}
+
+void RecordEntries::EndHeader()
+{
+    firstRecord_ = false;
+    // A row that names one role only, and that twice ("Japanese, 日本語"), is
+    // no header but an entry of a glossary of languages.
+    header_ = (named_[0] || named_[1]) && !(twice_ && named_[0] != named_[1]);
     if (header_) {
-        for (std::size_t i : comments_)
-            if (i < count)
-                addComment(i);
-    } else {
-        for (std::size_t i = 2; i < count; ++i)
-            addComment(i);
+        // A field the header does not name is in the first column it names
+        // nothing in (one role named, once: every other column names a
+        // comment or nothing); without one it stays empty.
+        if (!named_[0])
+            source_ = firstNameless_;
+        if (!named_[1])
+            target_ = firstNameless_;
+        return;
     }
-    const std::string_view second =
-        target_ == kNoColumn ? std::string_view() : OneLine(cells[target_]);
-    sink.Add(first, second, comment_);
+    comments_.clear();
+    source_ = 0;
+    target_ = 1;
+}
+
+void RecordEntries::Take(RecordCell& cell)
+{
+    const std::size_t i = count_;
+    if (firstRecord_) {
+        TakeHeader(cell);
+    } else if (i == source_) {
+        std::swap(first_, cell);
+    } else if (i == target_) {
+        std::swap(second_, cell);
+    } else if (header_) {
+        if (nextComment_ < comments_.size() && comments_[nextComment_] == i) {
+            AddComment(cell);
+            ++nextComment_;
+        }
+    } else if (i >= 2) {
+        AddComment(cell);
+    }
+    ++count_;
+}
+
+void RecordEntries::End(EntrySink& sink)
+{
+    const std::size_t count = count_;
+    const bool wasFirst = firstRecord_;
+    if (wasFirst)
+        EndHeader();
+    if (!(wasFirst && header_) && count >= 2 && source_ < count &&
+        (target_ == kNoColumn || target_ < count)) {
+        const std::string_view first = first_.OneLine();
+        if (!first.empty()) {
+            const std::string_view second =
+                target_ == kNoColumn ? std::string_view() : second_.OneLine();
+            sink.Add(first, second, comment_);
+        }
+    }
+    count_ = 0;
+    nextComment_ = 0;
+    first_.Clear();
+    second_.Clear();
+    comment_.clear();
 }
 
 } // namespace glossik::detail

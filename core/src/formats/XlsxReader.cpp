@@ -298,6 +298,7 @@ bool ReadSheet(ZipArchive& archive, const std::string& part,
     bool inValue = false;
     int phonetic = 0;
     RecordEntries entries;
+    RecordCell cell; // a view of cells[i] while the row is handed on
     PartHandlers handlers;
     handlers.start = [&](std::string_view name, const XML_Char** attributes) {
         if (name == "row") {
@@ -363,8 +364,14 @@ bool ReadSheet(ZipArchive& archive, const std::string& part,
             // A row of no values (a blank line above the header, cells
             // with only a format) is no record: the header may follow it.
             if (std::any_of(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count),
-                            [](const std::string& cell) { return !cell.empty(); }))
-                entries.Take(cells, count, sink);
+                            [](const std::string& cell) { return !cell.empty(); })) {
+                for (std::size_t i = 0; i < count; ++i) {
+                    cell.Clear();
+                    cell.Append(cells[i]);
+                    entries.Take(cell);
+                }
+                entries.End(sink);
+            }
         }
     };
     handlers.text = [&](std::string_view text) {
