@@ -54,17 +54,26 @@ compare() { # what, then the companion's arguments
     fi
 }
 
-# The help says the same; a mistake is a usage error on both.
-compare "help" --help
-# The version is the same but for the base forms' line: the Windows build
-# has no analysers, and says so.
+# The help says the same but that the Windows build reads no workbook; the
+# version the same but for the lines that say it has no analysers and reads
+# no workbook.
+"$linux" --help >linux.out
+"$wine" "$exe" --help >windows.out 2>/dev/null
+runs=$((runs + 1))
+if ! grep -qx ' *(this Windows build reads no xlsx)' windows.out ||
+    ! grep -vx ' *(this Windows build reads no xlsx)' windows.out | cmp -s linux.out -; then
+    failures=$((failures + 1))
+    echo "FAIL help: --help differs beyond the line on workbooks"
+fi
 "$linux" --version | grep -v '^base forms:' >linux.out
 "$wine" "$exe" --version >windows.out 2>/dev/null
 runs=$((runs + 1))
 if ! grep -qx 'base forms: not in this build (no MeCab, no Snowball)' windows.out ||
-    ! grep -v '^base forms:' windows.out | cmp -s linux.out -; then
+    ! grep -qx 'XLSX workbooks are not read in this build.' windows.out ||
+    ! grep -v -e '^base forms:' -e '^XLSX workbooks are not read' windows.out |
+    cmp -s linux.out -; then
     failures=$((failures + 1))
-    echo "FAIL version: --version differs beyond the base forms' line"
+    echo "FAIL version: --version differs beyond the lines on base forms and workbooks"
 fi
 compare "a mistake" --no-such-option a
 compare "an empty text" --file cp932.txt ''
