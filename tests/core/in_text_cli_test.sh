@@ -82,6 +82,10 @@ fi
 # identity holds): the same entries from it as without, and from a bad one
 # (cut short, a flipped byte) the same again, the cache written anew.
 example=$(cd "$(dirname "$0")/../../examples" && pwd)/word.txt
+# A cache folder of its own: on a slow machine the files above are old
+# enough by now to have been cached too.
+XDG_CACHE_HOME="$dir/example-cache"
+export XDG_CACHE_HOME
 text='ノートパソコンのCPUとデスクトップ'
 want=$(XDG_CACHE_HOME=relative HOME=relative "$bin" --in-text --offsets --file "$example" "$text")
 check cache-written 0 "$want" "$bin" --in-text --offsets --file "$example" "$text"
